@@ -1,0 +1,39 @@
+#pragma once
+#include "window/form.h"
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace velmora {
+
+class DblClickLabel;
+
+// The About box, with a dedication revealed by two double-clicks in order.
+class FrmAbout final : public Form {
+    Q_OBJECT
+public:
+    explicit FrmAbout(QWidget* owner);
+
+    DblClickLabel* picIcon;
+    QLabel* LblTitle;
+    QLabel* LblAuthor;
+    DblClickLabel* LblThanks;
+    QFrame* Line1_0;
+    QFrame* Line1_1;
+    QPushButton* CmdOK;
+
+    bool DedicationArmed = false;
+
+    static QString authorLine();
+    static QString thanksText();
+    static QString dedicationText();
+
+    void LblThanks_DblClick();
+    void picIcon_DblClick();
+
+private:
+    void Form_Load();
+};
+
+} // namespace velmora

@@ -1,0 +1,37 @@
+#pragma once
+#include "window/form.h"
+
+class QLineEdit;
+class QPushButton;
+class QLabel;
+
+namespace velmora {
+
+// The main menu; lives for the whole run, only hidden and shown.
+class FrmMain final : public Form {
+    Q_OBJECT
+public:
+    FrmMain();
+
+    QPushButton* CmdLrcMakeA;
+    QPushButton* CmdLrcMakeB;
+    QPushButton* CmdLoad;
+    QPushButton* CmdAbout;
+    QPushButton* CmdExit;
+    QLabel* LblTitle;
+    QLabel* LblTip;
+    QLabel* LblCopyRight;
+    // Hidden resume state: "none", "2" while a dictation is being resumed.
+    QLineEdit* TxtStatus;
+
+    static QString creditLine();
+
+signals:
+    void exitRequested();
+
+protected:
+    bool unload() override;
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace velmora

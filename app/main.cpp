@@ -1,0 +1,41 @@
+#include "app/navigator.h"
+#include "platform/fonts.h"
+#include "platform/mpvplayer.h"
+#include "platform/qtdialogs.h"
+#include "platform/realappfolder.h"
+#include "platform/x11keystate.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <clocale>
+
+using namespace velmora;
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // libmpv refuses to start under a locale with a decimal comma.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+
+    // 是 / 否 / 确定 / 取消 in Qt's own boxes and dialogs.
+    QTranslator qtZh;
+    if (qtZh.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtZh);
+
+    installFontSubstitutions();
+    QApplication::setFont(formFont(kSong, 9));
+
+    MpvPlayerFactory players;
+    QtDialogs dialogs;
+    X11KeyState keys;
+    RealAppFolder folder(QCoreApplication::applicationDirPath());
+    Services services{players, dialogs, keys, folder};
+
+    Navigator nav(services);
+    nav.start();
+    return app.exec();
+}

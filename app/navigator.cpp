@@ -1,0 +1,130 @@
+#include "app/navigator.h"
+
+#include "app/frmabout.h"
+#include "app/frmmain.h"
+#include "app/resume.h"
+#include "dictation/frmlrcmake1.h"
+#include "dictation/frmlrcmake2.h"
+#include "dictation/frmlrcmake3.h"
+#include "timing/frmsrt1.h"
+#include "timing/frmsrt2.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace velmora {
+
+Navigator::Navigator(const Services& services) : services_(services) {}
+
+FrmMain* Navigator::mainMenu() const { return main_.get(); }
+
+Navigator::~Navigator()
+{
+    if (!ending_) {
+        ending_ = true;
+        if (current_)
+            current_->discard();
+    }
+}
+
+void Navigator::start()
+{
+    main_ = std::make_unique<FrmMain>();
+    connect(main_->CmdLrcMakeA, &QPushButton::clicked, this, &Navigator::showSrt1);
+    connect(main_->CmdLrcMakeB, &QPushButton::clicked, this, &Navigator::showLrc1);
+    connect(main_->CmdLoad, &QPushButton::clicked, this, &Navigator::resume);
+    connect(main_->CmdAbout, &QPushButton::clicked, this, &Navigator::showAbout);
+    connect(main_.get(), &FrmMain::exitRequested, this, &Navigator::endProgram);
+    main_->centerOnScreen();
+    main_->show();
+}
+
+void Navigator::showMainMenu()
+{
+    if (ending_ || !main_)
+        return;
+    main_->show();
+    main_->raise();
+    main_->activateWindow();
+}
+
+void Navigator::enterWorkflow(Form* form)
+{
+    current_ = form;
+    if (main_)
+        main_->hide();
+    form->centerOnScreen();
+    form->show();
+    form->raise();
+    form->activateWindow();
+}
+
+void Navigator::showSrt1()
+{
+    auto* f = new FrmSrt_1(services_);
+    connect(f, &FrmSrt_1::mainMenuRequested, this, &Navigator::showMainMenu);
+    connect(f, &FrmSrt_1::nextRequested, this, &Navigator::showSrt2);
+    enterWorkflow(f);
+}
+
+void Navigator::showSrt2()
+{
+    auto* f = new FrmSrt_2(services_);
+    connect(f, &FrmSrt_2::mainMenuRequested, this, &Navigator::showMainMenu);
+    enterWorkflow(f);
+}
+
+void Navigator::showLrc1()
+{
+    auto* f = new FrmLrcMake_1(services_);
+    connect(f, &FrmLrcMake_1::mainMenuRequested, this, &Navigator::showMainMenu);
+    connect(f, &FrmLrcMake_1::nextRequested, this, &Navigator::showLrc2);
+    enterWorkflow(f);
+}
+
+FrmLrcMake_2* Navigator::createLrc2(const QString& mediaPath)
+{
+    auto* f = new FrmLrcMake_2(services_, mediaPath, main_ ? main_->TxtStatus->text() : QStringLiteral("none"));
+    connect(f, &FrmLrcMake_2::mainMenuRequested, this, &Navigator::showMainMenu);
+    connect(f, &FrmLrcMake_2::nextRequested, this, &Navigator::showLrc3);
+    return f;
+}
+
+void Navigator::showLrc2(const QString& mediaPath) { enterWorkflow(createLrc2(mediaPath)); }
+
+void Navigator::showLrc3()
+{
+    auto* f = new FrmLrcMake_3(services_);
+    connect(f, &FrmLrcMake_3::mainMenuRequested, this, &Navigator::showMainMenu);
+    enterWorkflow(f);
+}
+
+void Navigator::showAbout()
+{
+    if (!about_) {
+        about_ = new FrmAbout(main_.get());
+        about_->show();
+    }
+    about_->raise();
+    about_->activateWindow();
+}
+
+void Navigator::resume() { resumeDictation(*this); }
+
+void Navigator::endProgram()
+{
+    if (ending_)
+        return;
+    ending_ = true;
+    if (current_)
+        current_->discard();
+    if (about_)
+        about_->discard();
+    if (onQuit)
+        onQuit();
+    else
+        QCoreApplication::quit();
+}
+
+} // namespace velmora

@@ -1,0 +1,60 @@
+#pragma once
+#include "app/frmabout.h"
+#include "platform/services.h"
+#include "window/form.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+namespace velmora {
+
+class FrmMain;
+class FrmLrcMake_2;
+
+// Creates the forms and moves between them; owns the main menu.
+class Navigator final : public QObject {
+    Q_OBJECT
+public:
+    explicit Navigator(const Services& services);
+    ~Navigator() override;
+
+    // Creates and shows the main menu.
+    void start();
+
+    FrmMain* mainMenu() const;
+    FrmAbout* about() const { return about_; }
+    // The workflow form on screen, if any.
+    Form* current() const { return current_; }
+
+    void showMainMenu();
+    void showSrt1();
+    void showSrt2();
+    void showLrc1();
+    void showLrc2(const QString& mediaPath);
+    void showLrc3();
+    void showAbout();
+    void resume();
+
+    // Creates FrmLrcMake_2 with its signals connected, without showing it.
+    FrmLrcMake_2* createLrc2(const QString& mediaPath);
+    // Makes `form` the workflow form on screen and hides the main menu.
+    void enterWorkflow(Form* form);
+
+    // Ends the program at once: other forms are destroyed without their
+    // close handling.
+    void endProgram();
+    std::function<void()> onQuit;
+
+    const Services& services() const { return services_; }
+
+private:
+    Services services_;
+    std::unique_ptr<FrmMain> main_;
+    QPointer<FrmAbout> about_;
+    QPointer<Form> current_;
+    bool ending_ = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,9 @@
+#include "app/resume.h"
+
+#include "app/navigator.h"
+
+namespace velmora {
+
+void resumeDictation(Navigator&) {}
+
+} // namespace velmora

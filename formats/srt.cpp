@@ -1,0 +1,1 @@
+#include "formats/srt.h"

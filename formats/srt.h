@@ -1,0 +1,40 @@
+#pragma once
+#include "formats/workfiles.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <vector>
+
+namespace velmora {
+
+// The timing workflow's SRT text for slots 1..lineCount (GBK, CR LF).
+QByteArray timingSrt(const std::vector<QString>& texts, const std::vector<LineTime>& times,
+                     qint64 lineCount);
+
+// One dictation entry as appended to srt.tmp: number, time line, the text
+// (a typed line break becomes CR LF), an empty line; GBK.
+QByteArray dictationEntry(qint64 number, float startMark, float endMark, const QString& text);
+
+// srt.tmp in the application folder.
+QString srtTmpPath(const QString& folder);
+
+// Copies srt.tmp line by line, unchanged, to `destination` (replaced only once
+// the copy is complete). Does not delete the source. False on any failure.
+bool copySrtTmp(const QString& srtTmp, const QString& destination);
+
+// The dictation work-file stream: srt.tmp held open for appending. Each entry
+// goes to the file in one write call and is flushed at once.
+class WorkFileStream {
+public:
+    // Creates the file empty (truncate) or opens it for appending.
+    bool open(const QString& path, bool truncate);
+    bool isOpen() const { return file_.isOpen(); }
+    bool append(const QByteArray& bytes);
+    void close();
+
+private:
+    QFile file_;
+};
+
+} // namespace velmora

@@ -1,0 +1,48 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace velmora {
+
+// Code page 936 text. A character GBK cannot hold is written in its GB18030
+// form, so nothing typed is lost; the reader takes both. Invalid byte
+// sequences decode to U+FFFD; 0x80 reads as the euro sign.
+QByteArray encodeGbk(const QString& text);
+QString decodeGbk(const QByteArray& bytes);
+
+// Splits text into lines: CR LF or a lone CR ends a line, a lone LF stays
+// inside; a last line without a line end is still a line; text ending in a
+// line end has no further empty line.
+QStringList splitLines(const QString& text);
+
+// Whole file as bytes; std::nullopt when it cannot be opened or read.
+std::optional<QByteArray> readFileBytes(const QString& path);
+
+// Reads and decodes a whole GBK text file into lines.
+std::optional<QStringList> readTextLines(const QString& path);
+
+// The lines, each followed by CR LF, in GBK.
+QByteArray joinLines(const QStringList& lines);
+
+// Replaces `path` with `bytes` only once the new content is complete and on
+// disk. False when anything fails; the old file then stays whole.
+bool writeFileAtomic(const QString& path, const QByteArray& bytes);
+
+// Writes lines (CR LF after each, GBK) through writeFileAtomic.
+bool writeTextLines(const QString& path, const QStringList& lines);
+
+// The line writer's form of a number: " 2 ", " .5 ", " 75.5 ", " 5E-05 ",
+// "-3 "; at most 15 significant digits.
+QString numberItem(double value);
+
+// The leading numeric prefix of a text (blanks first skipped), 0 if none.
+double leadingNumber(const QString& text);
+// The same, rounded to a whole number with halves to even.
+qint64 leadingWholeNumber(const QString& text);
+
+// Removes a file; true when it is gone afterwards (also when it never existed).
+bool removeFile(const QString& path);
+
+} // namespace velmora

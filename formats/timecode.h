@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+
+namespace velmora {
+
+// Hours, minutes, seconds, milliseconds of a position; whole values.
+struct TimeParts {
+    double hours = 0;
+    double minutes = 0;
+    double seconds = 0;
+    double milliseconds = 0;
+    bool operator==(const TimeParts&) const = default;
+};
+
+// Timing-workflow split of a double-precision player position.
+TimeParts timingSplit(double position);
+
+// Dictation-workflow split of a single-precision position (marks, clock,
+// entries all use this one conversion). A negative position gives zeros.
+TimeParts dictationSplit(float position);
+
+// hh:mm:ss<sep>mmm; hours have no upper width.
+QString FormatTimeParts(const TimeParts& parts, QChar separator);
+
+// Display time code of a single-precision position (dictation split, ".").
+QString FormatTimeCode(float position);
+
+// True when `a` lies before `b`, comparing hours first down to milliseconds.
+bool partsEarlier(const TimeParts& a, const TimeParts& b);
+
+inline const QString kZeroTimeCode = QStringLiteral("00:00:00.000");
+
+} // namespace velmora

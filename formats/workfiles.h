@@ -1,0 +1,38 @@
+#pragma once
+#include "formats/timecode.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+inline const QString kMakeSrtSav = QStringLiteral("makesrt.sav");
+inline const QString kMakeSrtTmp = QStringLiteral("makesrt.tmp");
+inline const QString kMakeSrt2Tmp = QStringLiteral("makesrt2.tmp");
+inline const QString kSrtTmp = QStringLiteral("srt.tmp");
+
+// A work file's path in the application folder, with no doubled separator.
+QString workFilePath(const QString& folder, const QString& name);
+
+// makesrt.sav / makesrt.tmp: one line per entry.
+bool writeLineList(const QString& path, const QStringList& entries);
+// Every line becomes one entry (as the text-entry step reads it).
+std::optional<QStringList> readLineList(const QString& path);
+// Drops an empty line whenever the line kept before it is empty too (as the
+// timing step reads it; empty lines at the start all go).
+QStringList foldEmptyRuns(const QStringList& lines);
+
+struct LineTime {
+    TimeParts start;
+    TimeParts end;
+};
+
+// makesrt2.tmp: nine lines per timed line for slots 1..doneCount of the
+// 1-based `texts` and `times` (slot 0 unused). Written beside the target and
+// renamed over it, without forcing it to disk.
+bool writeTimedLines(const QString& path, const std::vector<QString>& texts,
+                     const std::vector<LineTime>& times, qint64 doneCount);
+
+} // namespace velmora

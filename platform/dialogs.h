@@ -1,0 +1,53 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace velmora {
+
+enum class MsgIcon { None, Exclamation, Question, Information };
+enum class MsgButtons { Ok, YesNo };
+enum class MsgResult { Ok, Yes, No };
+
+inline const QString kAppTitle = QStringLiteral("Velmora");
+
+struct FileDialogRequest {
+    QString title;   // empty: the dialog's own default
+    QString filter;  // "Description (*.ext)|*.ext"; empty: all files
+    bool cancelError = false;
+};
+
+// The state a font dialog keeps between uses; showFont reads and updates it.
+struct FontDialogState {
+    int flags = 0;
+    QString fontName;
+    double fontSize = 0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikethru = false;
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    virtual MsgResult message(QWidget* parent, const QString& text, MsgIcon icon,
+                              MsgButtons buttons, const QString& title = kAppTitle) = 0;
+
+    // The chosen or typed FileName; empty when cancelled. std::nullopt when
+    // cancelled and the request has cancelError set.
+    virtual std::optional<QString> showOpen(QWidget* parent, const FileDialogRequest& req) = 0;
+    virtual std::optional<QString> showSave(QWidget* parent, const FileDialogRequest& req) = 0;
+
+    // Accept: `state` takes the chosen name, size, bold, italic, underline and
+    // strikethru, returns true. Cancel: `state` is left as it was, returns false.
+    virtual bool showFont(QWidget* parent, FontDialogState& state) = 0;
+
+    // Modal text prompt; the typed text, or empty when cancelled.
+    virtual QString prompt(QWidget* parent, const QString& message, const QString& title,
+                           const QString& defaultText) = 0;
+};
+
+} // namespace velmora

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: unit, form, real-window
+# (under Xvfb), the sanitizer run and short fuzz runs. Ends with CTest's summary.
+set -euo pipefail
+cd "$(dirname "$0")"
+./tools/deps.sh
+JOBS=$(nproc)
+
+# Sanitizer tree: unit and form tests once more under ASan/UBSan.
+cmake -S . -B build-asan -DVELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-asan -j"$JOBS"
+
+# Fuzz tree: libFuzzer targets built with clang.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DVELMORA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz -j"$JOBS"
+
+cmake -S . -B build -DVELMORA_SANITIZER_BUILD="$PWD/build-asan" -DVELMORA_FUZZ_BUILD="$PWD/build-fuzz" >/dev/null
+cmake --build build -j"$JOBS"
+
+cd build
+exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$JOBS"

@@ -1,0 +1,130 @@
+#pragma once
+#include "platform/appfolder.h"
+#include "platform/dialogs.h"
+#include "platform/keystate.h"
+#include "platform/mediaplayer.h"
+#include "platform/services.h"
+
+#include <QSet>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <variant>
+#include <vector>
+
+namespace velmora::test {
+
+// A player whose position the test sets by hand. Records every call.
+class FakePlayer final : public QWidget, public MediaPlayer {
+public:
+    explicit FakePlayer(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("MediaPlayer1")); }
+    QWidget* widget() override { return this; }
+    bool setUrl(const QString& path) override;
+    QString url() const override { return url_; }
+    bool play() override;
+    bool pause() override;
+    bool stop() override;
+    double currentPosition() override { return position; }
+    bool setCurrentPosition(double seconds) override;
+
+    // Test knobs.
+    double position = 0;
+    bool playing = false;
+    bool failOpen = false;   // setUrl fails
+    bool failPlay = false;   // play fails
+    bool failPause = false;  // pause fails
+    bool failSeek = false;   // setCurrentPosition fails
+    QStringList calls;       // "url:<path>", "play", "pause", "stop", "seek:<s>"
+
+private:
+    QString url_;
+};
+
+class FakePlayerFactory final : public PlayerFactory {
+public:
+    MediaPlayer* create(QWidget* parent) override;
+    std::vector<FakePlayer*> created;
+    // Applied to each new player.
+    std::function<void(FakePlayer&)> configure;
+};
+
+// One recorded dialog call.
+struct DialogCall {
+    QString kind;      // "message", "open", "save", "font", "prompt"
+    QString text;      // message text or prompt message
+    QString title;
+    QString filter;
+    MsgIcon icon = MsgIcon::None;
+    MsgButtons buttons = MsgButtons::Ok;
+    bool cancelError = false;
+};
+
+// Dialogs that answer from a queue the test fills. A call with no queued
+// answer of its kind fails the test. Each call holds a ModalScope while it
+// runs `during` (if set), so tests can check what happens meanwhile.
+class ScriptedDialogs final : public Dialogs {
+public:
+    MsgResult message(QWidget* parent, const QString& text, MsgIcon icon, MsgButtons buttons,
+                      const QString& title) override;
+    std::optional<QString> showOpen(QWidget* parent, const FileDialogRequest& req) override;
+    std::optional<QString> showSave(QWidget* parent, const FileDialogRequest& req) override;
+    bool showFont(QWidget* parent, FontDialogState& state) override;
+    QString prompt(QWidget* parent, const QString& message, const QString& title,
+                   const QString& defaultText) override;
+
+    // Queue answers, consumed in order per kind.
+    void answerMessage(MsgResult r) { messages.push_back(r); }
+    void answerOpen(std::optional<QString> name) { opens.push_back(std::move(name)); }
+    void answerSave(std::optional<QString> name) { saves.push_back(std::move(name)); }
+    // std::nullopt: cancel.
+    void answerFont(std::optional<FontDialogState> chosen) { fonts.push_back(std::move(chosen)); }
+    void answerPrompt(QString text) { prompts.push_back(std::move(text)); }
+
+    bool allAnswersUsed() const;
+
+    std::vector<DialogCall> calls;
+    std::function<void(const DialogCall&)> during;
+    std::deque<MsgResult> messages;
+    std::deque<std::optional<QString>> opens;
+    std::deque<std::optional<QString>> saves;
+    std::deque<std::optional<FontDialogState>> fonts;
+    std::deque<QString> prompts;
+    bool unexpected = false;
+
+private:
+    void record(const DialogCall& call);
+};
+
+class FakeKeys final : public KeyState {
+public:
+    bool keyIsDown(int vk) override { return down.contains(vk); }
+    QSet<int> down;
+};
+
+// A temporary application folder.
+class TempAppFolder final : public AppFolder {
+public:
+    TempAppFolder() { dir.setAutoRemove(true); }
+    QString path() const override { return dir.path(); }
+    QString file(const QString& name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+// Everything a form needs, all fakes.
+struct FakeEnv {
+    FakePlayerFactory players;
+    ScriptedDialogs dialogs;
+    FakeKeys keys;
+    TempAppFolder folder;
+    Services services{players, dialogs, keys, folder};
+    FakePlayer* lastPlayer() const { return players.created.empty() ? nullptr : players.created.back(); }
+};
+
+// File helpers for tests.
+QByteArray readAll(const QString& path);
+void writeAll(const QString& path, const QByteArray& bytes);
+
+} // namespace velmora::test

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the program and the tests need.
+# Skips apt-get entirely when everything is already there.
+set -euo pipefail
+PKGS=(build-essential cmake pkg-config qt6-base-dev libqt6opengl6-dev qt6-translations-l10n
+      libmpv-dev libjack-jackd2-dev libx11-dev libxi-dev xvfb xauth xdotool x11-utils imagemagick
+      fonts-noto-cjk fonts-wqy-zenhei fonts-arphic-ukai fonts-arphic-uming sox ffmpeg
+      clang libclang-rt-14-dev libbenchmark-dev "$@")
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${missing[@]}"

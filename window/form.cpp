@@ -1,0 +1,66 @@
+#include "window/form.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace velmora {
+
+Form::Form(const QString& name, QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(name);
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void Form::setClientSizeTwips(int widthTwips, int heightTwips, bool sizable)
+{
+    if (sizable) {
+        setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+        resize(px(widthTwips), px(heightTwips));
+    } else {
+        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+        setFixedSize(px(widthTwips), px(heightTwips));
+    }
+}
+
+void Form::placeTwips(QWidget* w, int left, int top, int width, int height)
+{
+    w->setGeometry(px(left), px(top), px(width), px(height));
+}
+
+void Form::centerOnScreen()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect avail = screen->availableGeometry();
+    move(avail.center() - QPoint(width() / 2, height() / 2));
+}
+
+void Form::moveToTwips(int left, int top) { move(px(left), px(top)); }
+
+void Form::discard()
+{
+    discarding_ = true;
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    hide();
+    delete this;
+}
+
+void Form::closeEvent(QCloseEvent* event)
+{
+    if (discarding_ || unload())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void Form::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    onResize();
+}
+
+} // namespace velmora

@@ -1,0 +1,38 @@
+#pragma once
+#include <QWidget>
+
+namespace velmora {
+
+// Twips (1/1440 inch) to pixels at 96 dpi.
+constexpr int px(int twips) { return twips >= 0 ? (twips * 2 + 15) / 30 : -((-twips * 2 + 15) / 30); }
+
+// A top-level form: destroyed when closed, with a close handler that may
+// refuse the close, and helpers to place controls in twips.
+class Form : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form(const QString& name, QWidget* parent = nullptr);
+
+    // Inner client size in twips.
+    void setClientSizeTwips(int widthTwips, int heightTwips, bool sizable);
+    static void placeTwips(QWidget* w, int left, int top, int width, int height);
+    void centerOnScreen();
+    void moveToTwips(int left, int top);
+
+    // Destroys the form at once without running its close handling
+    // (the program is ending).
+    void discard();
+
+protected:
+    // False refuses the close.
+    virtual bool unload() { return true; }
+    virtual void onResize() {}
+
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool discarding_ = false;
+};
+
+} // namespace velmora
