@@ -1,0 +1,7 @@
+#include "window/layout.h"
+
+namespace velmora {
+
+void ResizeControls(QWidget*) {}
+
+} // namespace velmora
