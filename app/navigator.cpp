@@ -9,11 +9,22 @@
 #include "timing/frmsrt1.h"
 #include "timing/frmsrt2.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace velmora {
+
+namespace {
+void bringToFront(QWidget* w)
+{
+    // The offscreen platform used by the form tests has no stacking order.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    w->raise();
+    w->activateWindow();
+}
+} // namespace
 
 Navigator::Navigator(const Services& services) : services_(services) {}
 
@@ -45,8 +56,7 @@ void Navigator::showMainMenu()
     if (ending_ || !main_)
         return;
     main_->show();
-    main_->raise();
-    main_->activateWindow();
+    bringToFront(main_.get());
 }
 
 void Navigator::enterWorkflow(Form* form)
@@ -56,8 +66,7 @@ void Navigator::enterWorkflow(Form* form)
         main_->hide();
     form->centerOnScreen();
     form->show();
-    form->raise();
-    form->activateWindow();
+    bringToFront(form);
 }
 
 void Navigator::showSrt1()
@@ -106,8 +115,7 @@ void Navigator::showAbout()
         about_ = new FrmAbout(main_.get());
         about_->show();
     }
-    about_->raise();
-    about_->activateWindow();
+    bringToFront(about_);
 }
 
 void Navigator::resume() { resumeDictation(*this); }
