@@ -2,6 +2,13 @@
 #include "platform/services.h"
 #include "window/form.h"
 
+#include <QStringList>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
 namespace velmora {
 
 // Step 1 of the timing workflow: the list of subtitle lines.
@@ -10,7 +17,32 @@ class FrmSrt_1 final : public Form {
 public:
     explicit FrmSrt_1(const Services& services);
 
+    QLabel* LblTip;
+    QLineEdit* TxtLrc;
+    QPushButton* CmdAdd;
+    QListWidget* ListLrc;
+    QPushButton* CmdUp;
+    QPushButton* CmdDown;
+    QPushButton* CmdDelete;
+    QPushButton* CmdClear;
+    QPushButton* CmdOpen;
+    QPushButton* CmdNext;
+    QPushButton* CmdExit;
+
     bool ForwardExit = false;
+
+    // The list's entries in order.
+    QStringList entries() const;
+
+    // One handler per user action; the buttons and Enter in TxtLrc run them.
+    void addLine();
+    void deleteLine();
+    void clearList();
+    void moveUp();
+    void moveDown();
+    void importText();
+    void handOver();
+    void back();
 
 signals:
     void mainMenuRequested();
@@ -18,9 +50,13 @@ signals:
 
 protected:
     bool unload() override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void Form_Load();
+    int selectedIndex() const;
+    void setEntries(const QStringList& entries);
+    QString workFile(const QString& name) const;
 
     Services services_;
 };
