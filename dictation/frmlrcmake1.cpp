@@ -1,23 +1,105 @@
 #include "dictation/frmlrcmake1.h"
 
+#include "dictation/backdrop.h"
+#include "platform/dialogs.h"
+#include "platform/fonts.h"
+#include "platform/mediaplayer.h"
+#include "window/widgets.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
 namespace velmora {
 
 FrmLrcMake_1::FrmLrcMake_1(const Services& services) : Form(QStringLiteral("FrmLrcMake_1")), services_(services)
 {
     setWindowTitle(QStringLiteral("SRT字幕边听边做 - Step 1"));
     setClientSizeTwips(4455, 2955, false);
+
+    LblTip = new QLabel(QStringLiteral("请您选择一个视频或音频文件打开"), this);
+    LblTip->setObjectName(QStringLiteral("LblTip"));
+    LblTip->setFont(formFont(kSong, 12));
+    setLabelLook(LblTip, Qt::black);
+    placeTwips(LblTip, 360, 240, 3735, 375);
+
+    TxtFile = new QLineEdit(this);
+    TxtFile->setObjectName(QStringLiteral("TxtFile"));
+    placeTwips(TxtFile, 360, 600, 3015, 375);
+
+    CmdBrowse = new QPushButton(QStringLiteral("浏览"), this);
+    CmdBrowse->setObjectName(QStringLiteral("CmdBrowse"));
+    placeTwips(CmdBrowse, 3480, 600, 735, 375);
+
+    LblTip2 = new QLabel(QStringLiteral("操作说明：该文件是您制作字幕文件时所用的原始视频。稍后，您将一边看此文件，一边制作SRT字幕文件。"
+                                        "请您试听该文件后，单击“下一步”，开始制作。"),
+                         this);
+    LblTip2->setObjectName(QStringLiteral("LblTip2"));
+    LblTip2->setFont(formFont(kSong, 10.5));
+    LblTip2->setWordWrap(true);
+    LblTip2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setLabelLook(LblTip2, QColor(0, 0, 192));
+    placeTwips(LblTip2, 360, 1200, 3855, 975);
+
+    MediaPlayer1 = services_.players.create(this);
+    MediaPlayer1->widget()->setObjectName(QStringLiteral("MediaPlayer1"));
+    placeTwips(MediaPlayer1->widget(), 360, 2160, 1575, 615);
+
+    CmdNext = new QPushButton(QStringLiteral("下一步"), this);
+    CmdNext->setObjectName(QStringLiteral("CmdNext"));
+    placeTwips(CmdNext, 2040, 2280, 975, 375);
+
+    CmdExit = new QPushButton(QStringLiteral("返回"), this);
+    CmdExit->setObjectName(QStringLiteral("CmdExit"));
+    placeTwips(CmdExit, 3120, 2280, 975, 375);
+
+    connect(CmdBrowse, &QPushButton::clicked, this, &FrmLrcMake_1::CmdBrowse_Click);
+    connect(CmdNext, &QPushButton::clicked, this, &FrmLrcMake_1::CmdNext_Click);
+    connect(CmdExit, &QPushButton::clicked, this, &QWidget::close);
+
     Form_Load();
 }
 
 void FrmLrcMake_1::Form_Load() { ForwardExit = false; }
 
+void FrmLrcMake_1::CmdBrowse_Click()
+{
+    MediaPlayer1->stop();
+    const std::optional<QString> name = services_.dialogs.showOpen(
+        this, FileDialogRequest{QStringLiteral("打开"), QStringLiteral("音频文件 (*.*)|*.*"), false});
+    if (!name || name->isEmpty())
+        return;
+    TxtFile->setText(*name);
+    // A newly set media opens at its start.
+    MediaPlayer1->setUrl(*name);
+    MediaPlayer1->play();
+}
+
+void FrmLrcMake_1::CmdNext_Click()
+{
+    if (TxtFile->text().isEmpty()) {
+        services_.dialogs.message(this, QStringLiteral("请您选择一个音频文件！"), MsgIcon::Exclamation, MsgButtons::Ok);
+        return;
+    }
+    ForwardExit = true;
+    close();
+}
+
 bool FrmLrcMake_1::unload()
 {
+    // Step 2 reads the path box while this form is still there.
     if (ForwardExit)
-        emit nextRequested(QString());
+        emit nextRequested(TxtFile->text());
     else
         emit mainMenuRequested();
     return true;
+}
+
+void FrmLrcMake_1::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paintBackdrop(p, rect());
 }
 
 } // namespace velmora

@@ -2,7 +2,13 @@
 #include "platform/services.h"
 #include "window/form.h"
 
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
 namespace velmora {
+
+class MediaPlayer;
 
 // Step 1 of the dictation workflow: choosing the media.
 class FrmLrcMake_1 final : public Form {
@@ -10,7 +16,18 @@ class FrmLrcMake_1 final : public Form {
 public:
     explicit FrmLrcMake_1(const Services& services);
 
+    QLabel* LblTip;
+    QLineEdit* TxtFile;
+    QPushButton* CmdBrowse;
+    QLabel* LblTip2;
+    MediaPlayer* MediaPlayer1;
+    QPushButton* CmdNext;
+    QPushButton* CmdExit;
+
     bool ForwardExit = false;
+
+    void CmdBrowse_Click();
+    void CmdNext_Click();
 
 signals:
     void mainMenuRequested();
@@ -19,6 +36,7 @@ signals:
 
 protected:
     bool unload() override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void Form_Load();

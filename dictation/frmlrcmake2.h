@@ -1,17 +1,88 @@
 #pragma once
+#include "formats/srt.h"
 #include "platform/services.h"
 #include "window/form.h"
 
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
 namespace velmora {
 
+class MediaPlayer;
+
 // Step 2 of the dictation workflow: marking, looping and completing sentences.
+//
+// The sentence state lives in the controls: Marking has CmdStart and CmdEnd
+// enabled, CmdLyricOK disabled and Timer2 off; Looping the reverse.
 class FrmLrcMake_2 final : public Form {
     Q_OBJECT
 public:
     // `mediaPath`: the step-1 path box; `status`: the main menu's TxtStatus.
     FrmLrcMake_2(const Services& services, const QString& mediaPath, const QString& status);
+    ~FrmLrcMake_2() override;
 
+    QLabel* Image1;
+    QPushButton* CmdSave;
+    QLineEdit* TxtLrclineIn;
+    QLineEdit* TxtLoadFinish;
+    QPushButton* CmdForward4;
+    QPushButton* CmdForward3;
+    QPushButton* CmdBack4;
+    QPushButton* CmdBack3;
+    QPushButton* CmdForward2;
+    QPushButton* CmdForward1;
+    QPushButton* CmdBack2;
+    QPushButton* CmdBack1;
+    QPushButton* CmdCancel;
+    QPushButton* CmdNext;
+    QPushButton* CmdLyricOK;
+    QPlainTextEdit* TxtLyric;
+    QPushButton* CmdEnd;
+    QPushButton* CmdStart;
+    QLineEdit* TxtEnd;
+    QLineEdit* TxtStart;
+    MediaPlayer* MediaPlayer1;
+    QLabel* LblTip1;
+    QLabel* LblTip2;
+    QLabel* LblEndTip;
+    QLabel* LblStartTip;
+    QLabel* LblTime;
+    QLabel* LblTimeTip;
+    QTimer* Timer1;        // position clock
+    QTimer* Timer2;        // loop, on only while Looping
+    QTimer* Timer_Hotkey;  // F9/F10
+
+    float StartMark = 0;
+    float EndMark = 0;
+    qint64 EntryCount = 0;
     bool ForwardExit = false;
+
+    // True while srt.tmp is held open for appending.
+    bool workFileOpen() const { return workFile_.isOpen(); }
+
+    // Event handlers; tests run the ticks directly.
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void Timer_Hotkey_Timer();
+    void CmdStart_Click();
+    void CmdEnd_Click();
+    void CmdLyricOK_Click();
+    void CmdCancel_Click();
+    void CmdNext_Click();
+    void CmdSave_Click();
+    void CmdBack1_Click();
+    void CmdBack2_Click();
+    void CmdForward1_Click();
+    void CmdForward2_Click();
+    void CmdBack3_Click();
+    void CmdBack4_Click();
+    void CmdForward3_Click();
+    void CmdForward4_Click();
+    void TxtLrclineIn_Change();
+    void TxtLoadFinish_Change();
 
 signals:
     void mainMenuRequested();
@@ -19,11 +90,23 @@ signals:
 
 protected:
     bool unload() override;
+    void onResize() override;
 
 private:
     void Form_Load(const QString& mediaPath, const QString& status);
+    void enterMarking();
+    void enterLooping();
+    // Moves the player, refreshes the clock and starts the next sentence
+    // where the player now is.
+    void restartSentenceAt(float mark);
+    void nudgeStart(double step);
+    void nudgeEnd(double step);
+    float positionNow();
+    QString srtTmp() const;
+    void diskError();
 
     Services services_;
+    WorkFileStream workFile_;
 };
 
 } // namespace velmora

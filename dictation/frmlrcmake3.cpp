@@ -1,6 +1,16 @@
 #include "dictation/frmlrcmake3.h"
 
+#include "dictation/backdrop.h"
+#include "formats/srt.h"
+#include "formats/textfile.h"
 #include "platform/dialogs.h"
+#include "platform/fonts.h"
+#include "window/widgets.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
 
 namespace velmora {
 
@@ -8,20 +18,78 @@ FrmLrcMake_3::FrmLrcMake_3(const Services& services) : Form(QStringLiteral("FrmL
 {
     setWindowTitle(QStringLiteral("SRT字幕边听边做 - Step 3"));
     setClientSizeTwips(4425, 2910, false);
+
+    LblTip = new QLabel(QStringLiteral("请选择SRT字幕文件存放位置"), this);
+    LblTip->setObjectName(QStringLiteral("LblTip"));
+    LblTip->setFont(formFont(kSong, 12));
+    setLabelLook(LblTip, Qt::black);
+    placeTwips(LblTip, 240, 600, 3375, 375);
+
+    TxtFile = new QLineEdit(this);
+    TxtFile->setObjectName(QStringLiteral("TxtFile"));
+    placeTwips(TxtFile, 240, 1080, 3855, 375);
+
+    CmdBrowse = new QPushButton(QStringLiteral("浏览"), this);
+    CmdBrowse->setObjectName(QStringLiteral("CmdBrowse"));
+    placeTwips(CmdBrowse, 3360, 1560, 735, 375);
+
+    CmdFinish = new QPushButton(QStringLiteral("完成"), this);
+    CmdFinish->setObjectName(QStringLiteral("CmdFinish"));
+    placeTwips(CmdFinish, 3360, 2280, 735, 375);
+
+    connect(CmdBrowse, &QPushButton::clicked, this, &FrmLrcMake_3::CmdBrowse_Click);
+    connect(CmdFinish, &QPushButton::clicked, this, &FrmLrcMake_3::CmdFinish_Click);
+
     Form_Load();
 }
 
 void FrmLrcMake_3::Form_Load() { ForwardExit = false; }
 
+void FrmLrcMake_3::CmdBrowse_Click()
+{
+    const std::optional<QString> name = services_.dialogs.showSave(
+        this, FileDialogRequest{QStringLiteral("保存"), QStringLiteral("SRT字幕文件 (*.srt)|*.srt"), false});
+    if (name && !name->isEmpty())
+        TxtFile->setText(*name);
+}
+
+void FrmLrcMake_3::CmdFinish_Click()
+{
+    const QString destination = TxtFile->text();
+    if (destination.isEmpty()) {
+        services_.dialogs.message(this, QStringLiteral("请选择SRT文件保存位置！"), MsgIcon::Exclamation, MsgButtons::Ok);
+        return;
+    }
+    const QString srtTmp = srtTmpPath(services_.folder.path());
+    // The work file is the only copy of the dictation: it goes only once the
+    // SRT file is complete.
+    if (!copySrtTmp(srtTmp, destination)) {
+        services_.dialogs.message(this, QStringLiteral("磁盘写入错误!"), MsgIcon::Exclamation, MsgButtons::Ok);
+        return;
+    }
+    removeFile(srtTmp);
+    services_.dialogs.message(this, QStringLiteral("保存成功！"), MsgIcon::Information, MsgButtons::Ok);
+    ForwardExit = true;
+    if (close())
+        emit mainMenuRequested();
+}
+
 bool FrmLrcMake_3::unload()
 {
     if (ForwardExit)
         return true;
-    if (services_.dialogs.message(this, QStringLiteral("如果您此时退出，所有同步信息将会丢失！\r您确认要退出么？"),
+    if (services_.dialogs.message(this, QStringLiteral("如果您此时退出，所有同步信息将会丢失！") + QChar(13) +
+                                            QStringLiteral("您确认要退出么？"),
                                   MsgIcon::Exclamation, MsgButtons::YesNo) != MsgResult::Yes)
         return false;
     emit mainMenuRequested();
     return true;
+}
+
+void FrmLrcMake_3::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paintBackdrop(p, rect());
 }
 
 } // namespace velmora

@@ -2,6 +2,10 @@
 #include "platform/services.h"
 #include "window/form.h"
 
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
 namespace velmora {
 
 // Step 3 of the dictation workflow: saving the SRT file.
@@ -10,13 +14,22 @@ class FrmLrcMake_3 final : public Form {
 public:
     explicit FrmLrcMake_3(const Services& services);
 
+    QLabel* LblTip;
+    QLineEdit* TxtFile;
+    QPushButton* CmdBrowse;
+    QPushButton* CmdFinish;
+
     bool ForwardExit = false;
+
+    void CmdBrowse_Click();
+    void CmdFinish_Click();
 
 signals:
     void mainMenuRequested();
 
 protected:
     bool unload() override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void Form_Load();
