@@ -1,9 +1,93 @@
 #include "app/resume.h"
 
+#include "app/frmmain.h"
 #include "app/navigator.h"
+#include "dictation/frmlrcmake2.h"
+#include "formats/progress.h"
+#include "formats/srt.h"
+#include "formats/textfile.h"
+#include "platform/dialogs.h"
+#include "platform/mediaplayer.h"
+
+#include <QLineEdit>
 
 namespace velmora {
 
-void resumeDictation(Navigator&) {}
+namespace {
+
+// True when the file names the dictation kind, whatever follows: its errors
+// are then met only after the capture form has been prepared.
+bool namesDictationKind(const QByteArray& bytes)
+{
+    const QStringList lines = splitLines(decodeGbk(bytes));
+    return !lines.isEmpty() && leadingWholeNumber(lines.constFirst()) == 2;
+}
+
+} // namespace
+
+void resumeDictation(Navigator& nav)
+{
+    FrmMain* menu = nav.mainMenu();
+    const Services& services = nav.services();
+    QLineEdit* status = menu->TxtStatus;
+
+    const std::optional<QString> name = services.dialogs.showOpen(
+        menu, FileDialogRequest{QStringLiteral("打开进度文件"), QStringLiteral("Velmora 进度文件 (*.wz)|*.wz"), false});
+    if (!name || name->isEmpty())
+        return;
+
+    auto formatError = [&] {
+        services.dialogs.message(menu, QStringLiteral("进度文件格式错误！"), MsgIcon::Exclamation, MsgButtons::Ok);
+        status->setText(QStringLiteral("none"));
+    };
+
+    const std::optional<QByteArray> bytes = readFileBytes(*name);
+    const ProgressData data = bytes ? parseProgress(*bytes) : ProgressData{};
+
+    if (data.kind == ProgressData::Kind::Timing) {
+        // Reserved for the timing workflow, which restores nothing.
+        status->setText(QStringLiteral("1"));
+        status->setText(QStringLiteral("none"));
+        return;
+    }
+    if (data.kind == ProgressData::Kind::FormatError && !(bytes && namesDictationKind(*bytes))) {
+        formatError();
+        return;
+    }
+
+    // With the status not "none" the new form leaves srt.tmp alone.
+    status->setText(QStringLiteral("2"));
+    FrmLrcMake_2* form = nav.createLrc2(QString());
+    if (data.kind == ProgressData::Kind::FormatError) {
+        // The half-prepared form goes without a trace, so the next dictation
+        // loads a fresh one.
+        form->discard();
+        formatError();
+        return;
+    }
+
+    // A media file that moved or cannot be played does not spoil the resume:
+    // the player keeps the saved path and shows its own state.
+    MediaPlayer* player = form->MediaPlayer1;
+    player->setUrl(data.mediaPath);
+    player->pause();
+    form->TxtLrclineIn->setText(data.countText);
+    player->setCurrentPosition(data.position);
+
+    if (!rebuildSrtTmp(srtTmpPath(services.folder.path()), data.entryLines)) {
+        form->discard();
+        formatError();
+        return;
+    }
+
+    form->TxtLoadFinish->setText(QStringLiteral("true"));
+    nav.enterWorkflow(form);
+    player->pause();
+    services.dialogs.message(form,
+                             QStringLiteral("进度读取完成！") + QChar(13) + QStringLiteral("读入的最后一行字幕是：") +
+                                 data.lastLine,
+                             MsgIcon::Information, MsgButtons::Ok);
+    status->setText(QStringLiteral("none"));
+}
 
 } // namespace velmora
