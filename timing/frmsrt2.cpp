@@ -1,20 +1,495 @@
 #include "timing/frmsrt2.h"
 
+#include "formats/srt.h"
+#include "formats/textfile.h"
+#include "platform/displaytext.h"
+#include "platform/fonts.h"
+#include "platform/modal.h"
+#include "window/hotkeys.h"
+#include "window/layout.h"
+#include "window/widgets.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadialGradient>
+#include <QTimer>
+
 namespace velmora {
+
+namespace {
+
+const QString kEndEntry = QStringLiteral("(结束)");
+const QString kStartCaption = QStringLiteral("开始");
+const QString kContinueCaption = QStringLiteral("继续");
+const QString kBadMedia = QStringLiteral("非法视频/音频文件!");
+const QString kDiskError = QStringLiteral("磁盘写入错误!");
+
+const QColor kGrey(0xC0, 0xC0, 0xC0);
+const QColor kBlack(0x00, 0x00, 0x00);
+const QColor kRed(0xFF, 0x00, 0x00);
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, int l, int t, int w, int h)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setFont(formFont(kSong, 10.5));
+    Form::placeTwips(b, l, t, w, h);
+    return b;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const QFont& font,
+                  const QColor& colour, Qt::Alignment align, int l, int t, int w, int h)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setFont(font);
+    label->setAlignment(align);
+    setLabelLook(label, colour, true);
+    Form::placeTwips(label, l, t, w, h);
+    return label;
+}
+
+// The background picture behind the controls: a quiet blue-grey wash.
+QPixmap backgroundPicture()
+{
+    QPixmap pm(800, 461);
+    QPainter p(&pm);
+    QLinearGradient g(0, 0, 0, pm.height());
+    g.setColorAt(0.0, QColor(0xFF, 0xFF, 0xFF));
+    g.setColorAt(0.6, QColor(0xF2, 0xF6, 0xFB));
+    g.setColorAt(1.0, QColor(0xD8, 0xE4, 0xF2));
+    p.fillRect(pm.rect(), g);
+    QRadialGradient glow(QPointF(pm.width() * 0.85, pm.height() * 0.15), pm.width() * 0.45);
+    glow.setColorAt(0.0, QColor(0xE6, 0xEE, 0xF8, 200));
+    glow.setColorAt(1.0, QColor(0xE6, 0xEE, 0xF8, 0));
+    p.fillRect(pm.rect(), glow);
+    return pm;
+}
+
+void setTextColour(QLabel* label, const QColor& colour) { setLabelLook(label, colour, true); }
+
+} // namespace
 
 FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")), services_(services)
 {
     setWindowTitle(QStringLiteral("SRT制作 - Step 2"));
     setClientSizeTwips(10395, 5130, true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    // Larger than the form on purpose; the form clips it.
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(backgroundPicture());
+    Image1->setScaledContents(true);
+    placeTwips(Image1, 0, 0, 12000, 6915);
+
+    CmdFont = makeButton(this, QStringLiteral("CmdFont"), QStringLiteral("字体设置"), 120, 120, 1095, 495);
+    CmdSrtAdd = makeButton(this, QStringLiteral("CmdSrtAdd"), QStringLiteral("在当前行后添加字幕"), 1320, 120, 2055, 495);
+    CmdSrtDel = makeButton(this, QStringLiteral("CmdSrtDel"), QStringLiteral("删除下一行字幕"), 3480, 120, 1695, 495);
+
+    Lbl1 = makeLabel(this, QStringLiteral("Lbl1"), QStringLiteral("当前位置："), formFont(kSong, 12), kBlack,
+                     Qt::AlignLeft | Qt::AlignTop, 7200, 240, 1215, 255);
+    LblNow = makeLabel(this, QStringLiteral("LblNow"), kZeroTimeCode, formFont(kSong, 12), kBlack,
+                       Qt::AlignRight | Qt::AlignTop, 8400, 240, 1575, 255);
+
+    MediaPlayer1 = services_.players.create(this);
+    QWidget* playerWidget = MediaPlayer1->widget();
+    playerWidget->setObjectName(QStringLiteral("MediaPlayer1"));
+    placeTwips(playerWidget, 120, 960, 3375, 3015);
+
+    Label1 = makeLabel(this, QStringLiteral("Label1"), QString(), formFont(kHei, 18), kGrey, Qt::AlignCenter, 3720,
+                       960, 6495, 855);
+    Label2 = makeLabel(this, QStringLiteral("Label2"), QString(), formFont(kHei, 18), kGrey, Qt::AlignCenter, 3720,
+                       2040, 6495, 855);
+    Label3 = makeLabel(this, QStringLiteral("Label3"), QString(), formFont(kHei, 18), kGrey, Qt::AlignCenter, 3720,
+                       3120, 6495, 855);
+    for (QLabel* l : {Label1, Label2, Label3})
+        l->setWordWrap(true);
+    Label4 = makeLabel(this, QStringLiteral("Label4"), QStringLiteral("->"), formFont(kHei, 18), kRed,
+                       Qt::AlignCenter, 3600, 2160, 375, 495);
+
+    CmdOpenMedia = makeButton(this, QStringLiteral("CmdOpenMedia"), QStringLiteral("打开音、视频文件"), 120, 4440, 2055, 495);
+    CmdAdd = makeButton(this, QStringLiteral("CmdAdd"), QStringLiteral("本句开始F9"), 2280, 4440, 1335, 495);
+    CmdAdd2 = makeButton(this, QStringLiteral("CmdAdd2"), QStringLiteral("本句结束F10"), 3600, 4440, 1335, 495);
+    CmdStart = makeButton(this, QStringLiteral("CmdStart"), kStartCaption, 5040, 4440, 975, 495);
+    CmdPause = makeButton(this, QStringLiteral("CmdPause"), QStringLiteral("暂停"), 5040, 4440, 975, 495);
+    CmdStop = makeButton(this, QStringLiteral("CmdStop"), QStringLiteral("停止"), 6120, 4440, 975, 495);
+    CmdForward = makeButton(this, QStringLiteral("CmdForward"), QStringLiteral("快进5s"), 7200, 4440, 975, 495);
+    CmdBackward = makeButton(this, QStringLiteral("CmdBackward"), QStringLiteral("快退5s"), 8280, 4440, 975, 495);
+    CmdFinish = makeButton(this, QStringLiteral("CmdFinish"), QStringLiteral("完成"), 9360, 4440, 975, 495);
+
+    Image1->lower();
+
+    // Designed initial state.
+    CmdAdd->hide();
+    CmdAdd2->setEnabled(false);
+    CmdStart->setEnabled(false);
+    CmdPause->hide();
+    CmdStop->setEnabled(false);
+    CmdForward->setEnabled(false);
+    CmdBackward->setEnabled(false);
+    CmdFinish->setEnabled(false);
+
+    connect(CmdFont, &QPushButton::clicked, this, &FrmSrt_2::chooseFont);
+    connect(CmdSrtAdd, &QPushButton::clicked, this, &FrmSrt_2::insertLine);
+    connect(CmdSrtDel, &QPushButton::clicked, this, &FrmSrt_2::deleteNextLine);
+    connect(CmdOpenMedia, &QPushButton::clicked, this, &FrmSrt_2::openMedia);
+    connect(CmdAdd, &QPushButton::clicked, this, &FrmSrt_2::MarkStart);
+    connect(CmdAdd2, &QPushButton::clicked, this, &FrmSrt_2::MarkEnd);
+    connect(CmdStart, &QPushButton::clicked, this, &FrmSrt_2::start);
+    connect(CmdPause, &QPushButton::clicked, this, &FrmSrt_2::pause);
+    connect(CmdStop, &QPushButton::clicked, this, &FrmSrt_2::stop);
+    connect(CmdForward, &QPushButton::clicked, this, &FrmSrt_2::forward);
+    connect(CmdBackward, &QPushButton::clicked, this, &FrmSrt_2::JumpBack);
+    connect(CmdFinish, &QPushButton::clicked, this, &FrmSrt_2::finish);
+
+    Timer1 = makeFormTimer(this, [this] { ClockTick(); });
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer2 = makeFormTimer(this, [this] { FollowTick(); });
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer_Hotkey = makeFormTimer(this, [this] { HotkeyTick(); });
+    Timer_Hotkey->setObjectName(QStringLiteral("Timer_Hotkey"));
+
     Form_Load();
+
+    Timer2->start();
+    Timer_Hotkey->start();
 }
 
-void FrmSrt_2::Form_Load() {}
+QString FrmSrt_2::workFile(const QString& name) const { return workFilePath(services_.folder.path(), name); }
+
+QString FrmSrt_2::lineText(qint64 slot) const
+{
+    if (slot < 0 || slot >= qint64(LineTexts.size()))
+        return QString();
+    return LineTexts[size_t(slot)];
+}
+
+void FrmSrt_2::ensureSlots(qint64 count)
+{
+    if (qint64(LineTexts.size()) < count)
+        LineTexts.resize(size_t(count));
+    if (qint64(LineTimes.size()) < count)
+        LineTimes.resize(size_t(count));
+}
+
+void FrmSrt_2::Form_Load()
+{
+    CmdStart->setEnabled(false);
+    CmdStop->setEnabled(false);
+    CmdForward->setEnabled(false);
+    CmdBackward->setEnabled(false);
+
+    // makesrt.tmp is written by step 1 just before this form opens; should it
+    // be missing or unreadable, the form starts with no lines.
+    const QString tmp = workFile(kMakeSrtTmp);
+    const QStringList lines = foldEmptyRuns(readLineList(tmp).value_or(QStringList()));
+    LineCount = lines.size();
+    LineTexts.assign(1, QString());
+    LineTexts.insert(LineTexts.end(), lines.cbegin(), lines.cend());
+    LineTexts.push_back(kEndEntry);
+    LineTimes.assign(LineTexts.size(), LineTime{});
+    removeFile(tmp);
+
+    Label1->setText(QString());
+    Label2->setText(displayText(lineText(1)));
+    Label3->setText(displayText(lineText(2)));
+    setTextColour(Label2, kGrey);
+
+    CurrentLine = 1;
+    DoneCount = 0;
+    ClockParts = TimeParts{};
+    LastPosition = 0;
+}
+
+void FrmSrt_2::ShowLines()
+{
+    Label1->setText(displayText(lineText(CurrentLine - 1)));
+    Label2->setText(displayText(lineText(CurrentLine)));
+    Label3->setText(displayText(lineText(CurrentLine + 1)));
+}
+
+void FrmSrt_2::MarkStart()
+{
+    CmdAdd2->setEnabled(true);
+    if (CmdAdd2->isVisibleTo(this))
+        CmdAdd2->setFocus();
+    setTextColour(Label2, kBlack);
+    ensureSlots(CurrentLine + 1);
+    LineTimes[size_t(CurrentLine)].start = ClockParts;
+}
+
+void FrmSrt_2::MarkEnd()
+{
+    CmdAdd->setEnabled(true);
+    CmdAdd2->setEnabled(false);
+    if (CmdAdd->isVisibleTo(this))
+        CmdAdd->setFocus();
+    ensureSlots(CurrentLine + 1);
+    LineTimes[size_t(CurrentLine)].end = ClockParts;
+    ++CurrentLine;
+
+    // Only running past the last line ends the timing; a line that happens
+    // to read "(结束)" is timed like any other.
+    if (timingFinished()) {
+        MediaPlayer1->stop();
+        services_.dialogs.message(this, QStringLiteral("SRT字幕文件制作完成，请单击“完成”按钮以保存"),
+                                  MsgIcon::Information, MsgButtons::Ok, kAppTitle);
+        for (QPushButton* b : {CmdAdd, CmdStart, CmdPause, CmdStop, CmdForward, CmdBackward})
+            b->setEnabled(false);
+        CmdFinish->setEnabled(true);
+        return;
+    }
+
+    ++DoneCount;
+    // A failed rewrite of the record must not cost the mark nor stop the
+    // timing; the next end mark writes the whole record again.
+    writeTimedLines(workFile(kMakeSrt2Tmp), LineTexts, LineTimes, DoneCount);
+    Label1->setText(Label2->text());
+    Label2->setText(Label3->text());
+    Label3->setText(displayText(lineText(CurrentLine + 1)));
+    setTextColour(Label2, kGrey);
+}
+
+void FrmSrt_2::openMedia()
+{
+    FileDialogRequest req;
+    req.cancelError = true;
+    for (;;) {
+        std::optional<QString> chosen = services_.dialogs.showOpen(this, req);
+        if (!chosen || chosen->isEmpty())
+            chosen = services_.dialogs.showOpen(this, req);
+        if (!chosen || chosen->isEmpty())
+            return;  // cancelled twice: nothing changes
+
+        const QString previous = MediaPath;
+        MediaPath = *chosen;
+        if (MediaPlayer1->setUrl(MediaPath) && MediaPlayer1->stop()) {
+            CmdOpenMedia->hide();
+            CmdAdd->show();
+            for (QPushButton* b : {CmdStart, CmdStop, CmdForward, CmdBackward})
+                b->setEnabled(true);
+            return;
+        }
+        MediaPath = previous;
+        services_.dialogs.message(this, kBadMedia, MsgIcon::Exclamation, MsgButtons::Ok);
+    }
+}
+
+void FrmSrt_2::playbackFailed()
+{
+    services_.dialogs.message(this, kBadMedia, MsgIcon::Exclamation, MsgButtons::Ok);
+    CmdStart->show();
+    CmdPause->hide();
+    openMedia();
+}
+
+void FrmSrt_2::start()
+{
+    Timer1->start();
+    bool ok = true;
+    if (CmdStart->text() == kStartCaption)
+        ok = MediaPlayer1->setUrl(MediaPath);
+    ok = ok && MediaPlayer1->play();
+    if (!ok) {
+        playbackFailed();
+        return;
+    }
+    CmdStart->hide();
+    CmdPause->show();
+    CmdStop->setEnabled(true);
+    CmdStart->setText(kContinueCaption);
+}
+
+void FrmSrt_2::pause()
+{
+    if (!MediaPlayer1->pause()) {
+        playbackFailed();
+        return;
+    }
+    CmdPause->hide();
+    CmdStart->show();
+    LastPosition = MediaPlayer1->currentPosition();
+}
+
+void FrmSrt_2::stop()
+{
+    CmdStop->setEnabled(false);
+    CmdPause->hide();
+    CmdStart->show();
+    CmdStart->setText(kStartCaption);
+    LblNow->setText(kZeroTimeCode);
+    MediaPlayer1->stop();
+    MediaPlayer1->setCurrentPosition(-1);
+}
+
+void FrmSrt_2::forward() { MediaPlayer1->setCurrentPosition(MediaPlayer1->currentPosition() + 5); }
+
+void FrmSrt_2::JumpBack()
+{
+    MediaPlayer1->setCurrentPosition(MediaPlayer1->currentPosition() - 5);
+    const double p = MediaPlayer1->currentPosition();
+
+    // k: the last timed line that starts before the new position. At or
+    // below 0 no start lies before it.
+    qint64 k = 0;
+    if (p > 0) {
+        const TimeParts now = timingSplit(p);
+        for (qint64 i = 1; i <= DoneCount && i < qint64(LineTimes.size()); ++i)
+            if (partsEarlier(LineTimes[size_t(i)].start, now))
+                k = i;
+    }
+    for (qint64 i = k + 1; i <= DoneCount && i < qint64(LineTimes.size()); ++i)
+        LineTimes[size_t(i)] = LineTime{};
+
+    CurrentLine = k + 1;
+    DoneCount = k;
+
+    ShowLines();
+    setTextColour(Label2, kGrey);
+    CmdAdd->setEnabled(true);
+    CmdAdd2->setEnabled(false);
+}
+
+void FrmSrt_2::ClockTick()
+{
+    const double p = MediaPlayer1->currentPosition();
+    if (p == -1) {
+        LblNow->setText(kZeroTimeCode);
+        return;
+    }
+    ClockParts = timingSplit(p);
+    LblNow->setText(FormatTimeParts(ClockParts, QLatin1Char('.')));
+}
+
+void FrmSrt_2::FollowTick()
+{
+    const double p = MediaPlayer1->currentPosition();
+    // A finished timing has stopped the player for good.
+    if (CmdStart->isVisibleTo(this) && p != LastPosition && p != -1 && !timingFinished()) {
+        Timer1->start();
+        start();
+    }
+    LastPosition = MediaPlayer1->currentPosition();
+}
+
+void FrmSrt_2::HotkeyTick()
+{
+    pollHotkeys(services_.keys, CmdAdd, [this] { MarkStart(); }, CmdAdd2, [this] { MarkEnd(); });
+}
+
+void FrmSrt_2::insertLine()
+{
+    if (CmdPause->isEnabled())
+        pause();
+    if (timingFinished()) {
+        services_.dialogs.message(this, QStringLiteral("计时已完成，无法添加字幕"), MsgIcon::Exclamation,
+                                  MsgButtons::Ok);
+        return;
+    }
+    QString answer = services_.dialogs.prompt(
+        this, QStringLiteral("请输入要在当前行后添加的字幕") + QLatin1Char('\n') + QStringLiteral("如需添加空行请输入“<BR>”"),
+        QStringLiteral("请输入字幕"), QString());
+    if (answer.isEmpty())
+        return;
+    if (answer.compare(QLatin1String("<BR>"), Qt::CaseInsensitive) == 0)
+        answer.clear();
+
+    // Texts after the current line move up one slot, the end entry with them;
+    // the marks stay where they are.
+    ensureSlots(LineCount + 2);
+    LineTexts.insert(LineTexts.begin() + (CurrentLine + 1), answer);
+    ++LineCount;
+    ensureSlots(LineCount + 2);
+    ShowLines();
+}
+
+void FrmSrt_2::deleteNextLine()
+{
+    if (CmdPause->isEnabled())
+        pause();
+    if (CurrentLine > LineCount - 3 || LineCount == 1) {
+        services_.dialogs.message(this, QStringLiteral("无法删除下一行字幕"), MsgIcon::Exclamation, MsgButtons::Ok);
+        return;
+    }
+    const QString question = QStringLiteral("确定要删除下一行字幕？") + QLatin1Char('\n') + lineText(CurrentLine + 1);
+    if (services_.dialogs.message(this, question, MsgIcon::Exclamation, MsgButtons::YesNo) != MsgResult::Yes)
+        return;
+    LineTexts.erase(LineTexts.begin() + (CurrentLine + 1));
+    --LineCount;
+    ensureSlots(LineCount + 2);
+    ShowLines();
+}
+
+void FrmSrt_2::chooseFont()
+{
+    CommonDialog3.flags = 259;
+    CommonDialog3.strikethru = false;
+    CommonDialog3.underline = false;
+    CommonDialog3.fontName = Label2->font().family();
+    CommonDialog3.fontSize = Label2->font().pointSizeF();
+    // A cancel leaves the state as prepared, so the labels get it back
+    // unchanged apart from the bold and italic the dialog last held.
+    services_.dialogs.showFont(this, CommonDialog3);
+    for (QLabel* label : {Label1, Label2, Label3}) {
+        QFont f = label->font();
+        if (!CommonDialog3.fontName.isEmpty())
+            f.setFamily(CommonDialog3.fontName);
+        if (CommonDialog3.fontSize > 0)
+            f.setPointSizeF(CommonDialog3.fontSize);
+        f.setBold(CommonDialog3.bold);
+        f.setItalic(CommonDialog3.italic);
+        label->setFont(f);
+    }
+}
+
+void FrmSrt_2::finish()
+{
+    FileDialogRequest req;
+    req.title = QStringLiteral("另存为");
+    req.filter = QStringLiteral("SRT字幕文件 (*.srt)|*.srt");
+    QString destination;
+    for (;;) {
+        destination = services_.dialogs.showSave(this, req).value_or(QString());
+        if (destination.isEmpty())
+            return;
+        QFile probe(destination);
+        if (!probe.open(QIODevice::ReadOnly))
+            break;  // new file
+        probe.close();
+        if (services_.dialogs.message(this, QStringLiteral("文件已存在，是否覆盖？"), MsgIcon::Exclamation,
+                                      MsgButtons::YesNo) == MsgResult::Yes)
+            break;
+    }
+
+    // Nothing is lost when the write fails: the form keeps its lines and
+    // marks, and makesrt2.tmp stays.
+    if (!writeFileAtomic(destination, timingSrt(LineTexts, LineTimes, LineCount))) {
+        services_.dialogs.message(this, kDiskError, MsgIcon::Exclamation, MsgButtons::Ok);
+        return;
+    }
+    removeFile(workFile(kMakeSrt2Tmp));
+    services_.dialogs.message(this, QStringLiteral("保存成功！"), MsgIcon::Information, MsgButtons::Ok);
+    close();
+}
 
 bool FrmSrt_2::unload()
 {
+    // No tick may act on a form that is going away.
+    Timer1->stop();
+    Timer2->stop();
+    Timer_Hotkey->stop();
     emit mainMenuRequested();
     return true;
 }
+
+void FrmSrt_2::onResize() { ResizeControls(this); }
 
 } // namespace velmora

@@ -1,6 +1,15 @@
 #pragma once
+#include "formats/timecode.h"
+#include "formats/workfiles.h"
 #include "platform/services.h"
 #include "window/form.h"
+
+#include <QString>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTimer;
 
 namespace velmora {
 
@@ -10,14 +19,87 @@ class FrmSrt_2 final : public Form {
 public:
     explicit FrmSrt_2(const Services& services);
 
+    QLabel* Image1;
+    QPushButton* CmdFont;
+    QPushButton* CmdSrtAdd;
+    QPushButton* CmdSrtDel;
+    QLabel* Lbl1;
+    QLabel* LblNow;
+    MediaPlayer* MediaPlayer1;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QPushButton* CmdOpenMedia;
+    QPushButton* CmdAdd;
+    QPushButton* CmdAdd2;
+    QPushButton* CmdStart;
+    QPushButton* CmdPause;
+    QPushButton* CmdStop;
+    QPushButton* CmdForward;
+    QPushButton* CmdBackward;
+    QPushButton* CmdFinish;
+    QTimer* Timer1;        // clock
+    QTimer* Timer2;        // follow tick
+    QTimer* Timer_Hotkey;  // F9/F10 polling
+
+    // Line data, 1-based (slot 0 unused and empty). Slots 1..LineCount hold
+    // the lines, slot LineCount + 1 the end entry; both vectors always hold
+    // at least LineCount + 2 slots. Marks stay with their slot number.
+    std::vector<QString> LineTexts;
+    std::vector<LineTime> LineTimes;
+    qint64 LineCount = 0;
+    qint64 CurrentLine = 1;
+    qint64 DoneCount = 0;
+    TimeParts ClockParts;
+    QString MediaPath;
+    double LastPosition = 0;
+    // The font dialog keeps its state between uses (bold and italic survive a cancel).
+    FontDialogState CommonDialog3;
+
+    // True once the last line has been ended.
+    bool timingFinished() const { return CurrentLine > LineCount; }
+    // A slot's text; slots past the end read as empty.
+    QString lineText(qint64 slot) const;
+
+    // Marking.
+    void MarkStart();
+    void MarkEnd();
+    void ShowLines();
+
+    // Transport.
+    void openMedia();
+    void start();
+    void pause();
+    void stop();
+    void forward();
+    void JumpBack();
+
+    // Line edits and display font.
+    void insertLine();
+    void deleteNextLine();
+    void chooseFont();
+
+    // Saves the SRT file.
+    void finish();
+
+    // Timer ticks.
+    void ClockTick();
+    void FollowTick();
+    void HotkeyTick();
+
 signals:
     void mainMenuRequested();
 
 protected:
     bool unload() override;
+    void onResize() override;
 
 private:
     void Form_Load();
+    void ensureSlots(qint64 count);
+    QString workFile(const QString& name) const;
+    void playbackFailed();
 
     Services services_;
 };
