@@ -9,14 +9,14 @@
 
 namespace velmora {
 
-namespace {
-QPixmap aboutIcon()
+QPixmap FrmAbout::icon(int size)
 {
-    // 36 x 36 px: a film frame with a subtitle bar.
-    QPixmap pm(36, 36);
+    // A film frame with a subtitle bar.
+    QPixmap pm(size, size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 36.0, size / 36.0);
     p.setBrush(QColor(0x2B, 0x4C, 0x7E));
     p.setPen(Qt::NoPen);
     p.drawRoundedRect(1, 1, 34, 34, 6, 6);
@@ -26,6 +26,8 @@ QPixmap aboutIcon()
     p.drawEllipse(QPointF(18, 14), 7, 7);
     return pm;
 }
+
+namespace {
 
 QFrame* separator(QWidget* parent, const QString& name, const QColor& colour, int x1, int x2, int y, int widthPx)
 {
@@ -64,7 +66,7 @@ FrmAbout::FrmAbout(QWidget* owner) : Form(QStringLiteral("FrmAbout"), owner)
 
     picIcon = new DblClickLabel(this);
     picIcon->setObjectName(QStringLiteral("picIcon"));
-    picIcon->setPixmap(aboutIcon());
+    picIcon->setPixmap(icon(36));
     placeTwips(picIcon, 240, 240, 540, 540);
 
     LblTitle = new QLabel(this);

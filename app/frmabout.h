@@ -2,6 +2,7 @@
 #include "window/form.h"
 
 class QFrame;
+class QPixmap;
 class QLabel;
 class QPushButton;
 
@@ -25,6 +26,7 @@ public:
 
     bool DedicationArmed = false;
 
+    static QPixmap icon(int size);
     static QString authorLine();
     static QString thanksText();
     static QString dedicationText();

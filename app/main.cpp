@@ -1,3 +1,4 @@
+#include "app/frmabout.h"
 #include "app/navigator.h"
 #include "platform/fonts.h"
 #include "platform/mpvplayer.h"
@@ -6,6 +7,7 @@
 #include "platform/x11keystate.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <clocale>
@@ -25,6 +27,11 @@ int main(int argc, char** argv)
     if (qtZh.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtZh);
+
+    QIcon icon;
+    for (int size : {16, 32, 48, 64})
+        icon.addPixmap(FrmAbout::icon(size));
+    QApplication::setWindowIcon(icon);
 
     installFontSubstitutions();
     QApplication::setFont(formFont(kSong, 9));
