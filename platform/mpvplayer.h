@@ -7,10 +7,29 @@ namespace velmora {
 
 // Creates libmpv-backed players. `extraOptions` ("name=value") are applied
 // to every player, after the program's own (tests use ao=null, vo=...).
+//
+// What the player guarantees on top of MediaPlayer:
+// - url() is the text last given to setUrl, also when it was refused.
+// - setUrl accepts only the absolute path of an existing local regular file;
+//   anything else (empty, relative, "http://...", "edl://...", a folder) is
+//   refused without reaching libmpv. A file libmpv cannot play (unknown
+//   format, no audio and no video track, a playlist) is refused too: setUrl
+//   waits for the verdict (a few ms; at most 5 s, after which it answers true
+//   and lets the file go on loading).
+// - A refused media unloads what played before. Without a loaded media,
+//   currentPosition() is the last seek target since setUrl (0 if none), play()
+//   fails, pause(), stop() and seeks succeed.
+// - currentPosition() right after a seek is the target, clamped to 0..duration;
+//   while paused it stays put until the next play or seek; stop() pauses at 0,
+//   and a seek to -1 right after stop() reads -1 until the next play().
+// - At the end the media stays loaded; play() there starts again from 0.
 class MpvPlayerFactory final : public PlayerFactory {
 public:
     explicit MpvPlayerFactory(QStringList extraOptions = {});
     MediaPlayer* create(QWidget* parent) override;
+
+    // The options every player gets before `extraOptions`.
+    static QStringList defaultOptions();
 
 private:
     QStringList extraOptions_;
