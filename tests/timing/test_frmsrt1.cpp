@@ -1,0 +1,474 @@
+#include "platform/fonts.h"
+#include "tests/support/fakes.h"
+#include "timing/frmsrt1.h"
+#include "window/form.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+QRect twips(int l, int t, int w, int h) { return QRect(px(l), px(t), px(w), px(h)); }
+
+void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+} // namespace
+
+class TestFrmSrt1 : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeEnv> env;
+
+    QString sav() const { return env->folder.file(QStringLiteral("makesrt.sav")); }
+    QString tmp() const { return env->folder.file(QStringLiteral("makesrt.tmp")); }
+
+    // A shown form, so focus moves are real.
+    FrmSrt_1* open()
+    {
+        auto* f = new FrmSrt_1(env->services);
+        f->show();
+        f->activateWindow();
+        return f;
+    }
+
+    void fill(FrmSrt_1* f, const QStringList& entries)
+    {
+        for (const QString& e : entries) {
+            f->TxtLrc->setText(e);
+            f->CmdAdd->click();
+        }
+    }
+
+    QStringList messageTexts() const
+    {
+        QStringList out;
+        for (const DialogCall& c : env->dialogs.calls)
+            if (c.kind == QLatin1String("message"))
+                out << c.text;
+        return out;
+    }
+
+private slots:
+    void initTestCase() { QApplication::setFont(formFont(kSong, 9)); }
+
+    void init() { env = std::make_unique<FakeEnv>(); }
+
+    void cleanup()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<Form*>(w))
+                f->discard();
+        flushDeletes();
+        QVERIFY2(!env->dialogs.unexpected, "an unexpected dialog was shown");
+        QVERIFY2(env->dialogs.allAnswersUsed(), "a scripted answer was not used");
+        env.reset();
+    }
+
+    void formLooksAsDesigned()
+    {
+        QPointer<FrmSrt_1> f = open();
+        QCOMPARE(f->windowTitle(), QStringLiteral("SRT制作 - Step 1"));
+        QCOMPARE(f->size(), QSize(541, 463));
+        QCOMPARE(f->minimumSize(), f->maximumSize());
+        QVERIFY(!(f->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!(f->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QCOMPARE(f->palette().color(QPalette::Window), QColor(Qt::white));
+        QVERIFY(!f->ForwardExit);
+        QCOMPARE(f->ListLrc->count(), 0);
+        QCOMPARE(f->ListLrc->selectionMode(), QAbstractItemView::SingleSelection);
+        QVERIFY(f->TxtLrc->text().isEmpty());
+        QVERIFY(!f->LblTip->autoFillBackground());
+        QVERIFY(env->dialogs.calls.empty());
+    }
+
+    void controlTable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<double>("fontSize");  // 0: the application default
+        QTest::newRow("LblTip") << "LblTip"
+                                << QStringLiteral("Step 1  请在以下文本框内输入字幕（特别提示：请按实际顺序输入）")
+                                << twips(360, 240, 7455, 375) << 12.0;
+        QTest::newRow("TxtLrc") << "TxtLrc" << QString() << twips(360, 720, 5655, 375) << 12.0;
+        QTest::newRow("CmdAdd") << "CmdAdd" << QStringLiteral("添加到列表") << twips(6120, 720, 1455, 375) << 0.0;
+        QTest::newRow("ListLrc") << "ListLrc" << QString() << twips(360, 1320, 5655, 4380) << 0.0;
+        QTest::newRow("CmdUp") << "CmdUp" << QStringLiteral("上移") << twips(6240, 3480, 1455, 375) << 0.0;
+        QTest::newRow("CmdDown") << "CmdDown" << QStringLiteral("下移") << twips(6240, 4080, 1455, 375) << 0.0;
+        QTest::newRow("CmdDelete") << "CmdDelete" << QStringLiteral("删除") << twips(6240, 4680, 1455, 375) << 0.0;
+        QTest::newRow("CmdClear") << "CmdClear" << QStringLiteral("清空列表") << twips(6240, 5280, 1455, 375) << 0.0;
+        QTest::newRow("CmdOpen") << "CmdOpen" << QStringLiteral("由文本文件读入") << twips(360, 6120, 2055, 495) << 10.5;
+        QTest::newRow("CmdNext") << "CmdNext" << QStringLiteral("下一步") << twips(5160, 6120, 1215, 495) << 10.5;
+        QTest::newRow("CmdExit") << "CmdExit" << QStringLiteral("返回") << twips(6600, 6120, 1215, 495) << 10.5;
+    }
+
+    void controlTable()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QRect, place);
+        QFETCH(double, fontSize);
+        FrmSrt_1* f = open();
+        auto* w = f->findChild<QWidget*>(name);
+        QVERIFY(w);
+        QCOMPARE(w->geometry(), place);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->isEnabled());
+        if (auto* b = qobject_cast<QPushButton*>(w))
+            QCOMPARE(b->text(), caption);
+        if (auto* l = qobject_cast<QLabel*>(w))
+            QCOMPARE(l->text(), caption);
+        QCOMPARE(w->font().family(), kSong);
+        QCOMPARE(w->font().pointSizeF(), fontSize == 0 ? 9.0 : fontSize);
+    }
+
+    void addByButtonAndEnter()
+    {
+        FrmSrt_1* f = open();
+        f->TxtLrc->setFocus();
+        f->TxtLrc->setText(QStringLiteral("第一行"));
+        f->CmdAdd->setFocus();
+        f->CmdAdd->click();
+        QCOMPARE(f->entries(), QStringList{QStringLiteral("第一行")});
+        QVERIFY(f->TxtLrc->text().isEmpty());
+        QCOMPARE(f->focusWidget(), f->TxtLrc);
+
+        // Enter in the text box adds; nothing is trimmed, an empty text is an entry.
+        f->ListLrc->setCurrentRow(0);
+        f->TxtLrc->setText(QStringLiteral("  with blanks, \"quotes\"  "));
+        QTest::keyClick(f->TxtLrc, Qt::Key_Return);
+        QTest::keyClick(f->TxtLrc, Qt::Key_Enter);
+        QCOMPARE(f->entries(), (QStringList{QStringLiteral("第一行"), QStringLiteral("  with blanks, \"quotes\"  "),
+                                            QString()}));
+        QVERIFY(f->TxtLrc->text().isEmpty());
+        QCOMPARE(f->focusWidget(), f->TxtLrc);
+        // The selection stays where it was.
+        QCOMPARE(f->ListLrc->selectedItems().size(), 1);
+        QCOMPARE(f->ListLrc->row(f->ListLrc->selectedItems().constFirst()), 0);
+    }
+
+    void deleteSelectedOnly()
+    {
+        FrmSrt_1* f = open();
+        fill(f, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        f->CmdDelete->click();
+        QCOMPARE(f->entries(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+
+        f->ListLrc->setCurrentRow(1);
+        f->CmdDelete->click();
+        QCOMPARE(f->entries(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+        QVERIFY(f->ListLrc->selectedItems().isEmpty());
+        // With nothing selected a second delete does nothing.
+        f->CmdDelete->click();
+        QCOMPARE(f->entries(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    }
+
+    void clearAsks()
+    {
+        FrmSrt_1* f = open();
+        fill(f, {QStringLiteral("a"), QStringLiteral("b")});
+        env->dialogs.answerMessage(MsgResult::No);
+        f->CmdClear->click();
+        QCOMPARE(f->entries().size(), 2);
+        env->dialogs.answerMessage(MsgResult::Yes);
+        f->CmdClear->click();
+        QCOMPARE(f->ListLrc->count(), 0);
+        QCOMPARE(env->dialogs.calls.size(), size_t(2));
+        for (const DialogCall& c : env->dialogs.calls) {
+            QCOMPARE(c.text, QStringLiteral("确实要清空歌词重新录入么？"));
+            QCOMPARE(c.icon, MsgIcon::Exclamation);
+            QCOMPARE(c.buttons, MsgButtons::YesNo);
+            QCOMPARE(c.title, QStringLiteral("Velmora"));
+        }
+    }
+
+    void moves_data()
+    {
+        QTest::addColumn<int>("selected");  // -1: none
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("selectedAfter");
+        QTest::newRow("up from middle") << 2 << true << "acbd" << 1;
+        QTest::newRow("up from last") << 3 << true << "abdc" << 2;
+        QTest::newRow("up from first") << 0 << true << "abcd" << 0;
+        QTest::newRow("up without selection") << -1 << true << "abcd" << -1;
+        QTest::newRow("down from first") << 0 << false << "bacd" << 1;
+        QTest::newRow("down from middle") << 1 << false << "acbd" << 2;
+        QTest::newRow("down from last") << 3 << false << "abcd" << 3;
+        QTest::newRow("down without selection") << -1 << false << "abcd" << -1;
+    }
+
+    void moves()
+    {
+        QFETCH(int, selected);
+        QFETCH(bool, up);
+        QFETCH(QString, after);
+        QFETCH(int, selectedAfter);
+        FrmSrt_1* f = open();
+        fill(f, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
+        if (selected >= 0)
+            f->ListLrc->setCurrentRow(selected);
+        (up ? f->CmdUp : f->CmdDown)->click();
+        QCOMPARE(f->entries().join(QString()), after);
+        const QList<QListWidgetItem*> sel = f->ListLrc->selectedItems();
+        QCOMPARE(sel.isEmpty() ? -1 : f->ListLrc->row(sel.constFirst()), selectedAfter);
+    }
+
+    void moveOnEmptyListDoesNothing()
+    {
+        FrmSrt_1* f = open();
+        f->CmdDown->click();
+        f->CmdUp->click();
+        QCOMPARE(f->ListLrc->count(), 0);
+    }
+
+    void import_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+        QTest::newRow("blank lines") << QByteArray("a\r\n\r\n\r\nb\r\n\r\n")
+                                     << QStringList{"a", "", "", "b", ""};
+        QTest::newRow("leading blank line") << QByteArray("\r\nx") << QStringList{"", "x"};
+        QTest::newRow("cr only") << QByteArray("a\rb\r\rc") << QStringList{"a", "b", "", "c"};
+        QTest::newRow("lf only") << QByteArray("a\nb\nc\n") << QStringList{"a\nb\nc\n"};
+        QTest::newRow("no final line end") << QByteArray("a\r\nb") << QStringList{"a", "b"};
+        QTest::newRow("gbk") << QByteArray("\xC4\xE3\xBA\xC3\r\n\xD4\xE7\xC9\xCF\xBA\xC3")
+                             << QStringList{QStringLiteral("你好"), QStringLiteral("早上好")};
+        QTest::newRow("commas and quotes") << QByteArray(" \"x\", y ,\r\n")
+                                           << QStringList{QStringLiteral(" \"x\", y ,")};
+        QTest::newRow("empty file") << QByteArray() << QStringList{};
+    }
+
+    // Importing replaces the whole list, also a non-empty one.
+    void import()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, expected);
+        const QString file = env->folder.file(QStringLiteral("lines.txt"));
+        writeAll(file, bytes);
+        FrmSrt_1* f = open();
+        fill(f, {QStringLiteral("old 1"), QStringLiteral("old 2")});
+        env->dialogs.answerOpen(file);
+        f->CmdOpen->click();
+        QCOMPARE(env->dialogs.calls.size(), size_t(1));
+        QCOMPARE(env->dialogs.calls[0].kind, QStringLiteral("open"));
+        QCOMPARE(env->dialogs.calls[0].title, QStringLiteral("打开"));
+        QCOMPARE(env->dialogs.calls[0].filter, QStringLiteral("TXT文本文件 (*.txt)|*.txt"));
+        QVERIFY(!env->dialogs.calls[0].cancelError);
+        QCOMPARE(f->entries(), expected);
+        QVERIFY(f->isVisible());
+    }
+
+    // Bytes GBK cannot decode are no read failure.
+    void importInvalidGbkBytes()
+    {
+        const QString file = env->folder.file(QStringLiteral("bad.txt"));
+        writeAll(file, QByteArray("a\xFF\r\n\x81\r\nb\r\n"));
+        FrmSrt_1* f = open();
+        env->dialogs.answerOpen(file);
+        f->CmdOpen->click();
+        QCOMPARE(f->ListLrc->count(), 3);
+        QVERIFY(f->entries()[0].startsWith(QLatin1Char('a')));
+        QCOMPARE(f->entries()[2], QStringLiteral("b"));
+        QVERIFY(messageTexts().isEmpty());
+        QVERIFY(f->isVisible());
+    }
+
+    void importCancelledKeepsList()
+    {
+        FrmSrt_1* f = open();
+        fill(f, {QStringLiteral("keep")});
+        env->dialogs.answerOpen(std::nullopt);
+        f->CmdOpen->click();
+        QCOMPARE(f->entries(), QStringList{QStringLiteral("keep")});
+        QVERIFY(f->isVisible());
+    }
+
+    void importFailureKeepsOldList_data()
+    {
+        QTest::addColumn<bool>("directory");
+        QTest::newRow("missing file") << false;
+        QTest::newRow("directory") << true;
+    }
+
+    // The failed import closes the step as "返回" does; the list it would
+    // have replaced is what the close handling keeps.
+    void importFailureKeepsOldList()
+    {
+        QFETCH(bool, directory);
+        QString chosen = env->folder.file(QStringLiteral("nowhere/lines.txt"));
+        if (directory) {
+            chosen = env->folder.file(QStringLiteral("adir.txt"));
+            QVERIFY(QDir().mkpath(chosen));
+        }
+        QPointer<FrmSrt_1> f = open();
+        QSignalSpy menu(f.data(), &FrmSrt_1::mainMenuRequested);
+        QSignalSpy next(f.data(), &FrmSrt_1::nextRequested);
+        fill(f, {QStringLiteral("one"), QString(), QStringLiteral("三")});
+        env->dialogs.answerOpen(chosen);
+        f->CmdOpen->click();
+        QCOMPARE(messageTexts(), QStringList{QStringLiteral("磁盘写入错误!")});
+        QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
+        QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::Ok);
+        QCOMPARE(menu.count(), 1);
+        QCOMPARE(next.count(), 0);
+        flushDeletes();
+        QVERIFY(f.isNull());
+        QCOMPARE(readAll(sav()), QByteArray("one\r\n\r\n\xC8\xFD\r\n"));
+    }
+
+    void restoreOffer_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+
+    // The kept list is offered once and deleted whatever the answer.
+    void restoreOffer()
+    {
+        QFETCH(bool, yes);
+        writeAll(sav(), QByteArray("a, b\r\n\"q\"\r\n\r\n  lead\r\n\xC4\xE3\r\n"));
+        env->dialogs.answerMessage(yes ? MsgResult::Yes : MsgResult::No);
+        FrmSrt_1* f = open();
+        QCOMPARE(env->dialogs.calls.size(), size_t(1));
+        QCOMPARE(env->dialogs.calls[0].text, QStringLiteral("您是否要继续上次未完成的工作？"));
+        QCOMPARE(env->dialogs.calls[0].icon, MsgIcon::Exclamation);
+        QCOMPARE(env->dialogs.calls[0].buttons, MsgButtons::YesNo);
+        QVERIFY(!QFile::exists(sav()));
+        if (yes)
+            QCOMPARE(f->entries(), (QStringList{QStringLiteral("a, b"), QStringLiteral("\"q\""), QString(),
+                                                QStringLiteral("  lead"), QStringLiteral("你")}));
+        else
+            QCOMPARE(f->ListLrc->count(), 0);
+    }
+
+    void noKeptListNoQuestion()
+    {
+        FrmSrt_1* f = open();
+        QCOMPARE(f->ListLrc->count(), 0);
+        QVERIFY(env->dialogs.calls.empty());
+    }
+
+    void handOverEmptyListWarns()
+    {
+        QPointer<FrmSrt_1> f = open();
+        QSignalSpy next(f.data(), &FrmSrt_1::nextRequested);
+        f->CmdNext->click();
+        QCOMPARE(env->dialogs.calls.size(), size_t(1));
+        QCOMPARE(env->dialogs.calls[0].text, QStringLiteral("请输入字幕后再进入下一步 "));
+        QCOMPARE(env->dialogs.calls[0].icon, MsgIcon::Exclamation);
+        QCOMPARE(env->dialogs.calls[0].buttons, MsgButtons::Ok);
+        flushDeletes();
+        QVERIFY(f);
+        QVERIFY(f->isVisible());
+        QVERIFY(!f->ForwardExit);
+        QCOMPARE(next.count(), 0);
+        QVERIFY(!QFile::exists(tmp()));
+    }
+
+    void handOverWritesTmpAndKeepsNothing()
+    {
+        QPointer<FrmSrt_1> f = open();
+        QSignalSpy menu(f.data(), &FrmSrt_1::mainMenuRequested);
+        QSignalSpy next(f.data(), &FrmSrt_1::nextRequested);
+        fill(f, {QStringLiteral("a"), QString(), QStringLiteral("b")});
+        f->CmdNext->click();
+        QVERIFY(f->ForwardExit);
+        QCOMPARE(next.count(), 1);
+        QCOMPARE(menu.count(), 0);
+        QCOMPARE(readAll(tmp()), QByteArray("a\r\n\r\nb\r\n"));
+        flushDeletes();
+        QVERIFY(f.isNull());
+        QVERIFY(!QFile::exists(sav()));
+        QVERIFY(env->dialogs.calls.empty());
+    }
+
+    void handOverWriteFailureGoesBack()
+    {
+        QVERIFY(QDir().mkpath(tmp()));
+        QPointer<FrmSrt_1> f = open();
+        QSignalSpy menu(f.data(), &FrmSrt_1::mainMenuRequested);
+        QSignalSpy next(f.data(), &FrmSrt_1::nextRequested);
+        fill(f, {QStringLiteral("x")});
+        f->CmdNext->click();
+        QCOMPARE(messageTexts(), QStringList{QStringLiteral("未知错误，如总出现此问题，请联系作者")});
+        QCOMPARE(env->dialogs.calls[0].icon, MsgIcon::Exclamation);
+        QCOMPARE(menu.count(), 1);
+        QCOMPARE(next.count(), 0);
+        QCOMPARE(readAll(sav()), QByteArray("x\r\n"));
+        flushDeletes();
+        QVERIFY(f.isNull());
+    }
+
+    void back_data()
+    {
+        QTest::addColumn<bool>("button");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QByteArray>("kept");  // empty: no makesrt.sav
+        QTest::newRow("button, entries") << true << QStringList{"a", "", "b,c"} << QByteArray("a\r\n\r\nb,c\r\n");
+        QTest::newRow("close box, entries") << false << QStringList{"\"x\""} << QByteArray("\"x\"\r\n");
+        QTest::newRow("button, empty list") << true << QStringList{} << QByteArray();
+        QTest::newRow("close box, empty list") << false << QStringList{} << QByteArray();
+    }
+
+    // "返回" and the close box both keep the list and show the main menu.
+    void back()
+    {
+        QFETCH(bool, button);
+        QFETCH(QStringList, entries);
+        QFETCH(QByteArray, kept);
+        QPointer<FrmSrt_1> f = open();
+        QSignalSpy menu(f.data(), &FrmSrt_1::mainMenuRequested);
+        fill(f, entries);
+        if (button)
+            f->CmdExit->click();
+        else
+            QVERIFY(f->close());
+        QCOMPARE(menu.count(), 1);
+        flushDeletes();
+        QVERIFY(f.isNull());
+        QCOMPARE(QFile::exists(sav()), !kept.isEmpty());
+        if (!kept.isEmpty())
+            QCOMPARE(readAll(sav()), kept);
+        QVERIFY(env->dialogs.calls.empty());
+
+        // The next visit offers it.
+        if (!kept.isEmpty()) {
+            env->dialogs.answerMessage(MsgResult::Yes);
+            FrmSrt_1* again = open();
+            QCOMPARE(again->entries(), entries);
+        }
+    }
+
+    // A list that cannot be kept is reported before it is lost; the step
+    // still closes and the menu comes back.
+    void keepFailureWarns()
+    {
+        QVERIFY(QDir().mkpath(sav()));
+        QPointer<FrmSrt_1> f = open();
+        QVERIFY(env->dialogs.calls.empty());
+        QSignalSpy menu(f.data(), &FrmSrt_1::mainMenuRequested);
+        fill(f, {QStringLiteral("lost")});
+        f->CmdExit->click();
+        QCOMPARE(messageTexts(), QStringList{QStringLiteral("磁盘写入错误!")});
+        QCOMPARE(env->dialogs.calls[0].icon, MsgIcon::Exclamation);
+        QCOMPARE(menu.count(), 1);
+        flushDeletes();
+        QVERIFY(f.isNull());
+    }
+};
+
+QTEST_MAIN(TestFrmSrt1)
+#include "test_frmsrt1.moc"
