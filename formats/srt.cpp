@@ -1,1 +1,83 @@
 #include "formats/srt.h"
+
+#include "formats/textfile.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+QByteArray timingSrt(const std::vector<QString>& texts, const std::vector<LineTime>& times,
+                     qint64 lineCount)
+{
+    const qint64 available = qint64(std::min(texts.size(), times.size())) - 1;
+    const qint64 count = std::clamp<qint64>(lineCount, 0, std::max<qint64>(available, 0));
+    QStringList lines;
+    lines.reserve(count * 4);
+    for (qint64 i = 1; i <= count; ++i) {
+        const LineTime& t = times[size_t(i)];
+        lines.append(QString::number(i));
+        lines.append(FormatTimeParts(t.start, QLatin1Char(',')) + QLatin1String(" --> ")
+                     + FormatTimeParts(t.end, QLatin1Char(',')));
+        lines.append(texts[size_t(i)]);
+        lines.append(QString());
+    }
+    return joinLines(lines);
+}
+
+QByteArray dictationEntry(qint64 number, float startMark, float endMark, const QString& text)
+{
+    // Whatever a text box hands over as a line break ends a line in the file.
+    QString body = text;
+    body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    body.replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n'));
+    body.replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
+    body.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+
+    const QString entry = QString::number(number) + QLatin1String("\r\n") + FormatTimeCode(startMark)
+        + QLatin1String(" --> ") + FormatTimeCode(endMark) + QLatin1String("\r\n") + body
+        + QLatin1String("\r\n\r\n");
+    return encodeGbk(entry);
+}
+
+QString srtTmpPath(const QString& folder)
+{
+    return workFilePath(folder, kSrtTmp);
+}
+
+bool copySrtTmp(const QString& srtTmp, const QString& destination)
+{
+    const auto bytes = readFileBytes(srtTmp);
+    if (!bytes)
+        return false;
+    return writeFileAtomic(destination, copyLines(*bytes));
+}
+
+bool WorkFileStream::open(const QString& path, bool truncate)
+{
+    if (file_.isOpen())
+        file_.close();
+    file_.setFileName(path);
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered
+        | (truncate ? QIODevice::Truncate : QIODevice::Append);
+    return file_.open(mode);
+}
+
+bool WorkFileStream::append(const QByteArray& bytes)
+{
+    if (!file_.isOpen())
+        return false;
+    // Unbuffered: the entry goes to the file in one write call, never half of
+    // it sitting in a buffer when the program dies.
+    if (file_.write(bytes) != bytes.size())
+        return false;
+    return file_.flush();
+}
+
+void WorkFileStream::close()
+{
+    if (file_.isOpen())
+        file_.close();
+}
+
+} // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -16,6 +17,11 @@ QString decodeGbk(const QByteArray& bytes);
 // inside; a last line without a line end is still a line; text ending in a
 // line end has no further empty line.
 QStringList splitLines(const QString& text);
+// The same rule on undecoded bytes (0x0D and 0x0A are never part of a
+// multi-byte GBK character), for copies that keep every byte as it was.
+QList<QByteArray> splitByteLines(const QByteArray& bytes);
+// Every line of the bytes, unchanged, each followed by CR LF.
+QByteArray copyLines(const QByteArray& bytes);
 
 // Whole file as bytes; std::nullopt when it cannot be opened or read.
 std::optional<QByteArray> readFileBytes(const QString& path);
