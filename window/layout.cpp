@@ -1,7 +1,275 @@
 #include "window/layout.h"
 
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QRegularExpression>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 namespace velmora {
 
-void ResizeControls(QWidget*) {}
+namespace {
+
+QList<LayoutRecord>& forms()
+{
+    static QList<LayoutRecord> table;
+    return table;
+}
+
+QList<LayoutRecord>& controls()
+{
+    static QList<LayoutRecord> table;
+    return table;
+}
+
+std::optional<std::int32_t> fit32(std::int64_t value)
+{
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+bool isContainer(const QWidget* w)
+{
+    // Only widgets made to hold other controls; a subclassed widget (the
+    // player, a text box) keeps its insides to itself.
+    return qobject_cast<const QGroupBox*>(w) || std::strcmp(w->metaObject()->className(), "QFrame") == 0;
+}
+
+void collectControls(QWidget* parent, QList<QWidget*>& out)
+{
+    for (QObject* child : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || w->isWindow())
+            continue;
+        const QString name = w->objectName();
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+            continue;
+        out.append(w);
+        if (isContainer(w))
+            collectControls(w, out);
+    }
+}
+
+const QString kShowWatcherName = QStringLiteral("qt_velmora_layout_show_watcher");
+
+// Qt delivers a hidden form's pending resize before the form shows; when
+// something has already taken it while the form was hidden, no resize comes
+// at the show. This catches the show instead, once.
+class ShowWatcher final : public QObject {
+public:
+    explicit ShowWatcher(QWidget* form) : QObject(form), form_(form)
+    {
+        setObjectName(kShowWatcherName);
+        form->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == form_ && event->type() == QEvent::Show) {
+            form_->removeEventFilter(this);
+            deleteLater();
+            ResizeControls(form_);
+        }
+        return false;
+    }
+
+private:
+    QWidget* form_;
+};
+
+} // namespace
+
+const QList<LayoutRecord>& FormTable() { return forms(); }
+const QList<LayoutRecord>& ControlTable() { return controls(); }
+int FormCount() { return int(forms().size()); }
+int ControlCount() { return int(controls().size()); }
+
+std::int32_t pixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
+
+int twipsToPixels(std::int64_t twips)
+{
+    const std::int64_t magnitude = (std::abs(twips) * 2 + kTwipsPerPixel) / (2 * kTwipsPerPixel);
+    return int(twips < 0 ? -magnitude : magnitude);
+}
+
+double roundHalfEven(double value)
+{
+    const double down = std::floor(value);
+    const double diff = value - down;
+    if (diff < 0.5)
+        return down;
+    if (diff > 0.5)
+        return down + 1;
+    return std::fmod(down, 2.0) == 0 ? down : down + 1;
+}
+
+std::optional<std::int32_t> scalePercent(double innerTwips, std::int32_t recordedTwips)
+{
+    if (recordedTwips == 0 || !std::isfinite(innerTwips))
+        return std::nullopt;
+    const double hundredfold = roundHalfEven(innerTwips * 100.0);
+    if (std::fabs(hundredfold) > 9.0e15)
+        return std::nullopt;
+    return fit32(static_cast<std::int64_t>(hundredfold) / recordedTwips);
+}
+
+std::optional<std::int32_t> scaleTwips(std::int32_t percent, std::int32_t twips)
+{
+    return fit32(std::int64_t(percent) * twips / 100);
+}
+
+int FindForm(QWidget* form)
+{
+    const QString name = form->objectName();
+    const QList<LayoutRecord>& table = forms();
+    for (int i = 0; i < table.size(); ++i)
+        if (table[i].Name == name)
+            return i;
+    return -1;
+}
+
+int RecordForm(QWidget* form)
+{
+    LayoutRecord entry;
+    entry.Name = form->objectName();
+    entry.ScaleHeight = pixelsToTwips(form->height());
+    entry.ScaleWidth = pixelsToTwips(form->width());
+    const int index = FormCount();
+    forms().append(entry);
+    for (QWidget* control : layoutControls(form))
+        if (FindControl(control, entry.Name) == -1)
+            RecordControl(control, entry.Name);
+    return index;
+}
+
+int FindControl(QWidget* control, const QString& formName)
+{
+    const ControlKey key = controlKey(control->objectName());
+    const QList<LayoutRecord>& table = controls();
+    for (int i = 0; i < table.size(); ++i) {
+        const LayoutRecord& r = table[i];
+        if (r.FormName == formName && r.Name == key.name && (!key.index || r.Index == *key.index))
+            return i;
+    }
+    return -1;
+}
+
+int RecordControl(QWidget* control, const QString& formName)
+{
+    const ControlKey key = controlKey(control->objectName());
+    LayoutRecord entry;
+    entry.Name = key.name;
+    entry.Index = key.index.value_or(0);
+    entry.FormName = formName;
+    const QRect g = control->geometry();
+    entry.Top = pixelsToTwips(g.y());
+    entry.Left = pixelsToTwips(g.x());
+    if (entry.Left < 0)
+        entry.Left += OffscreenOffset;
+    entry.Height = pixelsToTwips(g.height());
+    entry.Width = pixelsToTwips(g.width());
+    const int index = ControlCount();
+    controls().append(entry);
+    return index;
+}
+
+namespace {
+std::optional<std::int32_t> percentOf(QWidget* form, bool height)
+{
+    int i = FindForm(form);
+    if (i == -1)
+        i = RecordForm(form);
+    const LayoutRecord& r = forms()[i];
+    return height ? scalePercent(pixelsToTwips(form->height()), r.ScaleHeight)
+                  : scalePercent(pixelsToTwips(form->width()), r.ScaleWidth);
+}
+} // namespace
+
+std::optional<std::int32_t> HeightPercent(QWidget* form) { return percentOf(form, true); }
+std::optional<std::int32_t> WidthPercent(QWidget* form) { return percentOf(form, false); }
+
+bool ScaleControl(QWidget* control, QWidget* form)
+{
+    const std::optional<std::int32_t> hp = HeightPercent(form);
+    if (!hp)
+        return false;
+    const std::optional<std::int32_t> wp = WidthPercent(form);
+    if (!wp)
+        return false;
+
+    const int i = FindControl(control, form->objectName());
+    if (i == -1)
+        return true; // made after the form was recorded: left where it is
+    const LayoutRecord r = controls()[i];
+
+    std::optional<std::int32_t> left = scaleTwips(*wp, r.Left);
+    const std::optional<std::int32_t> top = scaleTwips(*hp, r.Top);
+    const std::optional<std::int32_t> width = scaleTwips(*wp, r.Width);
+    const std::optional<std::int32_t> height = scaleTwips(*hp, r.Height);
+    if (!left || !top || !width || !height)
+        return false;
+    std::int64_t x = *left;
+    if (control->x() < 0) {
+        // Parked out of sight. Shrinking takes it further out with the
+        // shifted left; growing must not bring it back into view, so it never
+        // comes further right than its own left scaled like its width.
+        const std::optional<std::int32_t> own = scaleTwips(*wp, r.Left - OffscreenOffset);
+        if (!own)
+            return false;
+        x = std::min<std::int64_t>(x - OffscreenOffset, *own);
+    }
+
+    const int px = twipsToPixels(x);
+    const int py = twipsToPixels(*top);
+    const int pw = twipsToPixels(*width);
+    const int ph = twipsToPixels(*height);
+    // A control that refuses a size still takes the place (and the width).
+    control->setGeometry(px, py, pw, ph);
+    control->setGeometry(px, py, pw, control->height());
+    control->move(px, py);
+    return true;
+}
+
+void ResizeControls(QWidget* form)
+{
+    if (!form)
+        return;
+    // The reference layout is the one the form shows with. Resizes before the
+    // form has been asked to show (while it is being built, or grabbed while
+    // hidden) and while it is hidden are not laid out: the pending resize that
+    // Qt sends while showing the form (already not hidden, but neither visible
+    // nor created yet) makes the records. Should something have taken that
+    // resize earlier, the show itself starts the pass.
+    if (!form->testAttribute(Qt::WA_WState_ExplicitShowHide) || form->isHidden()) {
+        if (!form->findChild<QObject*>(kShowWatcherName, Qt::FindDirectChildrenOnly))
+            new ShowWatcher(form);
+        return;
+    }
+    for (QWidget* control : layoutControls(form))
+        if (!ScaleControl(control, form))
+            return;
+}
+
+QList<QWidget*> layoutControls(QWidget* form)
+{
+    QList<QWidget*> out;
+    collectControls(form, out);
+    return out;
+}
+
+ControlKey controlKey(const QString& objectName)
+{
+    static const QRegularExpression arrayMember(QStringLiteral("^(.+)_(\\d{1,9})$"));
+    const QRegularExpressionMatch m = arrayMember.match(objectName);
+    if (m.hasMatch())
+        return {m.captured(1), m.captured(2).toInt()};
+    return {objectName, std::nullopt};
+}
 
 } // namespace velmora

@@ -1,11 +1,99 @@
 #pragma once
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
 
 class QWidget;
 
 namespace velmora {
 
+// One entry of the layout tables. A control entry uses Name, Index, FormName
+// and the four places; a form entry uses Name, ScaleHeight and ScaleWidth.
+// Every number is in twips.
+struct LayoutRecord {
+    QString Name;
+    std::int32_t Index = 0;
+    QString FormName;
+    std::int32_t Top = 0;
+    std::int32_t Left = 0;
+    std::int32_t Height = 0;
+    std::int32_t Width = 0;
+    std::int32_t ScaleHeight = 0;
+    std::int32_t ScaleWidth = 0;
+};
+
+// A control at a negative left is parked out of sight; its left is kept
+// shifted by this much so that scaling keeps it out of sight.
+constexpr std::int32_t OffscreenOffset = 75000;
+constexpr int kTwipsPerPixel = 15;
+
+// The tables live for the whole run and only grow: one form entry per form
+// name, made when the form is first laid out, and one entry per control.
+const QList<LayoutRecord>& FormTable();
+const QList<LayoutRecord>& ControlTable();
+int FormCount();
+int ControlCount();
+
+// Pixels are whole; twips from pixels are exact, pixels from twips are the
+// nearest whole pixel (halves away from zero).
+std::int32_t pixelsToTwips(int pixels);
+int twipsToPixels(std::int64_t twips);
+
+// Nearest whole number, halves to even.
+double roundHalfEven(double value);
+
+// (inner × 100, to the nearest whole number with halves to even) divided by
+// the recorded size, truncated toward zero. Nothing when the recorded size is
+// 0 or the percentage does not fit in 32 bits.
+std::optional<std::int32_t> scalePercent(double innerTwips, std::int32_t recordedTwips);
+
+// `percent` × `twips` / 100, truncated toward zero; nothing when the result
+// does not fit in 32 bits.
+std::optional<std::int32_t> scaleTwips(std::int32_t percent, std::int32_t twips);
+
+// The form's current inner size as a percentage of its recorded one; records
+// the form first when it has no entry yet. Nothing when it cannot be worked
+// out (a recorded size of 0).
+std::optional<std::int32_t> HeightPercent(QWidget* form);
+std::optional<std::int32_t> WidthPercent(QWidget* form);
+
+// Index of the form's entry in FormTable (exact name), -1 if none.
+int FindForm(QWidget* form);
+// Appends the form's entry and records every control that has none yet;
+// returns the new entry's index.
+int RecordForm(QWidget* form);
+
+// Index of the first control entry of `formName` with the control's name and
+// index (any index when the control is not an array member), -1 if none.
+int FindControl(QWidget* control, const QString& formName);
+// Appends the control's entry; returns its index.
+int RecordControl(QWidget* control, const QString& formName);
+
+// Places the control from its record at the form's current percentages.
+// A control without a record stays where it is. False when the pass cannot go
+// on (the percentages cannot be worked out or a place does not fit).
+bool ScaleControl(QWidget* control, QWidget* form);
+
 // Places every control of a sizable form in proportion to the form's inner
-// size, measured against the layout recorded at its first resize.
+// size, measured against the layout recorded at its first resize. Never
+// fails; a pass that cannot go on just stops.
 void ResizeControls(QWidget* form);
+
+// The controls the layout looks after, in the form's own child order: named
+// child widgets of the form, and named child widgets of named container
+// controls (group boxes and plain frames), depth first. Child windows
+// (dialogs, menus), unnamed widgets, Qt's own internal widgets ("qt_...") and
+// the insides of other controls are not controls.
+QList<QWidget*> layoutControls(QWidget* form);
+
+// A control's name and array index: "Line1_3" is member 3 of the array
+// "Line1"; any other name is not an array member.
+struct ControlKey {
+    QString name;
+    std::optional<std::int32_t> index;
+};
+ControlKey controlKey(const QString& objectName);
 
 } // namespace velmora
