@@ -1,0 +1,377 @@
+// The first and last steps of the dictation workflow: choosing the media and
+// saving the SRT file.
+#include "dictation/frmlrcmake1.h"
+#include "dictation/frmlrcmake3.h"
+#include "tests/support/fakes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+QRect twipsRect(int l, int t, int w, int h) { return QRect(px(l), px(t), px(w), px(h)); }
+
+QString textOf(QWidget* w)
+{
+    if (auto* b = qobject_cast<QPushButton*>(w))
+        return b->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text();
+    return QString();
+}
+
+// Two entries as "本句完成" leaves them, one with an ASCII comma.
+const QByteArray kWork = QByteArray("1\r\n00:00:01.500 --> 00:00:03.250\r\n") + QByteArray::fromHex("D4E7C9CFBAC3") +
+                         "\r\n\r\n2\r\n00:01:01.250 --> 00:01:04.000\r\n  Good morning, everyone\r\n\r\n";
+
+} // namespace
+
+class TestDictationSteps : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeEnv> env;
+    QPointer<Form> form;
+
+    QString srtTmp() const { return env->folder.file(QStringLiteral("srt.tmp")); }
+
+    template <typename F>
+    F* make()
+    {
+        auto* f = new F(env->services);
+        form = f;
+        return f;
+    }
+
+    QStringList messages() const
+    {
+        QStringList out;
+        for (const DialogCall& c : env->dialogs.calls)
+            if (c.kind == QLatin1String("message"))
+                out << c.text;
+        return out;
+    }
+
+private slots:
+    void init() { env = std::make_unique<FakeEnv>(); }
+
+    void cleanup()
+    {
+        QVERIFY2(!env->dialogs.unexpected, "an unexpected dialog was shown");
+        QVERIFY2(env->dialogs.allAnswersUsed(), "a queued dialog answer was not used");
+        if (form)
+            form->discard();
+        flushDeletes();
+        env.reset();
+    }
+
+    // ---- step 1 ---------------------------------------------------------------
+
+    void step1Controls()
+    {
+        auto* f = make<FrmLrcMake_1>();
+        QCOMPARE(f->windowTitle(), QStringLiteral("SRT字幕边听边做 - Step 1"));
+        QCOMPARE(f->size(), QSize(px(4455), px(2955)));
+        QCOMPARE(f->minimumSize(), f->maximumSize());
+        QVERIFY(!(f->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!(f->windowFlags() & Qt::WindowMinimizeButtonHint));
+        const struct {
+            const char* name;
+            QString text;
+            QRect rect;
+        } rows[] = {
+            {"LblTip", QStringLiteral("请您选择一个视频或音频文件打开"), twipsRect(360, 240, 3735, 375)},
+            {"TxtFile", QString(), twipsRect(360, 600, 3015, 375)},
+            {"CmdBrowse", QStringLiteral("浏览"), twipsRect(3480, 600, 735, 375)},
+            {"LblTip2",
+             QStringLiteral("操作说明：该文件是您制作字幕文件时所用的原始视频。稍后，您将一边看此文件，一边制作SRT字幕文件。请您试听"
+                            "该文件后，单击“下一步”，开始制作。"),
+             twipsRect(360, 1200, 3855, 975)},
+            {"MediaPlayer1", QString(), twipsRect(360, 2160, 1575, 615)},
+            {"CmdNext", QStringLiteral("下一步"), twipsRect(2040, 2280, 975, 375)},
+            {"CmdExit", QStringLiteral("返回"), twipsRect(3120, 2280, 975, 375)},
+        };
+        for (const auto& row : rows) {
+            auto* w = f->findChild<QWidget*>(QString::fromLatin1(row.name));
+            QVERIFY2(w, row.name);
+            QCOMPARE(w->geometry(), row.rect);
+            QCOMPARE(textOf(w), row.text);
+        }
+        QCOMPARE(f->LblTip2->palette().color(QPalette::WindowText), QColor(0, 0, 192));
+        QVERIFY(!f->TxtFile->isReadOnly());
+        QVERIFY(!f->ForwardExit);
+    }
+
+    void browsePreviewsFromStart()
+    {
+        auto* f = make<FrmLrcMake_1>();
+        FakePlayer* player = env->lastPlayer();
+        env->dialogs.answerOpen(QStringLiteral("/m/first.mp3"));
+        f->CmdBrowse->click();
+        const DialogCall& dlg = env->dialogs.calls.at(0);
+        QCOMPARE(dlg.kind, QStringLiteral("open"));
+        QCOMPARE(dlg.title, QStringLiteral("打开"));
+        QCOMPARE(dlg.filter, QStringLiteral("音频文件 (*.*)|*.*"));
+        QVERIFY(!dlg.cancelError);
+        QCOMPARE(f->TxtFile->text(), QStringLiteral("/m/first.mp3"));
+        QCOMPARE(player->calls, (QStringList{"stop", "url:/m/first.mp3", "play"}));
+        QVERIFY(player->playing);
+
+        // A second file while the first plays: stop, then the second from its start.
+        player->position = 42;
+        player->calls.clear();
+        env->dialogs.answerOpen(QStringLiteral("/m/second.mkv"));
+        f->CmdBrowse->click();
+        QCOMPARE(player->calls, (QStringList{"stop", "url:/m/second.mkv", "play"}));
+        QCOMPARE(player->position, 0.0);
+        QCOMPARE(f->TxtFile->text(), QStringLiteral("/m/second.mkv"));
+
+        // Cancel: the box keeps the earlier choice, the preview stays stopped.
+        player->calls.clear();
+        env->dialogs.answerOpen(QString());
+        f->CmdBrowse->click();
+        QCOMPARE(player->calls, QStringList{"stop"});
+        QVERIFY(!player->playing);
+        QCOMPARE(f->TxtFile->text(), QStringLiteral("/m/second.mkv"));
+    }
+
+    void nextWithEmptyPathWarns()
+    {
+        auto* f = make<FrmLrcMake_1>();
+        QSignalSpy next(f, &FrmLrcMake_1::nextRequested);
+        f->CmdNext->click();
+        QCOMPARE(messages(), QStringList{QStringLiteral("请您选择一个音频文件！")});
+        QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
+        QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::Ok);
+        QVERIFY(!f->ForwardExit);
+        QCOMPARE(next.count(), 0);
+        flushDeletes();
+        QVERIFY(form);
+    }
+
+    // Whatever the box holds goes on unchanged: a typed path, a missing file,
+    // blanks only.
+    void nextHandsOnTypedPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("typed, missing") << QStringLiteral("/nowhere/clip.avi");
+        QTest::newRow("blanks") << QStringLiteral("   ");
+    }
+
+    void nextHandsOnTypedPath()
+    {
+        QFETCH(QString, path);
+        auto* f = make<FrmLrcMake_1>();
+        QSignalSpy next(f, &FrmLrcMake_1::nextRequested);
+        QSignalSpy back(f, &FrmLrcMake_1::mainMenuRequested);
+        QTest::keyClicks(f->TxtFile, path);
+        f->CmdNext->click();
+        QVERIFY(env->dialogs.calls.empty());
+        QCOMPARE(next.count(), 1);
+        QCOMPARE(next.at(0).at(0).toString(), path);
+        QCOMPARE(back.count(), 0);
+        flushDeletes();
+        QVERIFY(!form);
+    }
+
+    void backNeverAsks_data()
+    {
+        QTest::addColumn<bool>("button");
+        QTest::newRow("返回") << true;
+        QTest::newRow("close box") << false;
+    }
+
+    void backNeverAsks()
+    {
+        QFETCH(bool, button);
+        auto* f = make<FrmLrcMake_1>();
+        f->TxtFile->setText(QStringLiteral("/m/a.mp3"));
+        QSignalSpy next(f, &FrmLrcMake_1::nextRequested);
+        QSignalSpy back(f, &FrmLrcMake_1::mainMenuRequested);
+        if (button)
+            f->CmdExit->click();
+        else
+            QVERIFY(f->close());
+        QVERIFY(env->dialogs.calls.empty());
+        QCOMPARE(back.count(), 1);
+        QCOMPARE(next.count(), 0);
+        flushDeletes();
+        QVERIFY(!form);
+    }
+
+    // ---- step 3 ---------------------------------------------------------------
+
+    void step3Controls()
+    {
+        auto* f = make<FrmLrcMake_3>();
+        QCOMPARE(f->windowTitle(), QStringLiteral("SRT字幕边听边做 - Step 3"));
+        QCOMPARE(f->size(), QSize(px(4425), px(2910)));
+        QCOMPARE(f->minimumSize(), f->maximumSize());
+        const struct {
+            const char* name;
+            QString text;
+            QRect rect;
+        } rows[] = {
+            {"LblTip", QStringLiteral("请选择SRT字幕文件存放位置"), twipsRect(240, 600, 3375, 375)},
+            {"TxtFile", QString(), twipsRect(240, 1080, 3855, 375)},
+            {"CmdBrowse", QStringLiteral("浏览"), twipsRect(3360, 1560, 735, 375)},
+            {"CmdFinish", QStringLiteral("完成"), twipsRect(3360, 2280, 735, 375)},
+        };
+        for (const auto& row : rows) {
+            auto* w = f->findChild<QWidget*>(QString::fromLatin1(row.name));
+            QVERIFY2(w, row.name);
+            QCOMPARE(w->geometry(), row.rect);
+            QCOMPARE(textOf(w), row.text);
+        }
+        QVERIFY(!f->ForwardExit);
+    }
+
+    void browseDestination()
+    {
+        auto* f = make<FrmLrcMake_3>();
+        env->dialogs.answerSave(QStringLiteral("/out/film"));
+        f->CmdBrowse->click();
+        QCOMPARE(env->dialogs.calls.at(0).kind, QStringLiteral("save"));
+        QCOMPARE(env->dialogs.calls.at(0).title, QStringLiteral("保存"));
+        QCOMPARE(env->dialogs.calls.at(0).filter, QStringLiteral("SRT字幕文件 (*.srt)|*.srt"));
+        QVERIFY(!env->dialogs.calls.at(0).cancelError);
+        // No extension is added.
+        QCOMPARE(f->TxtFile->text(), QStringLiteral("/out/film"));
+        env->dialogs.answerSave(QString());
+        f->CmdBrowse->click();
+        QCOMPARE(f->TxtFile->text(), QStringLiteral("/out/film"));
+    }
+
+    void finishWithEmptyPathWarns()
+    {
+        writeAll(srtTmp(), kWork);
+        auto* f = make<FrmLrcMake_3>();
+        f->CmdFinish->click();
+        QCOMPARE(messages(), QStringList{QStringLiteral("请选择SRT文件保存位置！")});
+        QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
+        QCOMPARE(readAll(srtTmp()), kWork);
+        QCOMPARE(QDir(env->folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("srt.tmp")});
+        QVERIFY(form);
+    }
+
+    // The destination gets srt.tmp line for line, replacing any file there.
+    void finishCopiesAndDeletes_data()
+    {
+        QTest::addColumn<QByteArray>("existing");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("new file") << QByteArray() << QStringLiteral("out.srt");
+        QTest::newRow("replaces without asking") << QByteArray(3000, 'z') << QStringLiteral("out.srt");
+        QTest::newRow("no extension added") << QByteArray() << QStringLiteral("film");
+    }
+
+    void finishCopiesAndDeletes()
+    {
+        QFETCH(QByteArray, existing);
+        QFETCH(QString, name);
+        writeAll(srtTmp(), kWork);
+        const QString destination = env->folder.file(name);
+        if (!existing.isEmpty())
+            writeAll(destination, existing);
+        auto* f = make<FrmLrcMake_3>();
+        QSignalSpy back(f, &FrmLrcMake_3::mainMenuRequested);
+        QTest::keyClicks(f->TxtFile, destination);
+
+        f->CmdFinish->click();
+
+        QCOMPARE(readAll(destination), kWork);
+        QVERIFY(!QFile::exists(srtTmp()));
+        QCOMPARE(messages(), QStringList{QStringLiteral("保存成功！")});
+        QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Information);
+        QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::Ok);
+        QCOMPARE(back.count(), 1);
+        flushDeletes();
+        QVERIFY(!form);
+    }
+
+    void finishWithNoEntriesGivesEmptyFile()
+    {
+        writeAll(srtTmp(), QByteArray());
+        auto* f = make<FrmLrcMake_3>();
+        const QString destination = env->folder.file(QStringLiteral("empty.srt"));
+        f->TxtFile->setText(destination);
+        f->CmdFinish->click();
+        QVERIFY(QFile::exists(destination));
+        QCOMPARE(readAll(destination), QByteArray());
+        QVERIFY(!QFile::exists(srtTmp()));
+    }
+
+    // No failure is reported as success, and srt.tmp is kept.
+    void finishFails_data()
+    {
+        QTest::addColumn<bool>("haveSource");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("destination folder missing") << true << QStringLiteral("missing/out.srt");
+        QTest::newRow("destination is a folder") << true << QStringLiteral("folder");
+        QTest::newRow("srt.tmp missing") << false << QStringLiteral("out.srt");
+    }
+
+    void finishFails()
+    {
+        QFETCH(bool, haveSource);
+        QFETCH(QString, name);
+        if (haveSource)
+            writeAll(srtTmp(), kWork);
+        QDir(env->folder.path()).mkdir(QStringLiteral("folder"));
+        const QString destination = env->folder.file(name);
+        auto* f = make<FrmLrcMake_3>();
+        QSignalSpy back(f, &FrmLrcMake_3::mainMenuRequested);
+        f->TxtFile->setText(destination);
+
+        f->CmdFinish->click();
+
+        QCOMPARE(messages(), QStringList{QStringLiteral("磁盘写入错误!")});
+        QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
+        QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::Ok);
+        QVERIFY(!QFileInfo(destination).isFile());
+        QCOMPARE(QFile::exists(srtTmp()), haveSource);
+        if (haveSource)
+            QCOMPARE(readAll(srtTmp()), kWork);
+        QCOMPARE(back.count(), 0);
+        QVERIFY(!f->ForwardExit);
+        flushDeletes();
+        QVERIFY(form);
+    }
+
+    void closeAsks()
+    {
+        writeAll(srtTmp(), kWork);
+        auto* f = make<FrmLrcMake_3>();
+        QSignalSpy back(f, &FrmLrcMake_3::mainMenuRequested);
+        env->dialogs.answerMessage(MsgResult::No);
+        QVERIFY(!f->close());
+        QCOMPARE(messages(), QStringList{QStringLiteral("如果您此时退出，所有同步信息将会丢失！") + QChar(13) +
+                                         QStringLiteral("您确认要退出么？")});
+        QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
+        QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::YesNo);
+        QCOMPARE(back.count(), 0);
+        env->dialogs.answerMessage(MsgResult::Yes);
+        QVERIFY(f->close());
+        QCOMPARE(back.count(), 1);
+        flushDeletes();
+        QVERIFY(!form);
+        // Nothing written, srt.tmp left in place.
+        QCOMPARE(readAll(srtTmp()), kWork);
+    }
+};
+
+QTEST_MAIN(TestDictationSteps)
+#include "test_dictation_steps.moc"

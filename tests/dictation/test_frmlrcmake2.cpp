@@ -1,0 +1,931 @@
+// The capture form on its own: marking, the loop, nudges, hotkeys, sentence
+// completion and cancelling, the work file, the progress save and the close
+// questions. Ticks run directly; the player is a fake whose position the
+// test sets.
+#include "dictation/frmlrcmake2.h"
+#include "formats/textfile.h"
+#include "platform/modal.h"
+#include "tests/support/fakes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+const QByteArray kGbkMorning = QByteArray::fromHex("D4E7C9CFBAC3");  // 早上好
+
+QByteArray entryBytes(int number, const char* timeLine, const QByteArray& text)
+{
+    return QByteArray::number(number) + "\r\n" + timeLine + "\r\n" + text + "\r\n\r\n";
+}
+
+void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+} // namespace
+
+class TestFrmLrcMake2 : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeEnv> env;
+    QPointer<FrmLrcMake_2> form;
+
+    FakePlayer* player() const { return env->lastPlayer(); }
+    QString srtTmp() const { return env->folder.file(QStringLiteral("srt.tmp")); }
+
+    FrmLrcMake_2* load(const QString& media = QStringLiteral("/media/talk.mp4"),
+                       const QString& status = QStringLiteral("none"))
+    {
+        form = new FrmLrcMake_2(env->services, media, status);
+        return form;
+    }
+
+    // Sets the player, runs the clock as its timer would, then marks.
+    void markStartAt(double pos)
+    {
+        player()->position = pos;
+        form->Timer1_Timer();
+        form->CmdStart_Click();
+    }
+    void markEndAt(double pos)
+    {
+        player()->position = pos;
+        form->Timer1_Timer();
+        form->CmdEnd_Click();
+    }
+
+    bool looping() const
+    {
+        return !form->CmdStart->isEnabled() && !form->CmdEnd->isEnabled() && form->CmdLyricOK->isEnabled() &&
+               form->Timer2->isActive();
+    }
+    bool marking() const
+    {
+        return form->CmdStart->isEnabled() && form->CmdEnd->isEnabled() && !form->CmdLyricOK->isEnabled() &&
+               !form->Timer2->isActive();
+    }
+
+    QStringList messages() const
+    {
+        QStringList out;
+        for (const DialogCall& c : env->dialogs.calls)
+            if (c.kind == QLatin1String("message"))
+                out << c.text;
+        return out;
+    }
+
+private slots:
+    void init() { env = std::make_unique<FakeEnv>(); }
+
+    void cleanup()
+    {
+        QVERIFY2(!env->dialogs.unexpected, "an unexpected dialog was shown");
+        QVERIFY2(env->dialogs.allAnswersUsed(), "a queued dialog answer was not used");
+        if (form)
+            form->discard();
+        flushDeletes();
+        env.reset();
+    }
+
+    // ---- the form and its controls ----------------------------------------
+
+    void controls_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("twips");
+        auto row = [](const char* name, const QString& caption, int l, int t, int w, int h) {
+            QTest::newRow(name) << QString::fromLatin1(name) << caption << QRect(l, t, w, h);
+        };
+        row("CmdSave", QStringLiteral("保存进度"), 120, 200, 1455, 495);
+        row("TxtLrclineIn", QStringLiteral("none"), 2040, 240, 975, 270);
+        row("TxtLoadFinish", QStringLiteral("false"), 3120, 240, 975, 270);
+        row("CmdForward4", QStringLiteral("+1s"), 9000, 600, 615, 255);
+        row("CmdForward3", QStringLiteral("+0.1s"), 8280, 600, 735, 255);
+        row("CmdBack4", QStringLiteral("-0.1s"), 7560, 600, 735, 255);
+        row("CmdBack3", QStringLiteral("-1s"), 6960, 600, 615, 255);
+        row("CmdForward2", QStringLiteral("+1s"), 6240, 600, 615, 255);
+        row("CmdForward1", QStringLiteral("+0.1s"), 5520, 600, 735, 255);
+        row("CmdBack2", QStringLiteral("-0.1s"), 4800, 600, 735, 255);
+        row("CmdBack1", QStringLiteral("-1s"), 4200, 600, 615, 255);
+        row("CmdCancel", QStringLiteral("取消本句"), 6480, 4560, 1455, 615);
+        row("CmdNext", QStringLiteral("全部制作完成 进入下一步"), 8040, 5400, 1575, 735);
+        row("CmdLyricOK", QStringLiteral("本句完成"), 8160, 4560, 1455, 615);
+        row("TxtLyric", QString(), 4440, 2040, 5175, 2415);
+        row("CmdEnd", QStringLiteral("本句结束F10"), 8640, 1440, 975, 495);
+        row("CmdStart", QStringLiteral("本句开始 F9"), 5880, 1440, 975, 495);
+        row("TxtEnd", QStringLiteral("00:00:00.000"), 6960, 840, 2655, 525);
+        row("TxtStart", QStringLiteral("00:00:00.000"), 4200, 840, 2655, 525);
+        row("MediaPlayer1", QString(), 120, 840, 3975, 4095);
+        row("LblTip1", QStringLiteral("提示：字幕中出现的逗号请使用全角逗号"), 4440, 4680, 1935, 495);
+        row("LblTip2",
+            QStringLiteral("操作说明：当视频播放到某一行字幕开始时，单击“本句开始”；当该句字幕结束时，单击“本句结束”。软件会自动"
+                           "重复播放该段视频，您在此时只需要录入字幕内容即可。录入完成后，单击“本句完成”按钮，进行下一句字幕"
+                           "的制作。"),
+            240, 5400, 7695, 735);
+        row("LblEndTip", QStringLiteral("本句终止时间"), 7080, 1560, 1695, 255);
+        row("LblStartTip", QStringLiteral("本句起始时间"), 4320, 1560, 1695, 255);
+        row("LblTime", QStringLiteral("00:00:00.000"), 7920, 240, 1695, 255);
+        row("LblTimeTip", QStringLiteral("当前位置："), 6480, 240, 1215, 255);
+        row("Image1", QString(), 0, 0, 9750, 6495);
+    }
+
+    void controls()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QRect, twips);
+        load();
+        auto* w = form->findChild<QWidget*>(name);
+        QVERIFY2(w, qPrintable(name));
+        QCOMPARE(w->geometry(), QRect(px(twips.x()), px(twips.y()), px(twips.width()), px(twips.height())));
+        QString text;
+        if (auto* b = qobject_cast<QPushButton*>(w))
+            text = b->text();
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            text = e->text();
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            text = l->text();
+        else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+            text = p->toPlainText();
+        QCOMPARE(text, caption);
+    }
+
+    void formAndInitialState()
+    {
+        load();
+        QCOMPARE(form->windowTitle(), QStringLiteral("SRT字幕边听边做 - Step 2"));
+        QCOMPARE(form->size(), QSize(px(9735), px(6315)));
+        QVERIFY2(form->maximumWidth() > form->width(), "the capture form is sizable");
+        QVERIFY(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+        QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(form->TxtLrclineIn->isHidden());
+        QVERIFY(form->TxtLoadFinish->isHidden());
+        QVERIFY(marking());
+        QCOMPARE(form->StartMark, 0.0f);
+        QCOMPARE(form->EndMark, 0.0f);
+        QCOMPARE(form->EntryCount, qint64(0));
+        QVERIFY(!form->ForwardExit);
+        QVERIFY(form->Timer1->isActive());
+        QVERIFY(form->Timer_Hotkey->isActive());
+        for (QTimer* t : {form->Timer1, form->Timer2, form->Timer_Hotkey}) {
+            QCOMPARE(t->interval(), 50);
+            QCOMPARE(t->timerType(), Qt::PreciseTimer);
+        }
+        // Image1 lies behind every other control.
+        QCOMPARE(form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).constFirst(), form->Image1);
+        QCOMPARE(form->LblTip1->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        QCOMPARE(form->TxtStart->alignment(), Qt::AlignCenter);
+        // The step-1 media, stopped: it waits until the user plays it.
+        QCOMPARE(player()->calls, (QStringList{QStringLiteral("url:/media/talk.mp4"), QStringLiteral("stop")}));
+        QVERIFY(!player()->playing);
+    }
+
+    // A new dictation empties srt.tmp; a resume leaves it for the resume.
+    void loadPreparesWorkFile_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("new") << QStringLiteral("none") << true;
+        QTest::newRow("resume") << QStringLiteral("2") << false;
+    }
+
+    void loadPreparesWorkFile()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, emptied);
+        writeAll(srtTmp(), entryBytes(1, "00:00:01.000 --> 00:00:02.000", "old"));
+        load(QStringLiteral("/media/talk.mp4"), status);
+        QCOMPARE(form->workFileOpen(), emptied);
+        QCOMPARE(readAll(srtTmp()).isEmpty(), emptied);
+    }
+
+    void loadIgnoresFailures()
+    {
+        // srt.tmp cannot be created and the media cannot be opened: the form
+        // still loads, in Marking, without a message.
+        QDir(env->folder.path()).mkdir(QStringLiteral("srt.tmp"));
+        env->players.configure = [](FakePlayer& p) { p.failOpen = true; };
+        load(QString());
+        QVERIFY(!form->workFileOpen());
+        QVERIFY(marking());
+        QVERIFY(env->dialogs.calls.empty());
+    }
+
+    // ---- clock and marks ----------------------------------------------------
+
+    void marksInSinglePrecision()
+    {
+        load();
+        markStartAt(12.346);
+        // 12.346 held in single precision is 12.3459997...
+        QCOMPARE(form->LblTime->text(), QStringLiteral("00:00:12.345"));
+        QCOMPARE(form->TxtStart->text(), QStringLiteral("00:00:12.345"));
+        QCOMPARE(form->StartMark, 12.346f);
+        QVERIFY(marking());
+
+        markEndAt(3725.5);
+        QCOMPARE(form->TxtEnd->text(), QStringLiteral("01:02:05.500"));
+        QCOMPARE(form->EndMark, 3725.5f);
+        QVERIFY(looping());
+    }
+
+    void boxTakesClockMarkTakesPlayer()
+    {
+        load();
+        player()->position = 10.0;
+        form->Timer1_Timer();
+        // The player moves on before the next tick.
+        player()->position = 10.04;
+        form->CmdStart_Click();
+        QCOMPARE(form->TxtStart->text(), QStringLiteral("00:00:10.000"));
+        QCOMPARE(form->StartMark, 10.04f);
+
+        player()->position = 12.0;
+        form->Timer1_Timer();
+        player()->position = 12.03;
+        form->CmdEnd_Click();
+        QCOMPARE(form->TxtEnd->text(), QStringLiteral("00:00:12.000"));
+        QCOMPARE(form->EndMark, 12.03f);
+    }
+
+    void markingNeverTouchesPlayer()
+    {
+        load();
+        player()->calls.clear();
+        markStartAt(4);
+        markEndAt(6);
+        form->Timer2_Timer();  // not past the end
+        QVERIFY(player()->calls.isEmpty());
+    }
+
+    void startMarkMovesFocusToEnd()
+    {
+        load();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        form->CmdSave->setFocus();
+        form->CmdStart_Click();
+        QCOMPARE(QApplication::focusWidget(), form->CmdEnd);
+        // The end marking leaves the focus where it is.
+        form->CmdSave->setFocus();
+        form->CmdEnd_Click();
+        QCOMPARE(QApplication::focusWidget(), form->CmdSave);
+    }
+
+    // ---- the loop -------------------------------------------------------------
+
+    void loop_data()
+    {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("end");
+        QTest::addColumn<double>("position");
+        QTest::addColumn<bool>("jumps");
+        QTest::newRow("before end") << 5.0 << 8.0 << 7.95 << false;
+        QTest::newRow("at end") << 5.0 << 8.0 << 8.0 << false;
+        QTest::newRow("just past end") << 5.0 << 8.0 << 8.001 << true;
+        // Past the end in double, equal once held in single precision.
+        QTest::newRow("past only in double") << 5.0 << 8.0 << 8.0000001 << false;
+        QTest::newRow("far past end") << 5.0 << 8.0 << 300.0 << true;
+        QTest::newRow("end before start, at start") << 10.0 << 6.0 << 10.0 << true;
+        QTest::newRow("end before start, after jump") << 10.0 << 6.0 << 10.05 << true;
+        QTest::newRow("end beyond media") << 5.0 << 1e6 << 3599.0 << false;
+    }
+
+    void loop()
+    {
+        QFETCH(double, start);
+        QFETCH(double, end);
+        QFETCH(double, position);
+        QFETCH(bool, jumps);
+        load();
+        markStartAt(start);
+        markEndAt(end);
+        player()->position = position;
+        player()->playing = true;
+        player()->calls.clear();
+        form->Timer2_Timer();
+        if (jumps)
+            QCOMPARE(player()->calls, QStringList{QStringLiteral("seek:") + QString::number(float(start))});
+        else
+            QVERIFY(player()->calls.isEmpty());
+        QCOMPARE(player()->position, jumps ? double(float(start)) : position);
+        // The loop never starts, pauses or stops the player.
+        QVERIFY(player()->playing);
+        QVERIFY(looping());
+    }
+
+    void endBeforeStartStaysPinned()
+    {
+        load();
+        markStartAt(20);
+        markEndAt(12);
+        for (int tick = 0; tick < 5; ++tick) {
+            player()->position += 0.05;  // playback goes on between ticks
+            form->Timer2_Timer();
+            QCOMPARE(player()->position, 20.0);
+        }
+    }
+
+    void loopUsesNudgedMarks()
+    {
+        load();
+        markStartAt(5);
+        markEndAt(8);
+        form->CmdForward4_Click();  // end 9
+        player()->position = 8.5;
+        form->Timer2_Timer();
+        QCOMPARE(player()->position, 8.5);
+        form->CmdBack4_Click();  // end 8.9
+        form->CmdBack3_Click();  // end 7.9
+        form->Timer2_Timer();
+        QCOMPARE(player()->position, 5.0);
+    }
+
+    // ---- nudges ----------------------------------------------------------------
+
+    void nudges_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("startMark");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("CmdBack1") << "CmdBack1" << true << -1.0 << "00:00:09.000";
+        QTest::newRow("CmdBack2") << "CmdBack2" << true << -0.1 << "00:00:09.899";
+        QTest::newRow("CmdForward1") << "CmdForward1" << true << 0.1 << "00:00:10.100";
+        QTest::newRow("CmdForward2") << "CmdForward2" << true << 1.0 << "00:00:11.000";
+        QTest::newRow("CmdBack3") << "CmdBack3" << false << -1.0 << "00:00:09.000";
+        QTest::newRow("CmdBack4") << "CmdBack4" << false << -0.1 << "00:00:09.899";
+        QTest::newRow("CmdForward3") << "CmdForward3" << false << 0.1 << "00:00:10.100";
+        QTest::newRow("CmdForward4") << "CmdForward4" << false << 1.0 << "00:00:11.000";
+    }
+
+    void nudges()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, startMark);
+        QFETCH(double, step);
+        QFETCH(QString, shown);
+        load();
+        markStartAt(10);
+        markEndAt(10);
+        form->TxtStart->setText(QStringLiteral("start box"));
+        form->TxtEnd->setText(QStringLiteral("end box"));
+        player()->position = 33;
+        player()->calls.clear();
+
+        form->findChild<QPushButton*>(button)->click();
+
+        const float moved = static_cast<float>(10.0 + step);
+        QCOMPARE(startMark ? form->StartMark : form->EndMark, moved);
+        QCOMPARE(startMark ? form->EndMark : form->StartMark, 10.0f);
+        QCOMPARE((startMark ? form->TxtStart : form->TxtEnd)->text(), shown);
+        QCOMPARE((startMark ? form->TxtEnd : form->TxtStart)->text(),
+                 startMark ? QStringLiteral("end box") : QStringLiteral("start box"));
+        // No seek, no change of state.
+        QVERIFY(player()->calls.isEmpty());
+        QVERIFY(looping());
+    }
+
+    void tenTenthsNeedNotMakeASecond()
+    {
+        load();
+        markStartAt(5);
+        for (int i = 0; i < 10; ++i)
+            form->CmdForward1_Click();
+        // Each sum is rounded to single precision, slightly below 6 each time.
+        QVERIFY(form->StartMark < 6.0f);
+        QVERIFY(form->StartMark > 5.9999f);
+        QCOMPARE(form->TxtStart->text(), QStringLiteral("00:00:05.999"));
+        form->CmdForward2_Click();
+        QVERIFY(form->StartMark < 7.0f);
+        QCOMPARE(form->TxtStart->text(), QStringLiteral("00:00:06.999"));
+    }
+
+    void nudgeBelowZero()
+    {
+        load();
+        markStartAt(0.5);
+        form->CmdBack1_Click();
+        QCOMPARE(form->StartMark, -0.5f);
+        QCOMPARE(form->TxtStart->text(), QStringLiteral("00:00:00.000"));
+        form->CmdBack3_Click();
+        QCOMPARE(form->EndMark, -1.0f);
+        QCOMPARE(form->TxtEnd->text(), QStringLiteral("00:00:00.000"));
+    }
+
+    void endNudgeWhileMarkingIsReplaced()
+    {
+        load();
+        form->CmdForward4_Click();
+        QCOMPARE(form->EndMark, 1.0f);
+        QCOMPARE(form->TxtEnd->text(), QStringLiteral("00:00:01.000"));
+        QVERIFY(marking());
+        markEndAt(4.25);
+        QCOMPARE(form->EndMark, 4.25f);
+        QCOMPARE(form->TxtEnd->text(), QStringLiteral("00:00:04.250"));
+    }
+
+    // ---- F9 / F10 ----------------------------------------------------------------
+
+    void hotkeys()
+    {
+        load();
+        player()->position = 2.5;
+        form->Timer1_Timer();
+        env->keys.down = {kVkF9};
+        form->Timer_Hotkey_Timer();
+        QCOMPARE(form->StartMark, 2.5f);
+        // Held down, F9 marks again on every tick.
+        player()->position = 2.55;
+        form->Timer_Hotkey_Timer();
+        QCOMPARE(form->StartMark, 2.55f);
+
+        env->keys.down = {kVkF10};
+        player()->position = 4.75;
+        form->Timer1_Timer();
+        form->Timer_Hotkey_Timer();
+        QCOMPARE(form->EndMark, 4.75f);
+        QCOMPARE(form->TxtEnd->text(), QStringLiteral("00:00:04.750"));
+        QVERIFY(looping());
+
+        // While Looping both keys do nothing.
+        player()->position = 9;
+        form->Timer1_Timer();
+        for (const QSet<int>& keys : {QSet<int>{kVkF9}, QSet<int>{kVkF10}, QSet<int>{kVkF9, kVkF10}}) {
+            env->keys.down = keys;
+            form->Timer_Hotkey_Timer();
+            QCOMPARE(form->StartMark, 2.55f);
+            QCOMPARE(form->EndMark, 4.75f);
+            QCOMPARE(form->TxtStart->text(), QStringLiteral("00:00:02.500"));
+            QCOMPARE(form->TxtEnd->text(), QStringLiteral("00:00:04.750"));
+            QVERIFY(looping());
+        }
+    }
+
+    void bothKeysInOneTick()
+    {
+        load();
+        player()->position = 7.25;
+        form->Timer1_Timer();
+        env->keys.down = {kVkF9, kVkF10};
+        form->Timer_Hotkey_Timer();
+        QCOMPARE(form->StartMark, 7.25f);
+        QCOMPARE(form->EndMark, 7.25f);
+        QVERIFY(looping());
+    }
+
+    // ---- completing and cancelling a sentence ---------------------------------
+
+    void completeWritesEntryAndStartsNext()
+    {
+        load();
+        markStartAt(1.5);
+        markEndAt(3.25);
+        form->TxtLyric->setPlainText(QStringLiteral("早上好"));
+        // The loop has just jumped back to the start.
+        player()->position = 1.5;
+        player()->playing = true;
+        player()->calls.clear();
+
+        form->CmdLyricOK_Click();
+
+        // In the file at once, while the form is still open.
+        QCOMPARE(readAll(srtTmp()), entryBytes(1, "00:00:01.500 --> 00:00:03.250", kGbkMorning));
+        QCOMPARE(form->EntryCount, qint64(1));
+        QCOMPARE(player()->calls, QStringList{QStringLiteral("seek:3.25")});
+        QVERIFY(player()->playing);
+        QCOMPARE(form->LblTime->text(), QStringLiteral("00:00:03.250"));
+        QCOMPARE(form->TxtStart->text(), QStringLiteral("00:00:03.250"));
+        QCOMPARE(form->StartMark, 3.25f);
+        QCOMPARE(form->EndMark, 3.25f);
+        QCOMPARE(form->TxtEnd->text(), QStringLiteral("00:00:00.000"));
+        QVERIFY(form->TxtLyric->toPlainText().isEmpty());
+        QVERIFY(marking());
+
+        // The second sentence starts at the first one's end.
+        markEndAt(5.0);
+        form->TxtLyric->setPlainText(QStringLiteral("Good morning, everyone"));
+        form->CmdLyricOK_Click();
+        QCOMPARE(readAll(srtTmp()), entryBytes(1, "00:00:01.500 --> 00:00:03.250", kGbkMorning) +
+                                        entryBytes(2, "00:00:03.250 --> 00:00:05.000", "Good morning, everyone"));
+        QCOMPARE(form->EntryCount, qint64(2));
+    }
+
+    void completeTakesMarksAsTheyAre()
+    {
+        load();
+        // No start marked: the start is 0; the end lies before nothing.
+        markEndAt(0.75);
+        form->CmdLyricOK_Click();  // empty text
+        QCOMPARE(readAll(srtTmp()), entryBytes(1, "00:00:00.000 --> 00:00:00.750", ""));
+        // An end before the start, a text of several lines ending in a break.
+        markStartAt(9.5);
+        markEndAt(2.0);
+        form->TxtLyric->setPlainText(QStringLiteral("one\n\nthree\n"));
+        form->CmdLyricOK_Click();
+        QCOMPARE(readAll(srtTmp()), entryBytes(1, "00:00:00.000 --> 00:00:00.750", "") +
+                                        entryBytes(2, "00:00:09.500 --> 00:00:02.000", "one\r\n\r\nthree\r\n"));
+    }
+
+    void completeMovesFocusToEnd()
+    {
+        load();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        markEndAt(1);
+        form->TxtLyric->setFocus();
+        form->CmdLyricOK_Click();
+        QCOMPARE(QApplication::focusWidget(), form->CmdEnd);
+        markEndAt(2);
+        form->TxtLyric->setFocus();
+        form->CmdCancel_Click();
+        QCOMPARE(QApplication::focusWidget(), form->CmdEnd);
+    }
+
+    void cancel_data()
+    {
+        QTest::addColumn<bool>("whileLooping");
+        QTest::newRow("looping") << true;
+        QTest::newRow("marking") << false;
+    }
+
+    void cancel()
+    {
+        QFETCH(bool, whileLooping);
+        load();
+        markStartAt(5);
+        if (whileLooping)
+            markEndAt(8);
+        else
+            form->CmdForward4_Click();  // end mark 1, still Marking
+        const float endBefore = form->EndMark;
+        form->TxtLyric->setPlainText(QStringLiteral("half typed"));
+        player()->position = 6.5;
+        form->Timer1_Timer();
+        player()->calls.clear();
+
+        form->CmdCancel_Click();
+
+        QCOMPARE(player()->calls, QStringList{QStringLiteral("seek:5")});
+        QCOMPARE(form->LblTime->text(), QStringLiteral("00:00:05.000"));
+        QCOMPARE(form->TxtStart->text(), QStringLiteral("00:00:05.000"));
+        QCOMPARE(form->StartMark, 5.0f);
+        QCOMPARE(form->EndMark, endBefore);
+        QCOMPARE(form->TxtEnd->text(), QStringLiteral("00:00:00.000"));
+        QVERIFY(form->TxtLyric->toPlainText().isEmpty());
+        QVERIFY(marking());
+        QCOMPARE(form->EntryCount, qint64(0));
+        QCOMPARE(readAll(srtTmp()), QByteArray());
+    }
+
+    void cancelReadsStartAgainFromPlayer()
+    {
+        // A player that cannot move stays where it is; the start follows it.
+        load();
+        markStartAt(5);
+        player()->position = 6.5;
+        player()->failSeek = true;
+        form->CmdCancel_Click();
+        QCOMPARE(form->StartMark, 6.5f);
+        QCOMPARE(form->TxtStart->text(), QStringLiteral("00:00:06.500"));
+    }
+
+    // A sentence that cannot be written is never dropped.
+    void completeWithoutWorkFile_data()
+    {
+        QTest::addColumn<bool>("fullDevice");
+        QTest::newRow("srt.tmp not created") << false;
+        QTest::newRow("write fails") << true;
+    }
+
+    void completeWithoutWorkFile()
+    {
+        QFETCH(bool, fullDevice);
+        if (fullDevice) {
+            if (!QFile::exists(QStringLiteral("/dev/full")))
+                QSKIP("no /dev/full here");
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), srtTmp()));
+        } else {
+            QVERIFY(QDir(env->folder.path()).mkdir(QStringLiteral("srt.tmp")));
+        }
+        load();
+        QCOMPARE(form->workFileOpen(), fullDevice);
+        form->EntryCount = 40000;  // no 16-bit limit either
+        markStartAt(1);
+        markEndAt(2);
+        form->TxtLyric->setPlainText(QStringLiteral("keep me"));
+        player()->calls.clear();
+
+        form->CmdLyricOK_Click();
+
+        QCOMPARE(messages(), QStringList{QStringLiteral("磁盘写入错误!")});
+        QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
+        QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::Ok);
+        QCOMPARE(form->TxtLyric->toPlainText(), QStringLiteral("keep me"));
+        QCOMPARE(form->EntryCount, qint64(40000));
+        QVERIFY(looping());
+        QVERIFY(player()->calls.isEmpty());
+        QCOMPARE(form->workFileOpen(), fullDevice);
+    }
+
+    void entryCountIsWide()
+    {
+        load();
+        form->TxtLrclineIn->setText(QStringLiteral("32767"));
+        markEndAt(1);
+        form->CmdLyricOK_Click();
+        QCOMPARE(form->EntryCount, qint64(32768));
+        QVERIFY(readAll(srtTmp()).startsWith("32768\r\n"));
+    }
+
+    // ---- hand-over from a resume ----------------------------------------------
+
+    void entryCountFromText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("count");
+        QTest::newRow("written by the line writer") << " 12 " << qint64(12);
+        QTest::newRow("no number") << "abc" << qint64(0);
+        QTest::newRow("half to even, down") << "2.5" << qint64(2);
+        QTest::newRow("half to even, up") << "3.5" << qint64(4);
+        QTest::newRow("leading number only") << "7 entries" << qint64(7);
+        QTest::newRow("none keeps the count") << "none" << qint64(5);
+    }
+
+    void entryCountFromText()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, count);
+        load();
+        form->EntryCount = 5;
+        form->TxtLrclineIn->setText(QStringLiteral("x"));  // a change, whatever the text
+        form->EntryCount = 5;
+        form->TxtLrclineIn->setText(text);
+        QCOMPARE(form->EntryCount, count);
+    }
+
+    void resumedCountNumbersOn()
+    {
+        load();
+        form->TxtLrclineIn->setText(QStringLiteral(" 12 "));
+        markEndAt(1);
+        form->CmdLyricOK_Click();
+        QVERIFY(readAll(srtTmp()).startsWith("13\r\n"));
+        QCOMPARE(form->EntryCount, qint64(13));
+    }
+
+    void loadFinishOpensWorkFile()
+    {
+        const QByteArray restored = entryBytes(1, "00:00:01.000 --> 00:00:02.000", "restored");
+        writeAll(srtTmp(), restored);
+        load(QString(), QStringLiteral("2"));
+        QVERIFY(!form->workFileOpen());
+        QStringList seen;
+        connect(form->TxtLoadFinish, &QLineEdit::textChanged, this, [&](const QString& t) { seen << t; });
+        player()->position = 75.5;
+        player()->playing = true;
+        player()->calls.clear();
+
+        form->TxtLoadFinish->setText(QStringLiteral("true"));
+
+        // Two changes: "true", and "false" written back from inside its handler.
+        seen.sort();
+        QCOMPARE(seen, (QStringList{QStringLiteral("false"), QStringLiteral("true")}));
+        QCOMPARE(form->TxtLoadFinish->text(), QStringLiteral("false"));
+        QVERIFY(form->workFileOpen());
+        QCOMPARE(form->StartMark, 75.5f);
+        QCOMPARE(form->TxtStart->text(), QStringLiteral("00:01:15.500"));
+        // The inner run pauses, then the outer one.
+        QCOMPARE(player()->calls, (QStringList{QStringLiteral("pause"), QStringLiteral("pause")}));
+        QVERIFY(!player()->playing);
+        QVERIFY(marking());
+
+        // Appending, not emptying.
+        form->TxtLrclineIn->setText(QStringLiteral("1"));
+        markEndAt(80);
+        form->CmdLyricOK_Click();
+        QCOMPARE(readAll(srtTmp()), restored + entryBytes(2, "00:01:15.500 --> 00:01:20.000", ""));
+    }
+
+    // ---- progress save ----------------------------------------------------------
+
+    void saveProgress()
+    {
+        load(QStringLiteral("D:\\video\\lesson.avi"));
+        markStartAt(1.5);
+        markEndAt(3.25);
+        form->TxtLyric->setPlainText(QStringLiteral("早上好"));
+        form->CmdLyricOK_Click();
+        markStartAt(61.25);
+        markEndAt(64);
+        form->TxtLyric->setPlainText(QStringLiteral("Good morning, everyone"));
+        form->CmdLyricOK_Click();
+        player()->position = 75.5;
+        player()->playing = true;
+        player()->calls.clear();
+        const QString file = env->folder.file(QStringLiteral("lesson.wz"));
+        env->dialogs.answerSave(file);
+
+        form->CmdSave_Click();
+
+        QCOMPARE(player()->calls.value(0), QStringLiteral("pause"));
+        QVERIFY(!player()->playing);
+        const DialogCall& dlg = env->dialogs.calls[env->dialogs.calls.size() - 2];
+        QCOMPARE(dlg.kind, QStringLiteral("save"));
+        QCOMPARE(dlg.title, QStringLiteral("请选择进度文件保存位置"));
+        QCOMPARE(dlg.filter, QStringLiteral("Velmora 进度文件 (*.wz)|*.wz"));
+        QCOMPARE(messages(), QStringList{QStringLiteral("进度文件保存成功！")});
+        QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Information);
+        const QByteArray expected = QByteArray(" 2\r\n") + "D:\\video\\lesson.avi\r\n" + " 0 \r\n" + " 2 \r\n" +
+                                    " 75.5 \r\n" + "\r\n" + "# Subtitle Info\r\n" +
+                                    entryBytes(1, "00:00:01.500 --> 00:00:03.250", kGbkMorning) +
+                                    entryBytes(2, "00:01:01.250 --> 00:01:04.000", "Good morning, everyone");
+        QCOMPARE(readAll(file), expected);
+
+        // The dictation goes on where it was, appending to srt.tmp.
+        QCOMPARE(form->EntryCount, qint64(2));
+        QVERIFY(marking());
+        QVERIFY(form->workFileOpen());
+        markStartAt(80);
+        markEndAt(81);
+        form->CmdLyricOK_Click();
+        QVERIFY(readAll(srtTmp()).endsWith(entryBytes(3, "00:01:20.000 --> 00:01:21.000", "")));
+    }
+
+    void saveProgressBeforeAnySentence()
+    {
+        load(QStringLiteral("/m.mp3"));
+        player()->position = 0.5;
+        const QString file = env->folder.file(QStringLiteral("p.wz"));
+        env->dialogs.answerSave(file);
+        form->CmdSave_Click();
+        QCOMPARE(readAll(file), QByteArray(" 2\r\n/m.mp3\r\n 0 \r\n 0 \r\n .5 \r\n\r\n# Subtitle Info\r\n"));
+    }
+
+    void saveProgressCancelled()
+    {
+        load();
+        player()->playing = true;
+        env->dialogs.answerSave(QString());
+        form->CmdSave_Click();
+        QVERIFY(!player()->playing);
+        QCOMPARE(env->dialogs.calls.size(), size_t(1));
+        QCOMPARE(QDir(env->folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("srt.tmp")});
+        QVERIFY(form->workFileOpen());
+    }
+
+    void saveProgressFails_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("progress file unwritable") << "target";
+        QTest::newRow("srt.tmp unreadable") << "source";
+    }
+
+    void saveProgressFails()
+    {
+        QFETCH(QString, failure);
+        load();
+        markEndAt(1);
+        form->TxtLyric->setPlainText(QStringLiteral("first"));
+        form->CmdLyricOK_Click();
+        QString target = env->folder.file(QStringLiteral("earlier.wz"));
+        const QByteArray earlier = " 2\r\n/old.mp4\r\n 0 \r\n 0 \r\n 0 \r\n\r\n# Subtitle Info\r\n";
+        writeAll(target, earlier);
+        if (failure == QLatin1String("target")) {
+            target = env->folder.file(QStringLiteral("no such folder/p.wz"));
+        } else {
+            // srt.tmp is replaced by something that cannot be read as a file.
+            QVERIFY(QFile::remove(srtTmp()));
+            QVERIFY(QDir(env->folder.path()).mkdir(QStringLiteral("srt.tmp")));
+        }
+        env->dialogs.answerSave(target);
+
+        form->CmdSave_Click();
+
+        QCOMPARE(messages(), QStringList{QStringLiteral("磁盘写入错误!")});
+        QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
+        QCOMPARE(readAll(env->folder.file(QStringLiteral("earlier.wz"))), earlier);
+        QVERIFY(!QFile::exists(env->folder.file(QStringLiteral("no such folder/p.wz"))));
+        if (failure == QLatin1String("target")) {
+            // The stream is open again and the dictation goes on.
+            QVERIFY(form->workFileOpen());
+            markEndAt(2);
+            form->CmdLyricOK_Click();
+            QCOMPARE(readAll(srtTmp()), entryBytes(1, "00:00:00.000 --> 00:00:01.000", "first") +
+                                            entryBytes(2, "00:00:01.000 --> 00:00:02.000", ""));
+        }
+    }
+
+    void saveIntoEarlierFileReplacesIt()
+    {
+        load(QStringLiteral("/a.mp4"));
+        const QString file = env->folder.file(QStringLiteral("twice.wz"));
+        writeAll(file, QByteArray(5000, 'x'));
+        env->dialogs.answerSave(file);
+        form->CmdSave_Click();
+        QCOMPARE(readAll(file), QByteArray(" 2\r\n/a.mp4\r\n 0 \r\n 0 \r\n 0 \r\n\r\n# Subtitle Info\r\n"));
+    }
+
+    // ---- leaving the form ----------------------------------------------------------
+
+    void closeNoKeepsAppending()
+    {
+        load();
+        QSignalSpy back(form.data(), &FrmLrcMake_2::mainMenuRequested);
+        markEndAt(1);
+        form->TxtLyric->setPlainText(QStringLiteral("first"));
+        form->CmdLyricOK_Click();
+        env->dialogs.answerMessage(MsgResult::No);
+
+        QVERIFY(!form->close());
+
+        QCOMPARE(messages(), QStringList{QStringLiteral("您确认要放弃制作字幕么？")});
+        QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
+        QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::YesNo);
+        QVERIFY(form);
+        QCOMPARE(back.count(), 0);
+        QVERIFY(form->workFileOpen());
+        markEndAt(2);
+        form->TxtLyric->setPlainText(QStringLiteral("second"));
+        form->CmdLyricOK_Click();
+        QCOMPARE(readAll(srtTmp()), entryBytes(1, "00:00:00.000 --> 00:00:01.000", "first") +
+                                        entryBytes(2, "00:00:01.000 --> 00:00:02.000", "second"));
+
+        env->dialogs.answerMessage(MsgResult::Yes);
+        QVERIFY(form->close());
+        QCOMPARE(back.count(), 1);
+        flushDeletes();
+        QVERIFY(!form);
+        // srt.tmp stays on disk.
+        QCOMPARE(readAll(srtTmp()).count("\r\n"), qsizetype(8));
+    }
+
+    void nextQuestion()
+    {
+        load();
+        QSignalSpy next(form.data(), &FrmLrcMake_2::nextRequested);
+        QSignalSpy back(form.data(), &FrmLrcMake_2::mainMenuRequested);
+        markEndAt(1);
+        form->TxtLyric->setPlainText(QStringLiteral("done"));
+        form->CmdLyricOK_Click();
+        markEndAt(2);
+        form->TxtLyric->setPlainText(QStringLiteral("looping, not completed"));
+
+        env->dialogs.answerMessage(MsgResult::No);
+        form->CmdNext_Click();
+        QCOMPARE(messages(), QStringList{QStringLiteral("您确定全部字幕已制作完成了吗？")});
+        QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Question);
+        QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::YesNo);
+        QVERIFY(form);
+        QVERIFY(looping());
+        QCOMPARE(next.count(), 0);
+
+        env->dialogs.answerMessage(MsgResult::Yes);
+        form->CmdNext_Click();
+        // Only the one question: the forward close asks nothing.
+        QCOMPARE(messages().size(), 2);
+        QCOMPARE(next.count(), 1);
+        QCOMPARE(back.count(), 0);
+        flushDeletes();
+        QVERIFY(!form);
+        // The looped sentence was never completed, so it is not in the file.
+        QCOMPARE(readAll(srtTmp()), entryBytes(1, "00:00:00.000 --> 00:00:01.000", "done"));
+    }
+
+    void loopHoldsWhileQuestionOpen()
+    {
+        load();
+        form->show();
+        markStartAt(5);
+        markEndAt(8);
+        player()->position = 9;
+        player()->calls.clear();
+        int seeksDuring = -1;
+        env->dialogs.during = [&](const DialogCall&) {
+            QTest::qWait(200);  // four timer periods
+            seeksDuring = int(player()->calls.size());
+        };
+        env->dialogs.answerMessage(MsgResult::No);
+        form->CmdNext_Click();
+        QCOMPARE(seeksDuring, 0);
+        env->dialogs.during = nullptr;
+        // Afterwards the loop runs again.
+        QTRY_COMPARE(player()->position, 5.0);
+    }
+};
+
+QTEST_MAIN(TestFrmLrcMake2)
+#include "test_frmlrcmake2.moc"
