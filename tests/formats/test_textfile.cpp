@@ -1,70 +1,18 @@
 #include "formats/textfile.h"
+#include "testutil.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 #include <cmath>
 #include <limits>
 
 using namespace velmora;
 
-namespace {
-
-QByteArray bytesOf(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out += char(v);
-    return out;
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return f.readAll();
-}
-
-void putFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-#ifdef Q_OS_UNIX
-// Lets writes beyond `limit` bytes fail with EFBIG (even for root) while alive.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = old_;
-        lim.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
-#endif
-
-} // namespace
+using namespace velmora::formats_test;
 
 class TestTextFile : public QObject {
     Q_OBJECT
@@ -319,13 +267,13 @@ void TestTextFile::readsFiles()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("list.txt");
-    putFile(path, bytesOf({'a', '\r', '\n', 0xD4, 0xE7, '\r', 'x', '\n', 'y'}));
+    QVERIFY(putFile(path, bytesOf({'a', '\r', '\n', 0xD4, 0xE7, '\r', 'x', '\n', 'y'})));
     QCOMPARE(readTextLines(path), std::optional<QStringList>(QStringList{"a", "早", "x\ny"}));
     QCOMPARE(readFileBytes(dir.filePath("missing")), std::nullopt);
     QCOMPARE(readTextLines(dir.filePath("missing")), std::nullopt);
     QCOMPARE(readFileBytes(dir.path()), std::nullopt); // a folder is no file
 
-    putFile(path, QByteArray());
+    QVERIFY(putFile(path, QByteArray()));
     QCOMPARE(readTextLines(path), std::optional<QStringList>(QStringList{}));
 }
 
@@ -340,7 +288,7 @@ void TestTextFile::writesWholeFiles()
     QVERIFY(writeTextLines(path, {}));
     QCOMPARE(fileBytes(path), QByteArray());
     QCOMPARE(joinLines({"x\ny", "😀"}), bytesOf({'x', '\n', 'y', '\r', '\n', 0x94, 0x39, 0xFC, 0x36, '\r', '\n'}));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.txt"});
+    QCOMPARE(filesIn(dir.path()), QStringList{"out.txt"});
 }
 
 void TestTextFile::failedWritesKeepOldFile()
@@ -354,18 +302,18 @@ void TestTextFile::failedWritesKeepOldFile()
     // A folder that does not exist.
     QVERIFY(!writeFileAtomic(dir.filePath("no/such/file.txt"), "new"));
     QVERIFY(!QFileInfo::exists(dir.filePath("no")));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    QCOMPARE(filesIn(dir.path()), QStringList{});
 
 #ifdef Q_OS_UNIX
     // A write that fails half-way: the old file stays whole, no piece is left.
     const QString path = dir.filePath("old.txt");
-    putFile(path, "old content\r\n");
+    QVERIFY(putFile(path, "old content\r\n"));
     {
         FileSizeLimit limit(64 * 1024);
         QVERIFY(!writeFileAtomic(path, QByteArray(256 * 1024, 'x')));
     }
     QCOMPARE(fileBytes(path), QByteArray("old content\r\n"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.txt"});
+    QCOMPARE(filesIn(dir.path()), QStringList{"old.txt"});
 #endif
 }
 
@@ -373,7 +321,7 @@ void TestTextFile::removesFiles()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("gone.tmp");
-    putFile(path, "x");
+    QVERIFY(putFile(path, "x"));
     QVERIFY(removeFile(path));
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(removeFile(path)); // never there: gone all the same

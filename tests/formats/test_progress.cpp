@@ -1,0 +1,287 @@
+#include "formats/progress.h"
+#include "formats/srt.h"
+#include "formats/textfile.h"
+#include "testutil.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace velmora;
+using namespace velmora::formats_test;
+
+namespace {
+
+const QByteArray kZaoShangHao = bytesOf({0xD4, 0xE7, 0xC9, 0xCF, 0xBA, 0xC3});
+
+QByteArray srtTmpExample()
+{
+    return "1\r\n00:00:01.500 --> 00:00:03.250\r\n" + kZaoShangHao + "\r\n\r\n"
+        + "2\r\n00:01:01.250 --> 00:01:04.000\r\nGood morning, everyone\r\n\r\n";
+}
+
+const QStringList kExampleLines{"1",  "00:00:01.500 --> 00:00:03.250", "早上好", "",
+                                "2",  "00:01:01.250 --> 00:01:04.000", "Good morning, everyone", ""};
+
+// Header of the worked example, byte by byte.
+QByteArray exampleHeader()
+{
+    return bytesOf({0x20, 0x32, 0x0D, 0x0A}) + "D:\\video\\lesson.avi\r\n" + bytesOf({0x20, 0x30, 0x20, 0x0D, 0x0A})
+        + bytesOf({0x20, 0x32, 0x20, 0x0D, 0x0A}) + bytesOf({0x20, 0x37, 0x35, 0x2E, 0x35, 0x20, 0x0D, 0x0A})
+        + bytesOf({0x0D, 0x0A})
+        + bytesOf({0x23, 0x20, 0x53, 0x75, 0x62, 0x74, 0x69, 0x74, 0x6C, 0x65, 0x20, 0x49, 0x6E, 0x66, 0x6F,
+                   0x0D, 0x0A});
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(velmora::ProgressData::Kind)
+
+class TestProgress : public QObject {
+    Q_OBJECT
+private slots:
+    void exampleBytes();
+    void savesFromSrtTmp();
+    void loadsExample();
+    void savedBeforeAnySentence();
+    void lastLine_data();
+    void lastLine();
+    void headerLinesWhole_data();
+    void headerLinesWhole();
+    void kinds_data();
+    void kinds();
+    void unreadableFile();
+    void rebuildsSrtTmp();
+    void saveFailures();
+    void roundTripThroughSaveAndLoad();
+};
+
+void TestProgress::exampleBytes()
+{
+    QCOMPARE(progressFileBytes("D:\\video\\lesson.avi", 2, 75.5, kExampleLines), exampleHeader() + srtTmpExample());
+    QCOMPARE(progressFileBytes("m.mp3", 0, 0.5, {}),
+             QByteArray(" 2\r\nm.mp3\r\n 0 \r\n 0 \r\n .5 \r\n\r\n# Subtitle Info\r\n"));
+}
+
+void TestProgress::savesFromSrtTmp()
+{
+    QTemporaryDir dir;
+    const QString tmp = srtTmpPath(dir.path());
+    QVERIFY(putFile(tmp, srtTmpExample()));
+    const QString path = dir.filePath("lesson.wz");
+    QVERIFY(putFile(path, QByteArray(10000, 'o'))); // saving again replaces it
+    QVERIFY(saveProgress(path, "D:\\video\\lesson.avi", 2, 75.5, tmp));
+    QCOMPARE(fileBytes(path), exampleHeader() + srtTmpExample());
+    QCOMPARE(fileBytes(tmp), srtTmpExample());
+    QCOMPARE(filesIn(dir.path()), (QStringList{"lesson.wz", kSrtTmp}));
+}
+
+void TestProgress::loadsExample()
+{
+    const ProgressData data = parseProgress(exampleHeader() + srtTmpExample());
+    QCOMPARE(data.kind, ProgressData::Kind::Dictation);
+    QCOMPARE(data.mediaPath, QStringLiteral("D:\\video\\lesson.avi"));
+    QCOMPARE(data.countText, QStringLiteral(" 2 "));
+    QCOMPARE(leadingWholeNumber(data.countText), qint64(2));
+    QCOMPARE(data.position, 75.5);
+    QCOMPARE(data.entryLines, kExampleLines);
+    QCOMPARE(data.lastLine, QStringLiteral("Good morning, everyone"));
+}
+
+void TestProgress::savedBeforeAnySentence()
+{
+    const ProgressData data = parseProgress(exampleHeader());
+    QCOMPARE(data.kind, ProgressData::Kind::Dictation);
+    QCOMPARE(data.entryLines, QStringList{});
+    QCOMPARE(data.lastLine, QString());
+}
+
+void TestProgress::lastLine_data()
+{
+    QTest::addColumn<QByteArray>("entries");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("empty text: the time line") << QByteArray("1\r\n00:00:01.000 --> 00:00:02.000\r\n\r\n\r\n")
+                                               << "00:00:01.000 --> 00:00:02.000";
+    QTest::newRow("several text lines") << QByteArray("1\r\n00:00:01.000 --> 00:00:02.000\r\nA\r\nB\r\n\r\n")
+                                        << "B";
+    QTest::newRow("blank is not empty") << QByteArray("x\r\n \r\n\r\n") << " ";
+    QTest::newRow("no line end at the close") << QByteArray("x\r\ny") << "y";
+}
+
+void TestProgress::lastLine()
+{
+    QFETCH(QByteArray, entries);
+    QFETCH(QString, last);
+    QCOMPARE(parseProgress(exampleHeader() + entries).lastLine, last);
+}
+
+void TestProgress::headerLinesWhole_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("media");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<double>("position");
+    QTest::newRow("no blanks") << QByteArray("2\r\nm.avi\r\n0\r\n12\r\n75.5\r\n\r\n# Subtitle Info\r\n")
+                               << "m.avi" << "12" << 75.5;
+    QTest::newRow("comma in the path resumes")
+        << QByteArray(" 2\r\nD:\\a, b\\c,d.avi\r\n 0 \r\n 12 \r\n 1.25 \r\n\r\n# Subtitle Info\r\n")
+        << "D:\\a, b\\c,d.avi" << " 12 " << 1.25;
+    QTest::newRow("quotes and blanks in the path")
+        << QByteArray(" 2\r\n  \"x\" .mp4 \r\n 0 \r\n 1 \r\n 0 \r\n\r\n# Subtitle Info\r\n") << "  \"x\" .mp4 "
+        << " 1 " << 0.0;
+    QTest::newRow("words for numbers") << QByteArray(" 2\r\nm\r\nx\r\nmany\r\nlate\r\n\r\n# Subtitle Info\r\n")
+                                       << "m" << "many" << 0.0;
+    QTest::newRow("exponent position") << QByteArray(" 2\r\nm\r\n 0 \r\n 3 \r\n 5E-05 \r\n\r\n# Subtitle Info\r\n")
+                                       << "m" << " 3 " << 0.00005;
+    QTest::newRow("line 6 not empty") << QByteArray(" 2\r\nm\r\n 0 \r\n 3 \r\n 4 \r\nignored\r\n# Subtitle Info\r\n")
+                                      << "m" << " 3 " << 4.0;
+    QTest::newRow("GBK path") << bytesOf({' ', '2', '\r', '\n', 0xC4, 0xE3, 0xBA, 0xC3, '.', 'm', 'p', '3', '\r', '\n'})
+            + QByteArray(" 0 \r\n 0 \r\n 0 \r\n\r\n# Subtitle Info\r\n")
+                              << "你好.mp3" << " 0 " << 0.0;
+    QTest::newRow("kind line with a tail") << QByteArray(" 2 \r\nm\r\n 0 \r\n 3 \r\n 4 \r\n\r\n# Subtitle Info")
+                                           << "m" << " 3 " << 4.0;
+}
+
+void TestProgress::headerLinesWhole()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, media);
+    QFETCH(QString, count);
+    QFETCH(double, position);
+    const ProgressData data = parseProgress(bytes);
+    QCOMPARE(data.kind, ProgressData::Kind::Dictation);
+    QCOMPARE(data.mediaPath, media);
+    QCOMPARE(data.countText, count);
+    QCOMPARE(data.position, position);
+}
+
+void TestProgress::kinds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<ProgressData::Kind>("kind");
+    const auto error = ProgressData::Kind::FormatError;
+    const auto timing = ProgressData::Kind::Timing;
+    const QByteArray rest = "m\r\n 0 \r\n 1 \r\n 2 \r\n\r\n# Subtitle Info\r\n1\r\n";
+    QTest::newRow("timing, one line") << QByteArray("1") << timing;
+    QTest::newRow("timing, blanks") << QByteArray(" 1 \r\n") << timing;
+    QTest::newRow("timing, anything after") << QByteArray("1\r\n\xFF\r\nno marker\r\n") << timing;
+    QTest::newRow("first line 3") << " 3\r\n" + rest << error;
+    QTest::newRow("first line 0") << " 0\r\n" + rest << error;
+    QTest::newRow("first line empty") << "\r\n" + rest << error;
+    QTest::newRow("first line a word") << "two\r\n" + rest << error;
+    QTest::newRow("empty file") << QByteArray() << error;
+    QTest::newRow("ends before line 7") << QByteArray(" 2\r\nm\r\n 0 \r\n 1 \r\n 2 \r\n\r\n") << error;
+    QTest::newRow("only the kind") << QByteArray(" 2\r\n") << error;
+    QTest::newRow("line 6 missing")
+        << QByteArray(" 2\r\nm\r\n 0 \r\n 1 \r\n 2 \r\n# Subtitle Info\r\n1\r\n00:00:01.000 --> 00:00:02.000\r\n")
+        << error;
+    QTest::newRow("marker in other case") << QByteArray(" 2\r\nm\r\n 0 \r\n 1 \r\n 2 \r\n\r\n# subtitle info\r\n")
+                                          << error;
+    QTest::newRow("marker with a trailing blank")
+        << QByteArray(" 2\r\nm\r\n 0 \r\n 1 \r\n 2 \r\n\r\n# Subtitle Info \r\n") << error;
+    QTest::newRow("marker with a leading blank")
+        << QByteArray(" 2\r\nm\r\n 0 \r\n 1 \r\n 2 \r\n\r\n # Subtitle Info\r\n") << error;
+    QTest::newRow("position overflows") << QByteArray(" 2\r\nm\r\n 0 \r\n 1 \r\n 1e999 \r\n\r\n# Subtitle Info\r\n")
+                                        << error;
+    QTest::newRow("dictation") << " 2\r\n" + rest << ProgressData::Kind::Dictation;
+    QTest::newRow("kind 2 by rounding") << "2.4\r\n" + rest << ProgressData::Kind::Dictation;
+}
+
+void TestProgress::kinds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(ProgressData::Kind, kind);
+    const ProgressData data = parseProgress(bytes);
+    QCOMPARE(data.kind, kind);
+    if (kind != ProgressData::Kind::Dictation) {
+        QCOMPARE(data.mediaPath, QString());
+        QCOMPARE(data.entryLines, QStringList{});
+    }
+}
+
+void TestProgress::unreadableFile()
+{
+    QTemporaryDir dir;
+    QCOMPARE(readProgressFile(dir.filePath("missing.wz")).kind, ProgressData::Kind::FormatError);
+    QCOMPARE(readProgressFile(dir.path()).kind, ProgressData::Kind::FormatError);
+    QVERIFY(putFile(dir.filePath("a.wz"), exampleHeader() + srtTmpExample()));
+    const ProgressData data = readProgressFile(dir.filePath("a.wz"));
+    QCOMPARE(data.kind, ProgressData::Kind::Dictation);
+    QCOMPARE(data.entryLines, kExampleLines);
+}
+
+void TestProgress::rebuildsSrtTmp()
+{
+    QTemporaryDir dir;
+    const QString tmp = srtTmpPath(dir.path());
+    QVERIFY(putFile(tmp, "older entries\r\n"));
+    QVERIFY(rebuildSrtTmp(tmp, kExampleLines));
+    QCOMPARE(fileBytes(tmp), srtTmpExample());
+    QVERIFY(rebuildSrtTmp(tmp, {}));
+    QCOMPARE(fileBytes(tmp), QByteArray());
+
+    QVERIFY(QDir(dir.path()).mkdir("taken"));
+    QVERIFY(!rebuildSrtTmp(dir.filePath("taken"), kExampleLines));
+    QVERIFY(!rebuildSrtTmp(dir.filePath("none/srt.tmp"), kExampleLines));
+}
+
+void TestProgress::saveFailures()
+{
+    QTemporaryDir dir;
+    const QString tmp = srtTmpPath(dir.path());
+    const QString path = dir.filePath("old.wz");
+    QVERIFY(putFile(path, "old\r\n"));
+
+    // srt.tmp missing: nothing written, the earlier file stays whole.
+    QVERIFY(!saveProgress(path, "m", 1, 2.0, tmp));
+    QCOMPARE(fileBytes(path), QByteArray("old\r\n"));
+
+    QVERIFY(putFile(tmp, srtTmpExample()));
+    QVERIFY(QDir(dir.path()).mkdir("taken.wz"));
+    QVERIFY(!saveProgress(dir.filePath("taken.wz"), "m", 1, 2.0, tmp));
+    QVERIFY(!saveProgress(dir.filePath("none/x.wz"), "m", 1, 2.0, tmp));
+    QCOMPARE(filesIn(dir.path()), (QStringList{"old.wz", kSrtTmp}));
+
+#ifdef Q_OS_UNIX
+    QByteArray big;
+    for (int i = 0; i < 4000; ++i)
+        big += "1\r\n00:00:01.000 --> 00:00:02.000\r\nsome text of a sentence\r\n\r\n";
+    QVERIFY(putFile(tmp, big));
+    {
+        FileSizeLimit limit(big.size() / 2);
+        QVERIFY(!saveProgress(path, "m", 1, 2.0, tmp));
+    }
+    QCOMPARE(fileBytes(path), QByteArray("old\r\n"));
+    QCOMPARE(filesIn(dir.path()), (QStringList{"old.wz", kSrtTmp}));
+#endif
+}
+
+void TestProgress::roundTripThroughSaveAndLoad()
+{
+    // Texts the old reader would have cut or trimmed come back unchanged.
+    QTemporaryDir dir;
+    const QString tmp = srtTmpPath(dir.path());
+    const QStringList texts{"Good morning, everyone", "  \"quoted\", lead", "你好，世界", "5 €", "😀 and 𠀀", ","};
+    WorkFileStream stream;
+    QVERIFY(stream.open(tmp, true));
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        QVERIFY(stream.append(dictationEntry(i + 1, float(i), float(i) + 0.5f, texts[i])));
+    stream.close();
+    const QByteArray before = fileBytes(tmp);
+
+    const QString path = dir.filePath("p.wz");
+    QVERIFY(saveProgress(path, "/media/a, b.mkv", texts.size(), 6.25, tmp));
+    QVERIFY(QFile::remove(tmp));
+    const ProgressData data = readProgressFile(path);
+    QCOMPARE(data.kind, ProgressData::Kind::Dictation);
+    QCOMPARE(data.mediaPath, QStringLiteral("/media/a, b.mkv"));
+    QCOMPARE(leadingWholeNumber(data.countText), qint64(texts.size()));
+    QCOMPARE(data.position, 6.25);
+    QCOMPARE(data.lastLine, QStringLiteral(","));
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        QCOMPARE(data.entryLines[i * 4 + 2], texts[i]);
+    QVERIFY(rebuildSrtTmp(tmp, data.entryLines));
+    QCOMPARE(fileBytes(tmp), before);
+}
+
+QTEST_GUILESS_MAIN(TestProgress)
+#include "test_progress.moc"

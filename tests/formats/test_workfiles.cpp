@@ -1,0 +1,231 @@
+#include "formats/textfile.h"
+#include "formats/workfiles.h"
+#include "testutil.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace velmora;
+using namespace velmora::formats_test;
+
+namespace {
+
+// 1-based slots as the timing step keeps them; slot 0 stays unused.
+struct TimedLines {
+    std::vector<QString> texts{QString()};
+    std::vector<LineTime> times{LineTime{}};
+    void add(const QString& text, TimeParts start, TimeParts end)
+    {
+        texts.push_back(text);
+        times.push_back({start, end});
+    }
+};
+
+// Nine lines of one timed line, written by hand from the format rules.
+QByteArray group(const char* numbers, const QByteArray& textBytes)
+{
+    return QByteArray(numbers) + textBytes + "\r\n";
+}
+
+} // namespace
+
+class TestWorkFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void paths_data();
+    void paths();
+    void lineListBytes();
+    void lineListRoundTrip_data();
+    void lineListRoundTrip();
+    void lineListLineEnds();
+    void lineListFailures();
+    void foldsEmptyRuns_data();
+    void foldsEmptyRuns();
+    void timedLinesExample();
+    void timedLinesCounts();
+    void timedLinesReplace();
+    void timedLinesFailures();
+    void deletes();
+};
+
+void TestWorkFiles::paths_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("plain folder") << "/opt/velmora" << "/opt/velmora/makesrt.sav";
+    QTest::newRow("trailing slash") << "/opt/velmora/" << "/opt/velmora/makesrt.sav";
+    QTest::newRow("root") << "/" << "/makesrt.sav";
+    QTest::newRow("drive root") << "C:\\" << "C:\\makesrt.sav";
+}
+
+void TestWorkFiles::paths()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, path);
+    QCOMPARE(workFilePath(folder, kMakeSrtSav), path);
+}
+
+void TestWorkFiles::lineListBytes()
+{
+    QTemporaryDir dir;
+    const QString path = workFilePath(dir.path(), kMakeSrtSav);
+    QVERIFY(writeLineList(path, {"a", "", "b"}));
+    QCOMPARE(fileBytes(path), QByteArray("a\r\n\r\nb\r\n"));
+    QCOMPARE(readLineList(path), std::optional<QStringList>(QStringList{"a", "", "b"}));
+
+    QVERIFY(writeLineList(path, {"你好", "€"}));
+    QCOMPARE(fileBytes(path), bytesOf({0xC4, 0xE3, 0xBA, 0xC3, '\r', '\n', 0x80, '\r', '\n'}));
+
+    QVERIFY(writeLineList(path, {}));
+    QCOMPARE(fileBytes(path), QByteArray());
+    QCOMPARE(readLineList(path), std::optional<QStringList>(QStringList{}));
+}
+
+void TestWorkFiles::lineListRoundTrip_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("commas and quotes") << QStringList{"Good morning, everyone", "\"quoted\"", "a,\"b\",c,"};
+    QTest::newRow("blanks kept") << QStringList{"  leading", "trailing  ", "   ", ""};
+    QTest::newRow("wide and rare") << QStringList{"你好，世界", "5 €", "😀 𠀀", "\u00B7"};
+    QTest::newRow("empty entries") << QStringList{"", "", "x", "", ""};
+    QTest::newRow("lone LF inside") << QStringList{"one\ntwo", "\n"};
+}
+
+void TestWorkFiles::lineListRoundTrip()
+{
+    QFETCH(QStringList, entries);
+    QTemporaryDir dir;
+    const QString path = workFilePath(dir.path(), kMakeSrtTmp);
+    QVERIFY(writeLineList(path, entries));
+    QCOMPARE(readLineList(path), std::optional<QStringList>(entries));
+}
+
+void TestWorkFiles::lineListLineEnds()
+{
+    QTemporaryDir dir;
+    const QString path = workFilePath(dir.path(), kMakeSrtTmp);
+    // Lone CR ends a line, lone LF does not, the last line needs no end.
+    QVERIFY(putFile(path, "a\rb\nc\r\n\r\nd"));
+    QCOMPARE(readLineList(path), std::optional<QStringList>(QStringList{"a", "b\nc", "", "d"}));
+    QCOMPARE(foldEmptyRuns(*readLineList(path)), (QStringList{"a", "b\nc", "", "d"}));
+}
+
+void TestWorkFiles::lineListFailures()
+{
+    QTemporaryDir dir;
+    QCOMPARE(readLineList(dir.filePath("missing")), std::nullopt);
+    QVERIFY(QDir(dir.path()).mkdir(kMakeSrtSav));
+    QVERIFY(!writeLineList(workFilePath(dir.path(), kMakeSrtSav), {"a"}));
+    QVERIFY(QFileInfo(dir.filePath(kMakeSrtSav)).isDir());
+    QVERIFY(!writeLineList(dir.filePath("gone/makesrt.tmp"), {"a"}));
+    QCOMPARE(filesIn(dir.path()), QStringList{});
+}
+
+void TestWorkFiles::foldsEmptyRuns_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("run of two") << QStringList{"a", "", "", "b"} << QStringList{"a", "", "b"};
+    QTest::newRow("single empty kept") << QStringList{"a", "", "b"} << QStringList{"a", "", "b"};
+    QTest::newRow("leading empties dropped") << QStringList{"", "", "a"} << QStringList{"a"};
+    QTest::newRow("only empties") << QStringList{"", ""} << QStringList{};
+    QTest::newRow("nothing") << QStringList{} << QStringList{};
+    QTest::newRow("long runs and tail") << QStringList{"a", "", "", "", "", "b", "", ""}
+                                        << QStringList{"a", "", "b", ""};
+    QTest::newRow("blank is not empty") << QStringList{" ", "", " ", ""} << QStringList{" ", "", " ", ""};
+}
+
+void TestWorkFiles::foldsEmptyRuns()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, kept);
+    QCOMPARE(foldEmptyRuns(lines), kept);
+}
+
+void TestWorkFiles::timedLinesExample()
+{
+    QTemporaryDir dir;
+    const QString path = workFilePath(dir.path(), kMakeSrt2Tmp);
+    TimedLines t;
+    t.add(QStringLiteral("你好"), {0, 0, 1, 250}, {0, 0, 3, 500});
+    QVERIFY(writeTimedLines(path, t.texts, t.times, 1));
+    QCOMPARE(fileBytes(path), group(" 0 \r\n 0 \r\n 1 \r\n 250 \r\n 0 \r\n 0 \r\n 3 \r\n 500 \r\n",
+                                    bytesOf({0xC4, 0xE3, 0xBA, 0xC3})));
+    QVERIFY(QFileInfo(path).permissions() & QFileDevice::ReadOther);
+    QCOMPARE(filesIn(dir.path()), QStringList{kMakeSrt2Tmp});
+}
+
+void TestWorkFiles::timedLinesCounts()
+{
+    QTemporaryDir dir;
+    const QString path = workFilePath(dir.path(), kMakeSrt2Tmp);
+    TimedLines t;
+    t.add(QStringLiteral("a, \"b\""), {}, {1, 2, 3, 4}); // start before the clock's first tick
+    t.add(QString(), {10, 0, 59, 5}, {10, 1, 0, 50});
+    t.add(QStringLiteral("not done"), {0, 0, 0, 0}, {0, 0, 0, 0});
+
+    QVERIFY(writeTimedLines(path, t.texts, t.times, 2));
+    QCOMPARE(fileBytes(path),
+             group(" 0 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\n 2 \r\n 3 \r\n 4 \r\n", "a, \"b\"")
+                 + group(" 10 \r\n 0 \r\n 59 \r\n 5 \r\n 10 \r\n 1 \r\n 0 \r\n 50 \r\n", ""));
+
+    QVERIFY(writeTimedLines(path, t.texts, t.times, 0));
+    QCOMPARE(fileBytes(path), QByteArray());
+
+    // A count past the slots writes what there is.
+    QVERIFY(writeTimedLines(path, t.texts, t.times, 99));
+    QCOMPARE(fileBytes(path).count('\n'), 27);
+}
+
+void TestWorkFiles::timedLinesReplace()
+{
+    QTemporaryDir dir;
+    const QString path = workFilePath(dir.path(), kMakeSrt2Tmp);
+    QVERIFY(putFile(path, QByteArray(5000, 'o')));
+    TimedLines t;
+    t.add(QStringLiteral("x"), {}, {});
+    QVERIFY(writeTimedLines(path, t.texts, t.times, 1));
+    QCOMPARE(fileBytes(path), group(" 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n", "x"));
+    QCOMPARE(filesIn(dir.path()), QStringList{kMakeSrt2Tmp});
+}
+
+void TestWorkFiles::timedLinesFailures()
+{
+    QTemporaryDir dir;
+    TimedLines t;
+    t.add(QStringLiteral("x"), {}, {});
+    const QString path = workFilePath(dir.path(), kMakeSrt2Tmp);
+    QVERIFY(QDir(dir.path()).mkdir(kMakeSrt2Tmp));
+    QVERIFY(!writeTimedLines(path, t.texts, t.times, 1));
+    QVERIFY(QFileInfo(path).isDir());
+    QVERIFY(!writeTimedLines(dir.filePath("none/makesrt2.tmp"), t.texts, t.times, 1));
+    QCOMPARE(filesIn(dir.path()), QStringList{});
+
+#ifdef Q_OS_UNIX
+    QTemporaryDir other;
+    const QString old = workFilePath(other.path(), kMakeSrt2Tmp);
+    QVERIFY(putFile(old, "old\r\n"));
+    TimedLines big;
+    for (int i = 0; i < 200; ++i)
+        big.add(QString(500, QLatin1Char('x')), {}, {});
+    {
+        FileSizeLimit limit(16 * 1024);
+        QVERIFY(!writeTimedLines(old, big.texts, big.times, 200));
+    }
+    QCOMPARE(fileBytes(old), QByteArray("old\r\n"));
+    QCOMPARE(filesIn(other.path()), QStringList{kMakeSrt2Tmp});
+#endif
+}
+
+void TestWorkFiles::deletes()
+{
+    QTemporaryDir dir;
+    const QString path = workFilePath(dir.path(), kMakeSrt2Tmp);
+    QVERIFY(putFile(path, "x"));
+    QVERIFY(removeFile(path));
+    QCOMPARE(filesIn(dir.path()), QStringList{});
+    QVERIFY(removeFile(path));
+}
+
+QTEST_GUILESS_MAIN(TestWorkFiles)
+#include "test_workfiles.moc"
