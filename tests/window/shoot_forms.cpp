@@ -1,0 +1,75 @@
+// Screenshots of the two sizable forms at their designed size and stretched
+// to the screen, for the docs. Run under Xvfb:
+//   xvfb-run -a -s "-screen 0 1280x1024x24" ./shoot_forms <docs folder>
+#include "dictation/frmlrcmake2.h"
+#include "formats/workfiles.h"
+#include "platform/fonts.h"
+#include "platform/mpvplayer.h"
+#include "tests/support/fakes.h"
+#include "tests/support/realenv.h"
+#include "timing/frmsrt2.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+bool settle(QWidget* w, QSize size)
+{
+    QDeadlineTimer deadline(5000);
+    while (w->size() != size && !deadline.hasExpired())
+        QTest::qWait(20);
+    QTest::qWait(300);
+    return w->size() == size;
+}
+
+bool shoot(Form* form, const QString& folder, const QString& stem)
+{
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form))
+        return false;
+    const QSize designed = form->size();
+    settle(form, designed);
+    bool ok = form->grab().save(QDir(folder).filePath(stem + QStringLiteral("-designed.png")));
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    form->move(0, 0);
+    form->resize(screen);
+    ok = settle(form, screen) && ok;
+    ok = form->grab().save(QDir(folder).filePath(stem + QStringLiteral("-screen.png"))) && ok;
+    std::printf("%s: %dx%d and %dx%d\n", qPrintable(stem), designed.width(), designed.height(), form->width(),
+                form->height());
+    form->discard();
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    useCNumericLocale();
+    installFontSubstitutions();
+    QApplication::setFont(formFont(kSong, 9));
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
+
+    FakeEnv env;
+    MpvPlayerFactory players(realPlayerOptions());
+    Services services{players, env.dialogs, env.keys, env.folder};
+
+    // A few lines handed over by the text step.
+    writeLineList(workFilePath(env.folder.path(), kMakeSrtTmp),
+                  {QStringLiteral("第一行字幕"), QStringLiteral("第二行字幕，正在计时"), QStringLiteral("第三行字幕")});
+    bool ok = shoot(new FrmSrt_2(services), folder, QStringLiteral("frmsrt2"));
+
+    auto* capture = new FrmLrcMake_2(services, QString(), QStringLiteral("none"));
+    capture->ForwardExit = true;
+    ok = shoot(capture, folder, QStringLiteral("frmlrcmake2")) && ok;
+    return ok ? 0 : 1;
+}

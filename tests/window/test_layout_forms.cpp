@@ -1,0 +1,181 @@
+#include "dictation/frmlrcmake2.h"
+#include "platform/fonts.h"
+#include "tests/support/fakes.h"
+#include "timing/frmsrt2.h"
+#include "window/layout.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+Form* makeForm(const QString& name, FakeEnv& env)
+{
+    if (name == QLatin1String("FrmSrt_2"))
+        return new FrmSrt_2(env.services);
+    auto* form = new FrmLrcMake_2(env.services, QString(), QStringLiteral("none"));
+    form->ForwardExit = true; // closes without asking
+    return form;
+}
+
+QMap<QString, QRect> places(QWidget* form)
+{
+    QMap<QString, QRect> out;
+    for (QWidget* w : layoutControls(form))
+        out.insert(w->objectName(), w->geometry());
+    return out;
+}
+
+QStringList sortedNames(QWidget* form)
+{
+    QStringList names;
+    for (QWidget* w : layoutControls(form))
+        names << w->objectName();
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+} // namespace
+
+class TestLayoutForms : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeEnv> env;
+
+private slots:
+    void init() { env = std::make_unique<FakeEnv>(); }
+    void cleanup()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<Form*>(w))
+                static_cast<Form*>(w)->discard();
+        env.reset();
+    }
+
+    void everyControlOfTheFormIsLaidOut_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QStringList>("controls");
+        QStringList srt{"Image1",  "CmdFont",      "CmdSrtAdd", "CmdSrtDel", "Lbl1",     "LblNow",     "MediaPlayer1",
+                        "Label1",  "Label2",       "Label3",    "Label4",    "CmdOpenMedia", "CmdAdd",   "CmdAdd2",
+                        "CmdStart", "CmdPause",    "CmdStop",   "CmdForward", "CmdBackward", "CmdFinish"};
+        QStringList lrc{"CmdSave",   "TxtLrclineIn", "TxtLoadFinish", "CmdForward4", "CmdForward3", "CmdBack4",
+                        "CmdBack3",  "CmdForward2",  "CmdForward1",   "CmdBack2",    "CmdBack1",    "CmdCancel",
+                        "CmdNext",   "CmdLyricOK",   "TxtLyric",      "CmdEnd",      "CmdStart",    "TxtEnd",
+                        "TxtStart",  "MediaPlayer1", "LblTip1",       "LblTip2",     "LblEndTip",   "LblStartTip",
+                        "LblTime",   "LblTimeTip",   "Image1"};
+        std::sort(srt.begin(), srt.end());
+        std::sort(lrc.begin(), lrc.end());
+        QTest::newRow("FrmSrt_2") << "FrmSrt_2" << srt;
+        QTest::newRow("FrmLrcMake_2") << "FrmLrcMake_2" << lrc;
+    }
+    void everyControlOfTheFormIsLaidOut()
+    {
+        QFETCH(QString, form);
+        QFETCH(QStringList, controls);
+        Form* f = makeForm(form, *env);
+        QCOMPARE(sortedNames(f), controls);
+    }
+
+    void shrinkEnlargeAndRestore_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QSize>("half");
+        QTest::addColumn<QRect>("playerAtHalf");
+        // FrmSrt_2: 693 x 342 px; player 120, 960, 3375, 3015 twips.
+        QTest::newRow("FrmSrt_2") << "FrmSrt_2" << QSize(347, 171) << QRect(4, 32, 112, 100);
+        // FrmLrcMake_2: 649 x 421 px; player 120, 840, 3975, 4095 twips.
+        QTest::newRow("FrmLrcMake_2") << "FrmLrcMake_2" << QSize(325, 211) << QRect(4, 28, 132, 136);
+    }
+    void shrinkEnlargeAndRestore()
+    {
+        QFETCH(QString, form);
+        QFETCH(QSize, half);
+        QFETCH(QRect, playerAtHalf);
+        Form* f = makeForm(form, *env);
+        const auto designed = places(f);
+        const QSize size = f->size();
+        f->show();
+        QCOMPARE(f->size(), size);
+        QCOMPARE(places(f), designed);
+
+        f->resize(half);
+        QCOMPARE(f->findChild<QWidget*>(QStringLiteral("MediaPlayer1"))->geometry(), playerAtHalf);
+        // The background picture is stretched with the form.
+        QVERIFY(f->findChild<QWidget*>(QStringLiteral("Image1"))->width() < designed.value("Image1").width());
+        f->resize(1280, 1024);
+        QVERIFY(f->findChild<QWidget*>(QStringLiteral("Image1"))->width() > designed.value("Image1").width());
+        f->resize(size);
+        QCOMPARE(places(f), designed);
+    }
+
+    void fontChosenOnFrmSrt2SurvivesResizes()
+    {
+        auto* form = new FrmSrt_2(env->services);
+        form->show();
+        FontDialogState chosen;
+        chosen.fontName = kKai;
+        chosen.fontSize = 24;
+        chosen.bold = true;
+        env->dialogs.answerFont(chosen);
+        form->chooseFont();
+        QVERIFY(env->dialogs.allAnswersUsed());
+        const QFont lineFont = form->Label2->font();
+        QCOMPARE(lineFont.pointSizeF(), 24.0);
+        QVERIFY(lineFont.bold());
+        const QFont buttonFont = form->CmdFont->font();
+
+        form->resize(300, 150);
+        form->resize(1280, 1024);
+        for (QLabel* l : {form->Label1, form->Label2, form->Label3})
+            QCOMPARE(l->font(), lineFont);
+        QCOMPARE(form->CmdFont->font(), buttonFont);
+    }
+
+    void reopenedFormUsesItsFirstRecords_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("FrmSrt_2") << "FrmSrt_2";
+        QTest::newRow("FrmLrcMake_2") << "FrmLrcMake_2";
+    }
+    void reopenedFormUsesItsFirstRecords()
+    {
+        QFETCH(QString, form);
+        Form* first = makeForm(form, *env);
+        first->show();
+        const QSize size = first->size();
+        const auto designed = places(first);
+        first->resize(400, 200);
+        const int forms = FormCount();
+        const int controls = ControlCount();
+        QPointer<Form> gone(first);
+        QVERIFY(first->close());
+        flushDeletes();
+        QVERIFY(gone.isNull());
+
+        Form* second = makeForm(form, *env);
+        second->show();
+        QCOMPARE(FormCount(), forms);
+        QCOMPARE(ControlCount(), controls);
+        second->resize(400, 200);
+        second->resize(size);
+        QCOMPARE(places(second), designed);
+        QCOMPARE(std::count_if(FormTable().cbegin(), FormTable().cend(),
+                               [&](const LayoutRecord& r) { return r.Name == form; }),
+                 1);
+    }
+};
+
+QTEST_MAIN(TestLayoutForms)
+#include "test_layout_forms.moc"

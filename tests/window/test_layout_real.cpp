@@ -1,0 +1,105 @@
+// The layout on real X windows with the real player, whose own insides
+// (video area, transport buttons, seek bar) are the player's business.
+#include "dictation/frmlrcmake2.h"
+#include "platform/mpvplayer.h"
+#include "tests/support/fakes.h"
+#include "tests/support/realenv.h"
+#include "timing/frmsrt2.h"
+#include "window/layout.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+QMap<QString, QRect> places(QWidget* form)
+{
+    QMap<QString, QRect> out;
+    for (QWidget* w : layoutControls(form))
+        out.insert(w->objectName(), w->geometry());
+    return out;
+}
+
+} // namespace
+
+class TestLayoutReal : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeEnv> env;
+    std::unique_ptr<MpvPlayerFactory> players;
+    std::unique_ptr<Services> services;
+
+private slots:
+    void initTestCase() { useCNumericLocale(); }
+    void init()
+    {
+        env = std::make_unique<FakeEnv>();
+        players = std::make_unique<MpvPlayerFactory>(realPlayerOptions());
+        services = std::make_unique<Services>(Services{*players, env->dialogs, env->keys, env->folder});
+    }
+    void cleanup()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<Form*>(w))
+                f->discard();
+        services.reset();
+        players.reset();
+        env.reset();
+    }
+
+    void formsFollowTheirWindowSize_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("FrmSrt_2") << "FrmSrt_2";
+        QTest::newRow("FrmLrcMake_2") << "FrmLrcMake_2";
+    }
+    void formsFollowTheirWindowSize()
+    {
+        QFETCH(QString, form);
+        Form* f = nullptr;
+        if (form == QLatin1String("FrmSrt_2"))
+            f = new FrmSrt_2(*services);
+        else
+            f = new FrmLrcMake_2(*services, QString(), QStringLiteral("none"));
+        const QSize size = f->size();
+        const auto designed = places(f);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        QCOMPARE(f->size(), size);
+        QCOMPARE(places(f), designed);
+
+        QWidget* player = f->findChild<QWidget*>(QStringLiteral("MediaPlayer1"));
+        QVERIFY(player);
+        const QList<QWidget*> insides = player->findChildren<QWidget*>();
+        QVERIFY(!insides.isEmpty());
+        for (QWidget* inner : insides) {
+            QVERIFY2(!layoutControls(f).contains(inner), qPrintable(inner->objectName()));
+            for (const LayoutRecord& r : ControlTable())
+                QVERIFY(!(r.FormName == form && r.Name == inner->objectName() && !inner->objectName().isEmpty()));
+        }
+
+        f->resize(1280, 1024);
+        QTRY_COMPARE(f->size(), QSize(1280, 1024));
+        QTest::qWait(100);
+        QCOMPARE(f->size(), QSize(1280, 1024));
+        QVERIFY(player->width() > designed.value("MediaPlayer1").width() * 3 / 2);
+        // The player lays out its insides within its new size.
+        for (QWidget* inner : insides)
+            if (inner->isVisible())
+                QVERIFY2(player->rect().contains(inner->geometry()), qPrintable(inner->objectName()));
+
+        f->resize(size);
+        QTRY_COMPARE(f->size(), size);
+        QTest::qWait(100);
+        QCOMPARE(f->size(), size);
+        QCOMPARE(places(f), designed);
+    }
+};
+
+QTEST_MAIN(TestLayoutReal)
+#include "test_layout_real.moc"
