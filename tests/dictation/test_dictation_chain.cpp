@@ -1,0 +1,472 @@
+// The dictation workflow through the navigator, and the resume of a saved
+// dictation from the main menu.
+#include "app/frmmain.h"
+#include "app/navigator.h"
+#include "dictation/frmlrcmake1.h"
+#include "dictation/frmlrcmake2.h"
+#include "dictation/frmlrcmake3.h"
+#include "tests/support/fakes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+QStringList visibleWindows()
+{
+    QStringList names;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            names << w->objectName();
+    names.sort();
+    return names;
+}
+
+int captureFormsAlive()
+{
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<FrmLrcMake_2*>(w))
+            ++n;
+    return n;
+}
+
+void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+const QByteArray kGbkMorning = QByteArray::fromHex("D4E7C9CFBAC3");  // 早上好
+
+QByteArray entryBytes(int number, const char* timeLine, const QByteArray& text)
+{
+    return QByteArray::number(number) + "\r\n" + timeLine + "\r\n" + text + "\r\n\r\n";
+}
+
+// The two entries of the worked example, as srt.tmp holds them.
+const QByteArray kTwoEntries = entryBytes(1, "00:00:01.500 --> 00:00:03.250", kGbkMorning) +
+                               entryBytes(2, "00:01:01.250 --> 00:01:04.000", "Good morning, everyone");
+
+QByteArray progressHeader(const QByteArray& media, const QByteArray& count, const QByteArray& position)
+{
+    return " 2\r\n" + media + "\r\n 0 \r\n" + count + "\r\n" + position + "\r\n\r\n# Subtitle Info\r\n";
+}
+
+const QString kResumedTwo = QStringLiteral("进度读取完成！") + QChar(13) + QStringLiteral("读入的最后一行字幕是：");
+
+} // namespace
+
+class TestDictationChain : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeEnv> env;
+    std::unique_ptr<Navigator> nav;
+    QStringList statusSeen;
+
+    QString srtTmp() const { return env->folder.file(QStringLiteral("srt.tmp")); }
+    FrmMain* menu() const { return nav->mainMenu(); }
+
+    template <typename F>
+    F* current() const
+    {
+        return qobject_cast<F*>(nav->current());
+    }
+
+    QStringList messages() const
+    {
+        QStringList out;
+        for (const DialogCall& c : env->dialogs.calls)
+            if (c.kind == QLatin1String("message"))
+                out << c.text;
+        return out;
+    }
+
+    // Main menu -> step 1 -> step 2 with `media` in the path box.
+    FrmLrcMake_2* startDictation(const QString& media)
+    {
+        menu()->CmdLrcMakeB->click();
+        auto* f1 = current<FrmLrcMake_1>();
+        if (!f1)
+            return nullptr;
+        f1->TxtFile->setText(media);
+        f1->CmdNext->click();
+        flushDeletes();
+        return current<FrmLrcMake_2>();
+    }
+
+    void sentence(FrmLrcMake_2* f, double start, double end, const QString& text)
+    {
+        FakePlayer* p = static_cast<FakePlayer*>(f->MediaPlayer1);
+        p->position = start;
+        f->Timer1_Timer();
+        f->CmdStart->click();
+        p->position = end;
+        f->Timer1_Timer();
+        f->CmdEnd->click();
+        f->TxtLyric->setPlainText(text);
+        f->CmdLyricOK->click();
+    }
+
+    FrmLrcMake_2* resumeFrom(const QString& file)
+    {
+        env->dialogs.answerOpen(file);
+        menu()->CmdLoad->click();
+        return current<FrmLrcMake_2>();
+    }
+
+    QString writeProgress(const QByteArray& bytes)
+    {
+        const QString file = env->folder.file(QStringLiteral("saved.wz"));
+        writeAll(file, bytes);
+        return file;
+    }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<FakeEnv>();
+        nav = std::make_unique<Navigator>(env->services);
+        nav->onQuit = [] {};
+        nav->start();
+        statusSeen.clear();
+        connect(menu()->TxtStatus, &QLineEdit::textChanged, this, [this](const QString& t) { statusSeen << t; });
+    }
+
+    void cleanup()
+    {
+        QVERIFY2(!env->dialogs.unexpected, "an unexpected dialog was shown");
+        QVERIFY2(env->dialogs.allAnswersUsed(), "a queued dialog answer was not used");
+        nav.reset();
+        flushDeletes();
+        env.reset();
+    }
+
+    // ---- the chain ------------------------------------------------------------
+
+    void newDictationEndToEnd()
+    {
+        menu()->CmdLrcMakeB->click();
+        QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmLrcMake_1")});
+        auto* f1 = current<FrmLrcMake_1>();
+        f1->CmdNext->click();  // empty path: a warning, the form stays
+        QCOMPARE(messages(), QStringList{QStringLiteral("请您选择一个音频文件！")});
+        QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmLrcMake_1")});
+
+        writeAll(srtTmp(), "left over from an earlier dictation");
+        f1->TxtFile->setText(QStringLiteral("/films/typed by hand.avi"));
+        f1->CmdNext->click();
+        flushDeletes();
+        QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmLrcMake_2")});
+        auto* f2 = current<FrmLrcMake_2>();
+        QVERIFY(f2);
+        auto* player = static_cast<FakePlayer*>(f2->MediaPlayer1);
+        QCOMPARE(player->calls, (QStringList{"url:/films/typed by hand.avi", "stop"}));
+        QCOMPARE(readAll(srtTmp()), QByteArray());
+
+        sentence(f2, 1.5, 3.25, QStringLiteral("早上好"));
+        sentence(f2, 61.25, 64, QStringLiteral("Good morning, everyone"));
+        QCOMPARE(readAll(srtTmp()), kTwoEntries);
+
+        env->dialogs.answerMessage(MsgResult::Yes);
+        f2->CmdNext->click();
+        flushDeletes();
+        QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmLrcMake_3")});
+
+        auto* f3 = current<FrmLrcMake_3>();
+        const QString out = env->folder.file(QStringLiteral("lesson.srt"));
+        env->dialogs.answerSave(out);
+        f3->CmdBrowse->click();
+        f3->CmdFinish->click();
+        flushDeletes();
+        QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmMain")});
+        QCOMPARE(readAll(out), kTwoEntries);
+        QVERIFY(!QFile::exists(srtTmp()));
+        QCOMPARE(messages().last(), QStringLiteral("保存成功！"));
+    }
+
+    void leavingBackAndComingAgain()
+    {
+        FrmLrcMake_2* f2 = startDictation(QStringLiteral("/m/a.mp4"));
+        sentence(f2, 1, 2, QStringLiteral("kept on disk"));
+        f2->CmdForward2->click();
+        env->dialogs.answerMessage(MsgResult::No);
+        QVERIFY(!f2->close());
+        QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmLrcMake_2")});
+        env->dialogs.answerMessage(MsgResult::Yes);
+        QVERIFY(f2->close());
+        flushDeletes();
+        QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmMain")});
+        QCOMPARE(readAll(srtTmp()), entryBytes(1, "00:00:01.000 --> 00:00:02.000", "kept on disk"));
+
+        // A second visit starts from a fresh form and an empty srt.tmp.
+        f2 = startDictation(QStringLiteral("/m/b.mp4"));
+        QCOMPARE(f2->StartMark, 0.0f);
+        QCOMPARE(f2->EntryCount, qint64(0));
+        QCOMPARE(f2->TxtStart->text(), QStringLiteral("00:00:00.000"));
+        QVERIFY(f2->CmdStart->isEnabled());
+        QCOMPARE(readAll(srtTmp()), QByteArray());
+        sentence(f2, 3, 4, QStringLiteral("new"));
+        QVERIFY(readAll(srtTmp()).startsWith("1\r\n"));
+
+        // Step 3 asks before leaving; No keeps it.
+        env->dialogs.answerMessage(MsgResult::Yes);
+        f2->CmdNext->click();
+        flushDeletes();
+        auto* f3 = current<FrmLrcMake_3>();
+        env->dialogs.answerMessage(MsgResult::No);
+        QVERIFY(!f3->close());
+        QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmLrcMake_3")});
+        env->dialogs.answerMessage(MsgResult::Yes);
+        QVERIFY(f3->close());
+        flushDeletes();
+        QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmMain")});
+        QVERIFY(QFile::exists(srtTmp()));
+    }
+
+    // ---- resume ---------------------------------------------------------------
+
+    // Save, leave, resume: the dictation comes back where it was.
+    void saveCloseResume()
+    {
+        FrmLrcMake_2* f2 = startDictation(QStringLiteral("D:\\video\\lesson.avi"));
+        sentence(f2, 1.5, 3.25, QStringLiteral("早上好"));
+        sentence(f2, 61.25, 64, QStringLiteral("Good morning, everyone"));
+        static_cast<FakePlayer*>(f2->MediaPlayer1)->position = 75.5;
+        const QString file = env->folder.file(QStringLiteral("lesson.wz"));
+        env->dialogs.answerSave(file);
+        f2->CmdSave->click();
+        QCOMPARE(readAll(file), progressHeader("D:\\video\\lesson.avi", " 2 ", " 75.5 ") + kTwoEntries);
+        env->dialogs.answerMessage(MsgResult::Yes);
+        QVERIFY(f2->close());
+        flushDeletes();
+        // Whatever srt.tmp holds now is replaced by the saved entries.
+        writeAll(srtTmp(), "something else");
+        env->dialogs.calls.clear();
+
+        QStringList windowsDuringMessage;
+        QString statusDuringMessage;
+        env->dialogs.during = [&](const DialogCall& c) {
+            if (c.kind == QLatin1String("message")) {
+                windowsDuringMessage = visibleWindows();
+                statusDuringMessage = menu()->TxtStatus->text();
+            }
+        };
+        f2 = resumeFrom(file);
+        env->dialogs.during = nullptr;
+
+        QVERIFY(f2);
+        const DialogCall& open = env->dialogs.calls.at(0);
+        QCOMPARE(open.kind, QStringLiteral("open"));
+        QCOMPARE(open.title, QStringLiteral("打开进度文件"));
+        QCOMPARE(open.filter, QStringLiteral("Velmora 进度文件 (*.wz)|*.wz"));
+        QCOMPARE(messages(), QStringList{kResumedTwo + QStringLiteral("Good morning, everyone")});
+        QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Information);
+        QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::Ok);
+        QCOMPARE(windowsDuringMessage, QStringList{QStringLiteral("FrmLrcMake_2")});
+        QCOMPARE(statusDuringMessage, QStringLiteral("2"));
+        QCOMPARE(statusSeen, (QStringList{"2", "none"}));
+
+        QCOMPARE(readAll(srtTmp()), kTwoEntries);
+        auto* player = static_cast<FakePlayer*>(f2->MediaPlayer1);
+        QCOMPARE(player->url(), QStringLiteral("D:\\video\\lesson.avi"));
+        QCOMPARE(player->position, 75.5);
+        QVERIFY(!player->playing);
+        QCOMPARE(player->calls.last(), QStringLiteral("pause"));
+        QCOMPARE(f2->EntryCount, qint64(2));
+        QCOMPARE(f2->StartMark, 75.5f);
+        QCOMPARE(f2->TxtStart->text(), QStringLiteral("00:01:15.500"));
+        QVERIFY(f2->CmdStart->isEnabled() && !f2->CmdLyricOK->isEnabled());
+        QVERIFY(f2->workFileOpen());
+
+        // The next sentence is entry 3, and the dictation leaves as a new one does.
+        player->position = 80;
+        f2->Timer1_Timer();
+        f2->CmdEnd->click();
+        f2->TxtLyric->setPlainText(QStringLiteral("third"));
+        f2->CmdLyricOK->click();
+        QCOMPARE(readAll(srtTmp()), kTwoEntries + entryBytes(3, "00:01:15.500 --> 00:01:20.000", "third"));
+        env->dialogs.answerMessage(MsgResult::No);
+        QVERIFY(!f2->close());
+        env->dialogs.answerMessage(MsgResult::Yes);
+        f2->CmdNext->click();
+        flushDeletes();
+        QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmLrcMake_3")});
+    }
+
+    // A file written by hand from the format's rules.
+    void resumeHandWrittenFile_data()
+    {
+        QTest::addColumn<QByteArray>("count");
+        QTest::addColumn<QByteArray>("entries");
+        QTest::addColumn<QString>("lastLine");
+        QTest::addColumn<qint64>("nextNumber");
+        QTest::newRow("worked example") << QByteArray(" 2 ") << kTwoEntries
+                                        << QStringLiteral("Good morning, everyone") << qint64(3);
+        QTest::newRow("count 12") << QByteArray(" 12 ") << kTwoEntries << QStringLiteral("Good morning, everyone")
+                                  << qint64(13);
+        QTest::newRow("no entries") << QByteArray(" 0 ") << QByteArray() << QString() << qint64(1);
+        QTest::newRow("last text empty")
+            << QByteArray(" 1 ") << entryBytes(1, "00:00:01.000 --> 00:00:02.000", "")
+            << QStringLiteral("00:00:01.000 --> 00:00:02.000") << qint64(2);
+        QTest::newRow("count not a number") << QByteArray("many") << kTwoEntries
+                                            << QStringLiteral("Good morning, everyone") << qint64(1);
+    }
+
+    void resumeHandWrittenFile()
+    {
+        QFETCH(QByteArray, count);
+        QFETCH(QByteArray, entries);
+        QFETCH(QString, lastLine);
+        QFETCH(qint64, nextNumber);
+        const QByteArray media = "D:\\video\\" + QByteArray::fromHex("BFCEB3CC") + ".avi";  // 课程
+        FrmLrcMake_2* f2 = resumeFrom(writeProgress(progressHeader(media, count, " 75.5 ") + entries));
+        QVERIFY(f2);
+        QCOMPARE(messages(), QStringList{kResumedTwo + lastLine});
+        QCOMPARE(readAll(srtTmp()), entries);
+        QCOMPARE(f2->MediaPlayer1->url(), QStringLiteral("D:\\video\\课程.avi"));
+        QCOMPARE(f2->EntryCount, nextNumber - 1);
+        f2->CmdEnd->click();
+        f2->CmdLyricOK->click();
+        QVERIFY(readAll(srtTmp()).mid(entries.size()).startsWith(QByteArray::number(nextNumber) + "\r\n"));
+        QCOMPARE(menu()->TxtStatus->text(), QStringLiteral("none"));
+    }
+
+    void positionNotANumberGivesZero()
+    {
+        FrmLrcMake_2* f2 = resumeFrom(writeProgress(progressHeader("/m.mp4", " 1 ", "later")));
+        QVERIFY(f2);
+        QCOMPARE(f2->StartMark, 0.0f);
+        QCOMPARE(f2->TxtStart->text(), QStringLiteral("00:00:00.000"));
+    }
+
+    void timingKindRestoresNothing()
+    {
+        writeAll(srtTmp(), "untouched");
+        resumeFrom(writeProgress(" 1\r\nwhatever follows\r\n"));
+        QCOMPARE(statusSeen, (QStringList{"1", "none"}));
+        QCOMPARE(messages(), QStringList{});
+        QVERIFY(env->players.created.empty());
+        QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmMain")});
+        QCOMPARE(readAll(srtTmp()), "untouched");
+    }
+
+    void cancelledDialogDoesNothing()
+    {
+        resumeFrom(QString());
+        QVERIFY(statusSeen.isEmpty());
+        QCOMPARE(env->dialogs.calls.size(), size_t(1));
+        QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmMain")});
+    }
+
+    void formatErrors_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("late");
+        const QByteArray good = progressHeader("/m.mp4", " 2 ", " 75.5 ");
+        QTest::newRow("kind 3") << QByteArray(" 3\r\n/m.mp4\r\n 0 \r\n 2 \r\n 1 \r\n\r\n# Subtitle Info\r\n") << false;
+        QTest::newRow("empty file") << QByteArray() << false;
+        QTest::newRow("a word") << QByteArray("progress\r\n") << false;
+        QTest::newRow("no separator line")
+            << QByteArray(" 2\r\n/m.mp4\r\n 0 \r\n 2 \r\n 1 \r\n# Subtitle Info\r\n1\r\n") << true;
+        QTest::newRow("other marker") << QByteArray(good).replace("Subtitle Info", "subtitle info") << true;
+        QTest::newRow("marker with a blank") << QByteArray(good).replace("Info", "Info ") << true;
+        QTest::newRow("ends before the marker") << QByteArray(" 2\r\n/m.mp4\r\n 0 \r\n 2 \r\n") << true;
+    }
+
+    void formatErrors()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, late);
+        writeAll(srtTmp(), "untouched");
+        int formsDuringMessage = -1;
+        env->dialogs.during = [&](const DialogCall& c) {
+            if (c.kind == QLatin1String("message"))
+                formsDuringMessage = captureFormsAlive();
+        };
+        resumeFrom(writeProgress(bytes));
+        env->dialogs.during = nullptr;
+
+        QCOMPARE(messages(), QStringList{QStringLiteral("进度文件格式错误！")});
+        QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
+        QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::Ok);
+        QCOMPARE(menu()->TxtStatus->text(), QStringLiteral("none"));
+        QCOMPARE(statusSeen, late ? QStringList({"2", "none"}) : QStringList());
+        // A half-prepared capture form is gone before the message shows.
+        QCOMPARE(env->players.created.size(), size_t(late ? 1 : 0));
+        QCOMPARE(formsDuringMessage, 0);
+        QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmMain")});
+        QCOMPARE(readAll(srtTmp()), "untouched");
+
+        // The next new dictation loads a fresh form, which empties srt.tmp.
+        FrmLrcMake_2* f2 = startDictation(QStringLiteral("/m/next.mp4"));
+        QVERIFY(f2);
+        QCOMPARE(captureFormsAlive(), 1);
+        QCOMPARE(readAll(srtTmp()), QByteArray());
+        QVERIFY(f2->workFileOpen());
+    }
+
+    void unreadableFileIsFormatError_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("no such file") << QStringLiteral("missing.wz");
+        QTest::newRow("a folder") << QStringLiteral("folder.wz");
+    }
+
+    void unreadableFileIsFormatError()
+    {
+        QFETCH(QString, name);
+        QDir(env->folder.path()).mkdir(QStringLiteral("folder.wz"));
+        resumeFrom(env->folder.file(name));
+        QCOMPARE(messages(), QStringList{QStringLiteral("进度文件格式错误！")});
+        QCOMPARE(menu()->TxtStatus->text(), QStringLiteral("none"));
+        QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmMain")});
+    }
+
+    void failedRebuildIsFormatError()
+    {
+        QVERIFY(QDir(env->folder.path()).mkdir(QStringLiteral("srt.tmp")));
+        int formsDuringMessage = -1;
+        env->dialogs.during = [&](const DialogCall& c) {
+            if (c.kind == QLatin1String("message"))
+                formsDuringMessage = captureFormsAlive();
+        };
+        resumeFrom(writeProgress(progressHeader("/m.mp4", " 2 ", " 1 ") + kTwoEntries));
+        env->dialogs.during = nullptr;
+        QCOMPARE(messages(), QStringList{QStringLiteral("进度文件格式错误！")});
+        QCOMPARE(formsDuringMessage, 0);
+        QCOMPARE(statusSeen, (QStringList{"2", "none"}));
+        QVERIFY(QFileInfo(srtTmp()).isDir());
+        QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmMain")});
+    }
+
+    // A media file that moved does not spoil the resume.
+    void movedMediaStillResumes()
+    {
+        env->players.configure = [](FakePlayer& p) { p.failOpen = true; };
+        const QByteArray saved = progressHeader("/gone/lesson.avi", " 2 ", " 75.5 ") + kTwoEntries;
+        FrmLrcMake_2* f2 = resumeFrom(writeProgress(saved));
+        QVERIFY(f2);
+        QCOMPARE(messages(), QStringList{kResumedTwo + QStringLiteral("Good morning, everyone")});
+        QCOMPARE(f2->MediaPlayer1->url(), QStringLiteral("/gone/lesson.avi"));
+        QCOMPARE(f2->TxtStart->text(), QStringLiteral("00:01:15.500"));
+        QCOMPARE(f2->EntryCount, qint64(2));
+        QCOMPARE(readAll(srtTmp()), kTwoEntries);
+
+        // Saved again, the progress keeps the media and the position.
+        const QString again = env->folder.file(QStringLiteral("again.wz"));
+        env->dialogs.answerSave(again);
+        f2->CmdSave->click();
+        QCOMPARE(messages().last(), QStringLiteral("进度文件保存成功！"));
+        QCOMPARE(readAll(again), saved);
+    }
+};
+
+QTEST_MAIN(TestDictationChain)
+#include "test_dictation_chain.moc"
