@@ -6,8 +6,9 @@ namespace velmora {
 
 TimeParts timingSplit(double position)
 {
-    // No file holds a negative time; NaN and infinity are no positions either.
-    // Zero included: floor(-0.0) would otherwise leave a signed zero behind.
+    // Negative positions give zeros: no SRT file holds a negative time. NaN and
+    // infinity are no positions either, and a zero of either sign gives zeros
+    // directly, so floor(-0.0) never leaves a "-0" behind.
     if (!(position > 0) || !std::isfinite(position))
         return {};
     const double p = position;

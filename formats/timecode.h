@@ -12,11 +12,16 @@ struct TimeParts {
     bool operator==(const TimeParts&) const = default;
 };
 
-// Timing-workflow split of a double-precision player position.
+// Timing-workflow split of a double-precision player position. A negative
+// position (the player's -1 included) gives zeros; the clock decides itself
+// whether to keep its last parts instead.
 TimeParts timingSplit(double position);
 
 // Dictation-workflow split of a single-precision position (marks, clock,
-// entries all use this one conversion). A negative position gives zeros.
+// entries all use this one conversion). Each step is formed in double
+// precision from the float; nothing is rounded back to single precision, so
+// 1.51f (1.5099999...) gives 509 ms. A negative position gives zeros; hours
+// have no upper limit.
 TimeParts dictationSplit(float position);
 
 // hh:mm:ss<sep>mmm; hours have no upper width.
