@@ -208,7 +208,7 @@ bool ScaleControl(QWidget* control, QWidget* form)
         return true; // made after the form was recorded: left where it is
     const LayoutRecord r = controls()[i];
 
-    std::optional<std::int32_t> left = scaleTwips(*wp, r.Left);
+    const std::optional<std::int32_t> left = scaleTwips(*wp, r.Left);
     const std::optional<std::int32_t> top = scaleTwips(*hp, r.Top);
     const std::optional<std::int32_t> width = scaleTwips(*wp, r.Width);
     const std::optional<std::int32_t> height = scaleTwips(*hp, r.Height);
