@@ -193,6 +193,21 @@ private slots:
 
     void leavingBackAndComingAgain()
     {
+        // Step 1 goes back without a question, by its button or its close box.
+        for (bool button : {true, false}) {
+            menu()->CmdLrcMakeB->click();
+            auto* f1 = current<FrmLrcMake_1>();
+            f1->TxtFile->setText(QStringLiteral("/m/chosen.mp4"));
+            if (button)
+                f1->CmdExit->click();
+            else
+                QVERIFY(f1->close());
+            flushDeletes();
+            QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmMain")});
+        }
+        QVERIFY(env->dialogs.calls.empty());
+        QVERIFY(!QFile::exists(srtTmp()));
+
         FrmLrcMake_2* f2 = startDictation(QStringLiteral("/m/a.mp4"));
         sentence(f2, 1, 2, QStringLiteral("kept on disk"));
         f2->CmdForward2->click();
