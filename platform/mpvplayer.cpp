@@ -4,16 +4,21 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPlatformSurfaceEvent>
 #include <QPointer>
 #include <QSlider>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include <mpv/client.h>
 
@@ -26,6 +31,7 @@ constexpr int kVerdictTimeoutMs = 5000;
 // A seek while playing is reported as its target until playback has
 // restarted there; this bounds the wait if the restart never comes.
 constexpr int kHoldLimitMs = 2000;
+constexpr int kMinHoldMs = 100;
 // Below this height the player shows its controls only.
 constexpr int kMinVideoHeight = 60;
 
@@ -56,6 +62,30 @@ QString localMediaPath(const QString& text)
     return path;
 }
 
+// A click on the groove jumps there, as in most players.
+class SeekBar final : public QSlider {
+public:
+    explicit SeekBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && maximum() > minimum()) {
+            QStyleOptionSlider opt;
+            initStyleOption(&opt);
+            const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+            if (!handle.contains(event->position().toPoint())) {
+                const int span = std::max(1, width() - handle.width());
+                const int x = static_cast<int>(event->position().x()) - handle.width() / 2;
+                setValue(QStyle::sliderValueFromPosition(minimum(), maximum(), std::clamp(x, 0, span), span));
+                event->accept();
+                return;
+            }
+        }
+        QSlider::mousePressEvent(event);
+    }
+};
+
 class MpvPlayer final : public QWidget, public MediaPlayer {
 public:
     MpvPlayer(QWidget* parent, const QStringList& options);
@@ -71,12 +101,16 @@ public:
     bool setCurrentPosition(double seconds) override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     static void wakeup(void* self);
+    bool ensureCore();
+    void destroyCore();
+    bool loadFile(const QString& local, const QByteArray& fileOptions);
     void drainEvents();
     void handleEvent(const mpv_event& ev);
     void onFileLoaded();
@@ -89,7 +123,10 @@ private:
     void layoutControls();
     void refreshControls();
 
+    QStringList options_;
     mpv_handle* mpv_ = nullptr;
+    bool coreBroken_ = false;           // mpv_create or mpv_initialize failed
+    std::vector<QPointer<QWindow>> watchedWindows_;  // the native window libmpv draws into and its ancestors
     std::atomic<bool> drainQueued_{false};
 
     QWidget* video_ = nullptr;
@@ -102,6 +139,7 @@ private:
     bool updatingSeekBar_ = false;
 
     QString url_;
+    QString localPath_;           // what libmpv was given for url_
     bool loading_ = false;        // loadfile sent, no verdict yet
     bool loaded_ = false;         // the current media is open
     int64_t entry_ = 0;           // playlist entry of the current media
@@ -114,6 +152,7 @@ private:
     bool restartSeen_ = true;     // playback restarted after the last seek
     QElapsedTimer holdClock_;
     std::optional<double> pendingSeek_;  // applied once the file is open
+    bool reopen_ = false;         // the core went away with a media open
 };
 
 MpvPlayer::MpvPlayer(QWidget* parent, const QStringList& options) : QWidget(parent)
@@ -148,7 +187,7 @@ MpvPlayer::MpvPlayer(QWidget* parent, const QStringList& options) : QWidget(pare
     connect(pauseButton_, &QToolButton::clicked, this, [this] { pause(); });
     connect(stopButton_, &QToolButton::clicked, this, [this] { stop(); });
 
-    seekBar_ = new QSlider(Qt::Horizontal, this);
+    seekBar_ = new SeekBar(this);
     seekBar_->setObjectName(QStringLiteral("seekBar"));
     seekBar_->setAccessibleName(QStringLiteral("播放位置"));
     seekBar_->setFocusPolicy(Qt::NoFocus);
@@ -168,20 +207,45 @@ MpvPlayer::MpvPlayer(QWidget* parent, const QStringList& options) : QWidget(pare
     uiTimer_->setInterval(200);
     connect(uiTimer_, &QTimer::timeout, this, [this] { refreshControls(); });
 
+    options_ = options;
+    refreshControls();
+}
+
+// libmpv is started on first use, once the widget's native window can stay:
+// forms may still recreate their windows while they are being built.
+bool MpvPlayer::ensureCore()
+{
+    if (mpv_)
+        return true;
+    if (coreBroken_)
+        return false;
     mpv_ = mpv_create();
     if (!mpv_) {
         qWarning("libmpv: mpv_create failed (is LC_NUMERIC \"C\"?)");
-        refreshControls();
-        return;
+        coreBroken_ = true;
+        return false;
     }
     QStringList all = MpvPlayerFactory::defaultOptions();
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("xcb") || platform == QLatin1String("windows")) {
         all << QStringLiteral("wid=%1").arg(static_cast<qint64>(video_->winId()));
+        // libmpv's window lives inside this one: shut libmpv down before Qt
+        // destroys it or the window holding it (a form closing, or Qt
+        // recreating its windows). Qt may destroy the top level first.
+        for (const QPointer<QWindow>& w : watchedWindows_)
+            if (w)
+                w->removeEventFilter(this);
+        watchedWindows_.clear();
+        for (QWidget* w = video_; w; w = w->parentWidget()) {
+            if (QWindow* handle = w->windowHandle()) {
+                handle->installEventFilter(this);
+                watchedWindows_.emplace_back(handle);
+            }
+        }
     } else if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
         all << QStringLiteral("vo=null");
     }
-    all << options;
+    all << options_;
     for (const QString& opt : all) {
         const int eq = opt.indexOf(QLatin1Char('='));
         const QByteArray name = (eq < 0 ? opt : opt.left(eq)).toUtf8();
@@ -195,22 +259,59 @@ MpvPlayer::MpvPlayer(QWidget* parent, const QStringList& options) : QWidget(pare
         qWarning("libmpv: mpv_initialize failed");
         mpv_terminate_destroy(mpv_);
         mpv_ = nullptr;
-        refreshControls();
-        return;
+        coreBroken_ = true;
+        return false;
     }
     mpv_observe_property(mpv_, 0, "duration", MPV_FORMAT_DOUBLE);
+    // Every open passes by this player first (see MPV_EVENT_HOOK).
+    mpv_hook_add(mpv_, 0, "on_load", 0);
     mpv_set_wakeup_callback(mpv_, &MpvPlayer::wakeup, this);
-    refreshControls();
+
+    if (reopen_) {
+        // Back where the media was, in the same play state.
+        reopen_ = false;
+        const double at = std::max(0.0, hold_ ? *hold_ : lastPos_);
+        const QByteArray opts = "start=" + QByteArray::number(at, 'f', 6) + (paused_ ? ",pause=yes" : ",pause=no");
+        if (loadFile(localPath_, opts)) {
+            if (!hold_)
+                hold_ = at;
+            restartSeen_ = false;
+            holdClock_.start();
+        }
+    }
+    return true;
+}
+
+void MpvPlayer::destroyCore()
+{
+    if (!mpv_)
+        return;
+    if (loaded_ || loading_) {
+        if (!hold_)
+            hold_ = currentPosition();
+        reopen_ = true;
+    }
+    // After this returns no wakeup can be running or start.
+    mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
+    mpv_terminate_destroy(mpv_);
+    mpv_ = nullptr;
+    loading_ = false;
+    loaded_ = false;
+    pendingSeek_.reset();
+}
+
+bool MpvPlayer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::PlatformSurface && watched->isWindowType() &&
+        static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+        destroyCore();
+    return QWidget::eventFilter(watched, event);
 }
 
 MpvPlayer::~MpvPlayer()
 {
-    if (mpv_) {
-        // After this returns no wakeup can be running or start.
-        mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
-        mpv_terminate_destroy(mpv_);
-        mpv_ = nullptr;
-    }
+    reopen_ = false;
+    destroyCore();
 }
 
 // Called on a libmpv thread: ask the GUI thread to drain, once.
@@ -264,6 +365,21 @@ void MpvPlayer::handleEvent(const mpv_event& ev)
             }
             endMedia();
         }
+        break;
+    }
+    case MPV_EVENT_HOOK: {
+        // libmpv waits here before it opens anything: only the file this
+        // player was given may be opened, never an entry a playlist added.
+        const auto* hook = static_cast<const mpv_event_hook*>(ev.data);
+        char* name = mpv_get_property_string(mpv_, "stream-open-filename");
+        const bool ours = name && !localPath_.isEmpty() && QString::fromUtf8(name) == localPath_;
+        mpv_free(name);
+        if (!ours) {
+            const char* cmd[] = {"stop", nullptr};
+            mpv_command(mpv_, cmd);
+            endMedia();
+        }
+        mpv_hook_continue(mpv_, hook->id);
         break;
     }
     case MPV_EVENT_PLAYBACK_RESTART:
@@ -371,41 +487,52 @@ std::optional<double> MpvPlayer::timePos()
     return std::nullopt;
 }
 
-bool MpvPlayer::setUrl(const QString& path)
+bool MpvPlayer::loadFile(const QString& local, const QByteArray& fileOptions)
 {
-    url_ = path;
-    drainEvents();
-    endMedia();
-    stopped_ = false;
-    paused_ = false;
-    duration_ = 0;
-    target_ = 0;
-    lastPos_ = 0;
-    if (!mpv_)
-        return false;
-    const QString local = localMediaPath(path);
-    if (local.isEmpty()) {
-        unload();
-        return false;
-    }
-
-    mpv_set_property_string(mpv_, "pause", "no");
     const QByteArray file = local.toUtf8();
-    const char* cmd[] = {"loadfile", file.constData(), "replace", nullptr};
+    const char* plain[] = {"loadfile", file.constData(), "replace", nullptr};
+    const char* withOptions[] = {"loadfile", file.constData(), "replace", fileOptions.constData(), nullptr};
     mpv_node result;
-    if (mpv_command_ret(mpv_, cmd, &result) < 0) {
-        unload();
+    if (mpv_command_ret(mpv_, fileOptions.isEmpty() ? plain : withOptions, &result) < 0)
         return false;
-    }
     entry_ = 0;
     if (result.format == MPV_FORMAT_NODE_MAP) {
         for (int i = 0; i < result.u.list->num; ++i) {
-            if (qstrcmp(result.u.list->keys[i], "playlist_entry_id") == 0 && result.u.list->values[i].format == MPV_FORMAT_INT64)
+            if (qstrcmp(result.u.list->keys[i], "playlist_entry_id") == 0 &&
+                result.u.list->values[i].format == MPV_FORMAT_INT64)
                 entry_ = result.u.list->values[i].u.int64;
         }
     }
     mpv_free_node_contents(&result);
     loading_ = true;
+    return true;
+}
+
+bool MpvPlayer::setUrl(const QString& path)
+{
+    url_ = path;
+    drainEvents();
+    reopen_ = false;
+    endMedia();
+    localPath_.clear();
+    stopped_ = false;
+    paused_ = false;
+    duration_ = 0;
+    target_ = 0;
+    lastPos_ = 0;
+    const QString local = localMediaPath(path);
+    if (local.isEmpty()) {
+        unload();
+        return false;
+    }
+    if (!ensureCore())
+        return false;
+    localPath_ = local;
+    mpv_set_property_string(mpv_, "pause", "no");
+    if (!loadFile(local, {})) {
+        unload();
+        return false;
+    }
 
     // Wait for the verdict, handling nothing but this player's own events.
     QElapsedTimer clock;
@@ -425,6 +552,8 @@ bool MpvPlayer::setUrl(const QString& path)
 
 bool MpvPlayer::play()
 {
+    if (reopen_)
+        ensureCore();
     drainEvents();
     if (!mpv_ || (!loaded_ && !loading_))
         return false;
@@ -445,29 +574,37 @@ bool MpvPlayer::play()
 
 bool MpvPlayer::pause()
 {
+    if (reopen_)
+        ensureCore();
     drainEvents();
-    if (!mpv_)
+    if (coreBroken_)
         return false;
-    if (loaded_)
+    if (loaded_ || loading_)
         hold_ = currentPosition();
     paused_ = true;
-    mpv_set_property_string(mpv_, "pause", "yes");
+    if (mpv_)
+        mpv_set_property_string(mpv_, "pause", "yes");
     refreshControls();
     return true;
 }
 
 bool MpvPlayer::stop()
 {
+    if (reopen_)
+        ensureCore();
     drainEvents();
-    if (!mpv_)
+    if (coreBroken_)
         return false;
     paused_ = true;
-    mpv_set_property_string(mpv_, "pause", "yes");
+    if (mpv_)
+        mpv_set_property_string(mpv_, "pause", "yes");
     target_ = 0;
-    if (loaded_)
+    if (loaded_) {
         holdAt(0);
-    else if (loading_)
-        pendingSeek_ = 0.0, hold_ = 0.0;
+    } else if (loading_) {
+        pendingSeek_ = 0.0;
+        hold_ = 0.0;
+    }
     stopped_ = true;
     refreshControls();
     return true;
@@ -475,7 +612,11 @@ bool MpvPlayer::stop()
 
 bool MpvPlayer::setCurrentPosition(double seconds)
 {
+    if (reopen_)
+        ensureCore();
     drainEvents();
+    if (coreBroken_)
+        return false;
     if (stopped_ && seconds == -1) {
         // Stopped without a position: the media waits at 0, reads -1.
         hold_ = -1.0;
@@ -498,12 +639,17 @@ bool MpvPlayer::setCurrentPosition(double seconds)
 
 double MpvPlayer::currentPosition()
 {
+    if (reopen_)
+        ensureCore();
     drainEvents();
     if (hold_) {
         if (paused_ || !loaded_)
             return *hold_;
         const std::optional<double> t = timePos();
-        const bool arrived = restartSeen_ && t && *t >= *hold_ - 0.05 && *t < *hold_ + 1.0;
+        // Reads within the same burst of calls see the target exactly, even
+        // when libmpv was quicker.
+        const bool arrived = holdClock_.elapsed() >= kMinHoldMs && restartSeen_ && t && *t >= *hold_ - 0.05 &&
+                             *t < *hold_ + 1.0;
         if (!arrived && holdClock_.elapsed() < kHoldLimitMs)
             return *hold_;
         const double held = *hold_;

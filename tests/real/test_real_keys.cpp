@@ -1,0 +1,91 @@
+// The X11 key reader sees real key events while another program has the focus.
+#include "platform/x11keystate.h"
+#include "tests/support/realenv.h"
+
+#include <QTest>
+#include <QWidget>
+
+using namespace velmora;
+using namespace velmora::test;
+
+class RealKeysTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void keysSeenWhileOtherWindowHasFocus_data();
+    void keysSeenWhileOtherWindowHasFocus();
+    void bothKeysHeldTogether();
+
+private:
+    FocusWindow other_;
+};
+
+void RealKeysTest::initTestCase()
+{
+    // The program's own window exists, but another one is in front.
+    auto* own = new QWidget;
+    own->setAttribute(Qt::WA_DeleteOnClose);
+    own->resize(200, 100);
+    own->show();
+    QVERIFY(QTest::qWaitForWindowExposed(own));
+    QVERIFY(other_.start());
+    QVERIFY(other_.hasFocus());
+}
+
+void RealKeysTest::cleanup()
+{
+    xdotool({QStringLiteral("keyup"), QStringLiteral("F9")});
+    xdotool({QStringLiteral("keyup"), QStringLiteral("F10")});
+}
+
+void RealKeysTest::keysSeenWhileOtherWindowHasFocus_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("vk");
+    QTest::addColumn<int>("otherVk");
+    QTest::newRow("F9") << QStringLiteral("F9") << kVkF9 << kVkF10;
+    QTest::newRow("F10") << QStringLiteral("F10") << kVkF10 << kVkF9;
+}
+
+void RealKeysTest::keysSeenWhileOtherWindowHasFocus()
+{
+    QFETCH(QString, key);
+    QFETCH(int, vk);
+    QFETCH(int, otherVk);
+    X11KeyState keys;
+    QVERIFY(keys.usesX11());
+    QVERIFY(other_.hasFocus() || other_.focus());
+    QVERIFY(!keys.keyIsDown(vk));
+
+    QVERIFY(xdotool({QStringLiteral("keydown"), key}));
+    QVERIFY(QTest::qWaitFor([&] { return keys.keyIsDown(vk); }, 5000));
+    QVERIFY(!keys.keyIsDown(otherVk));
+    // Held: still down on later reads, and the focus stayed where it was.
+    QTest::qWait(150);
+    QVERIFY(keys.keyIsDown(vk));
+    QVERIFY(other_.hasFocus());
+
+    QVERIFY(xdotool({QStringLiteral("keyup"), key}));
+    QVERIFY(QTest::qWaitFor([&] { return !keys.keyIsDown(vk); }, 5000));
+    QVERIFY(!keys.keyIsDown(otherVk));
+}
+
+void RealKeysTest::bothKeysHeldTogether()
+{
+    X11KeyState keys;
+    QVERIFY(other_.hasFocus() || other_.focus());
+    QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("F9")}));
+    QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("F10")}));
+    QVERIFY(QTest::qWaitFor([&] { return keys.keyIsDown(kVkF9) && keys.keyIsDown(kVkF10); }, 5000));
+    QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("F9")}));
+    QVERIFY(QTest::qWaitFor([&] { return !keys.keyIsDown(kVkF9); }, 5000));
+    QVERIFY(keys.keyIsDown(kVkF10));
+    QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("F10")}));
+    QVERIFY(QTest::qWaitFor([&] { return !keys.keyIsDown(kVkF10); }, 5000));
+    // Keys other than F9 and F10 are never reported down.
+    QVERIFY(!keys.keyIsDown(65));
+}
+
+QTEST_MAIN(RealKeysTest)
+#include "test_real_keys.moc"
