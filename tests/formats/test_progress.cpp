@@ -22,7 +22,7 @@ QByteArray srtTmpExample()
 const QStringList kExampleLines{"1",  "00:00:01.500 --> 00:00:03.250", "早上好", "",
                                 "2",  "00:01:01.250 --> 00:01:04.000", "Good morning, everyone", ""};
 
-// Header of the worked example, byte by byte.
+// Header of a saved lesson (75.5 s, two entries), byte by byte.
 QByteArray exampleHeader()
 {
     return bytesOf({0x20, 0x32, 0x0D, 0x0A}) + "D:\\video\\lesson.avi\r\n" + bytesOf({0x20, 0x30, 0x20, 0x0D, 0x0A})

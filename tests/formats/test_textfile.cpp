@@ -113,6 +113,8 @@ void TestTextFile::roundTripsAnyText_data()
     QTest::newRow("private use") << QStringLiteral("\uE76C\uE4C5");
     QTest::newRow("middle dot") << QStringLiteral("\u00B7\u30FB");
     QTest::newRow("lone LF") << QStringLiteral("one\ntwo");
+    QTest::newRow("byte order mark first") << QStringLiteral("\uFEFFa\uFEFF");
+    QTest::newRow("replacement character") << QStringLiteral("\uFFFD");
 }
 
 void TestTextFile::roundTripsAnyText()
