@@ -128,6 +128,7 @@ private:
     bool coreBroken_ = false;           // mpv_create or mpv_initialize failed
     std::vector<QPointer<QWindow>> watchedWindows_;  // the native window libmpv draws into and its ancestors
     std::atomic<bool> drainQueued_{false};
+    bool draining_ = false;             // events are being handled further up the stack
 
     QWidget* video_ = nullptr;
     QToolButton* playButton_ = nullptr;
@@ -162,7 +163,6 @@ MpvPlayer::MpvPlayer(QWidget* parent, const QStringList& options) : QWidget(pare
     video_ = new QWidget(this);
     video_->setObjectName(QStringLiteral("videoArea"));
     video_->setAttribute(Qt::WA_DontCreateNativeAncestors);
-    video_->setAttribute(Qt::WA_NativeWindow);
     video_->setAutoFillBackground(true);
     QPalette pal = video_->palette();
     pal.setColor(QPalette::Window, Qt::black);
@@ -192,6 +192,8 @@ MpvPlayer::MpvPlayer(QWidget* parent, const QStringList& options) : QWidget(pare
     seekBar_->setAccessibleName(QStringLiteral("播放位置"));
     seekBar_->setFocusPolicy(Qt::NoFocus);
     seekBar_->setRange(0, 0);
+    seekBar_->setSingleStep(1000);
+    seekBar_->setPageStep(10000);
     connect(seekBar_, &QSlider::valueChanged, this, [this](int ms) {
         if (!updatingSeekBar_ && !seekBar_->isSliderDown())
             setCurrentPosition(ms / 1000.0);
@@ -228,6 +230,9 @@ bool MpvPlayer::ensureCore()
     QStringList all = MpvPlayerFactory::defaultOptions();
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("xcb") || platform == QLatin1String("windows")) {
+        // Made native only now, so that a player that never opens a file
+        // leaves the form's widgets as they are.
+        video_->setAttribute(Qt::WA_NativeWindow);
         all << QStringLiteral("wid=%1").arg(static_cast<qint64>(video_->winId()));
         // libmpv's window lives inside this one: shut libmpv down before Qt
         // destroys it or the window holding it (a form closing, or Qt
@@ -325,8 +330,9 @@ void MpvPlayer::wakeup(void* self)
 
 void MpvPlayer::drainEvents()
 {
-    if (!mpv_)
+    if (!mpv_ || draining_)
         return;
+    draining_ = true;
     for (;;) {
         const mpv_event* ev = mpv_wait_event(mpv_, 0);
         if (ev->event_id == MPV_EVENT_NONE)
@@ -335,6 +341,7 @@ void MpvPlayer::drainEvents()
         if (!mpv_)
             break;
     }
+    draining_ = false;
 }
 
 void MpvPlayer::handleEvent(const mpv_event& ev)
@@ -537,6 +544,7 @@ bool MpvPlayer::setUrl(const QString& path)
     // Wait for the verdict, handling nothing but this player's own events.
     QElapsedTimer clock;
     clock.start();
+    draining_ = true;
     while (loading_ && mpv_) {
         const qint64 left = kVerdictTimeoutMs - clock.elapsed();
         if (left <= 0)
@@ -545,6 +553,7 @@ bool MpvPlayer::setUrl(const QString& path)
         if (ev->event_id != MPV_EVENT_NONE)
             handleEvent(*ev);
     }
+    draining_ = false;
     refreshControls();
     // A file still loading after the wait is given the benefit of the doubt.
     return loaded_ || loading_;
