@@ -69,9 +69,13 @@ bool WorkFileStream::append(const QByteArray& bytes)
         return false;
     // Unbuffered: the entry goes to the file in one write call, never half of
     // it sitting in a buffer when the program dies.
-    if (file_.write(bytes) != bytes.size())
-        return false;
-    return file_.flush();
+    const qint64 before = file_.size();
+    if (file_.write(bytes) == bytes.size() && file_.flush())
+        return true;
+    // A full disk may take part of the entry: cut it off again, so the file
+    // never holds a torn entry that the next one would follow.
+    file_.resize(before);
+    return false;
 }
 
 void WorkFileStream::close()

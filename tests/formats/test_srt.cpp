@@ -285,6 +285,21 @@ void TestSrt::streamFailures()
     QVERIFY(!stream.append("x")); // closed
 
 #ifdef Q_OS_LINUX
+    // A disk that fills up in the middle of an entry: the part written is
+    // taken back, so the file holds only whole entries.
+    {
+        const QString tmp = dir.filePath("full.tmp");
+        QVERIFY(stream.open(tmp, true));
+        const QByteArray first = dictationEntry(1, 1.0f, 2.0f, QStringLiteral("first"));
+        QVERIFY(stream.append(first));
+        {
+            FileSizeLimit limit(rlim_t(first.size() + 10));
+            QVERIFY(!stream.append(dictationEntry(2, 2.0f, 3.0f, QStringLiteral("a sentence longer than ten bytes"))));
+        }
+        QVERIFY(stream.append(dictationEntry(2, 2.0f, 3.0f, QStringLiteral("second"))));
+        stream.close();
+        QCOMPARE(fileBytes(tmp), first + dictationEntry(2, 2.0f, 3.0f, QStringLiteral("second")));
+    }
     // A device that takes nothing: the write fails and says so.
     if (QFileInfo::exists("/dev/full")) {
         QVERIFY(stream.open("/dev/full", true));
