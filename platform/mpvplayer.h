@@ -23,6 +23,11 @@ namespace velmora {
 //   while paused it stays put until the next play or seek; stop() pauses at 0,
 //   and a seek to -1 right after stop() reads -1 until the next play().
 // - At the end the media stays loaded; play() there starts again from 0.
+// - libmpv starts with the first setUrl; from then on the player's video area
+//   is a native window (Qt then makes the form's other widgets native too).
+//   If Qt destroys that window (the form closes, or the player moves to
+//   another window), libmpv is shut down first; a player that lives on
+//   reopens its media at the same place on its next call.
 class MpvPlayerFactory final : public PlayerFactory {
 public:
     explicit MpvPlayerFactory(QStringList extraOptions = {});
