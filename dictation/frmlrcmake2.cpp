@@ -1,6 +1,7 @@
 #include "dictation/frmlrcmake2.h"
 
 #include "dictation/backdrop.h"
+#include "dictation/wrapbutton.h"
 #include "formats/progress.h"
 #include "formats/textfile.h"
 #include "formats/timecode.h"
@@ -25,7 +26,7 @@ namespace {
 QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, int l, int t, int w, int h,
                         double songSize = 0)
 {
-    auto* b = new QPushButton(caption, parent);
+    auto* b = new WrapButton(caption, parent);
     b->setObjectName(name);
     if (songSize > 0)
         b->setFont(formFont(kSong, songSize));
