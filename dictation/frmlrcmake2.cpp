@@ -265,8 +265,8 @@ void FrmLrcMake_2::restartSentenceAt(float mark)
 
 void FrmLrcMake_2::CmdLyricOK_Click()
 {
-    // A sentence that cannot reach srt.tmp stays on the form, still looping,
-    // so the user can save it some other way.
+    // A sentence that cannot reach srt.tmp is never dropped: it stays on the
+    // form, still looping, and is not counted.
     if (!workFile_.isOpen() ||
         !workFile_.append(dictationEntry(EntryCount + 1, StartMark, EndMark, TxtLyric->toPlainText()))) {
         diskError();
