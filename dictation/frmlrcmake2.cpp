@@ -103,6 +103,8 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
     TxtLyric = new QPlainTextEdit(this);
     TxtLyric->setObjectName(QStringLiteral("TxtLyric"));
     TxtLyric->setFont(formFont(kSong, 12));
+    // Tab moves on to the next control, so the keyboard reaches every one.
+    TxtLyric->setTabChangesFocus(true);
     placeTwips(TxtLyric, 4440, 2040, 5175, 2415);
 
     CmdEnd = makeButton(this, QStringLiteral("CmdEnd"), QStringLiteral("本句结束F10"), 8640, 1440, 975, 495);
