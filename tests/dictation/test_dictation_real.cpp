@@ -3,6 +3,7 @@
 // restart, finished and saved as an SRT file. The player is the real libmpv
 // one, on a generated tone, without a sound device.
 #include "formats/textfile.h"
+#include "tests/support/driver.h"
 #include "tests/support/fakes.h"
 #include "tests/support/media.h"
 #include "tests/support/realenv.h"
@@ -19,12 +20,6 @@ using namespace velmora;
 using namespace velmora::test;
 
 namespace {
-
-// Twips to pixels as the forms place their controls.
-int px(int twips) { return (twips * 2 + 15) / 30; }
-
-// The centre of a control placed at left, top, width, height in twips.
-QPoint centre(int l, int t, int w, int h) { return QPoint(px(l + w / 2), px(t + h / 2)); }
 
 // "hh:mm:ss.mmm" in milliseconds, -1 when malformed.
 qint64 millis(const QString& code)
@@ -60,108 +55,23 @@ std::optional<std::vector<Entry>> parseEntries(const QString& path)
     return out;
 }
 
-bool key(const char* action, const char* name)
-{
-    return xdotool({QString::fromLatin1(action), QString::fromLatin1(name)});
-}
-
 } // namespace
 
 class TestDictationReal : public QObject {
     Q_OBJECT
 
-    QTemporaryDir appDir;
-    QString exe;
-    QProcess prog;
+    std::unique_ptr<RealProgram> prog;
 
-    // The visible window whose whole title is `title`, 0 when none appears.
-    QString findWindow(const QString& title, int timeoutMs = 15000)
-    {
-        QString id;
-        (void)QTest::qWaitFor(
-            [&] {
-                QString out;
-                xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                         QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')},
-                        &out);
-                id = out.section(QLatin1Char('\n'), 0, 0);
-                return !id.isEmpty();
-            },
-            timeoutMs);
-        return id;
-    }
-
-    bool focus(const QString& window)
-    {
-        xdotool({QStringLiteral("windowraise"), window});
-        return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    }
-
-    bool click(const QString& window, QPoint at)
-    {
-        return focus(window) &&
-               xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()),
-                        QString::number(at.y())}) &&
-               xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    }
-
-    bool type(const QString& text)
-    {
-        return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
-    }
-
-    // Waits for a window with this title, focuses it and presses Return
-    // (the default button of a message box, the accept of a file dialog).
-    bool answer(const QString& title, const QString& typed = QString())
-    {
-        const QString id = findWindow(title);
-        if (id.isEmpty() || !focus(id))
-            return false;
-        QTest::qWait(300);  // let the dialog settle its own focus
-        if (!typed.isEmpty() && !type(typed))
-            return false;
-        if (!key("key", "Return"))
-            return false;
-        return QTest::qWaitFor([&] { return findWindow(title, 200).isEmpty(); }, 10000);
-    }
-
-    // A key held for four polling periods.
-    bool press(const char* name)
-    {
-        if (!key("keydown", name))
-            return false;
-        QTest::qWait(200);
-        return key("keyup", name);
-    }
-
-    void startProgram()
-    {
-        prog.setWorkingDirectory(QDir::tempPath());
-        prog.setProcessChannelMode(QProcess::ForwardedChannels);
-        prog.start(exe, {});
-        QVERIFY(prog.waitForStarted());
-    }
-
-    QString srtTmp() const { return appDir.filePath(QStringLiteral("srt.tmp")); }
+    QString srtTmp() const { return prog->file(QStringLiteral("srt.tmp")); }
 
 private slots:
-    void initTestCase()
+    void init()
     {
-        QVERIFY(appDir.isValid());
-        exe = appDir.filePath(QStringLiteral("velmora"));
-        QVERIFY(QFile::copy(QStringLiteral(VELMORA_EXE), exe));
-        QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner);
+        prog = std::make_unique<RealProgram>(QStringLiteral(VELMORA_EXE));
+        QVERIFY(prog->isValid());
     }
 
-    void cleanup()
-    {
-        key("keyup", "F9");
-        key("keyup", "F10");
-        if (prog.state() != QProcess::NotRunning) {
-            prog.kill();
-            prog.waitForFinished(5000);
-        }
-    }
+    void cleanup() { prog.reset(); }
 
     void dictateKillResumeFinish()
     {
@@ -171,49 +81,50 @@ private slots:
         const QString progress = media.filePath(QStringLiteral("lesson.wz"));
         const QString result = media.filePath(QStringLiteral("lesson.srt"));
 
-        const QPoint play(px(120) + 12, px(840) + px(4095) - 12);  // the player's own play button
-        const QPoint lyric = centre(4440, 2040, 5175, 2415);
-        const QPoint lyricOk = centre(8160, 4560, 1455, 615);
+        // The player's own play button, at the bottom left of the player.
+        const QPoint play(centreOf(120, 840, 0, 0).x() + 12, centreOf(0, 840 + 4095, 0, 0).y() - 12);
+        const QPoint lyric = centreOf(4440, 2040, 5175, 2415);
+        const QPoint lyricOk = centreOf(8160, 4560, 1455, 615);
         const QString step2Title = QStringLiteral("SRT字幕边听边做 - Step 2");
 
         // ---- first run: a new dictation, two sentences, progress saved ----
-        startProgram();
-        QString menu = findWindow(QStringLiteral("Velmora 1.4"));
+        QVERIFY(prog->start());
+        QString menu = prog->findWindow(QStringLiteral("Velmora 1.4"));
         QVERIFY2(!menu.isEmpty(), "the main menu appears");
-        QVERIFY(click(menu, centre(480, 2640, 5055, 615)));  // 我没有字幕文本…
+        QVERIFY(prog->click(menu, centreOf(480, 2640, 5055, 615)));  // 我没有字幕文本…
 
-        const QString step1 = findWindow(QStringLiteral("SRT字幕边听边做 - Step 1"));
+        const QString step1 = prog->findWindow(QStringLiteral("SRT字幕边听边做 - Step 1"));
         QVERIFY2(!step1.isEmpty(), "step 1 appears");
-        QVERIFY(click(step1, centre(360, 600, 3015, 375)));  // TxtFile
-        QVERIFY(type(tone));
-        QVERIFY(click(step1, centre(2040, 2280, 975, 375)));  // 下一步
+        QVERIFY(prog->click(step1, centreOf(360, 600, 3015, 375)));  // TxtFile
+        QVERIFY(prog->type(tone));
+        QVERIFY(prog->click(step1, centreOf(2040, 2280, 975, 375)));  // 下一步
 
-        QString step2 = findWindow(step2Title);
+        QString step2 = prog->findWindow(step2Title);
         QVERIFY2(!step2.isEmpty(), "step 2 appears");
-        QVERIFY(findWindow(QStringLiteral("SRT字幕边听边做 - Step 1"), 300).isEmpty());
+        QVERIFY(prog->findWindow(QStringLiteral("SRT字幕边听边做 - Step 1"), 300).isEmpty());
         QVERIFY(QFile::exists(srtTmp()));
-        QVERIFY(click(step2, play));
+        QVERIFY(prog->click(step2, play));
         QTest::qWait(1000);
 
-        QVERIFY(press("F9"));
+        QVERIFY(prog->press(QStringLiteral("F9")));
         QTest::qWait(1000);
-        QVERIFY(press("F10"));
-        QVERIFY(click(step2, lyric));
-        QVERIFY(type(QStringLiteral("Hello, world")));
-        QVERIFY(click(step2, lyricOk));
+        QVERIFY(prog->press(QStringLiteral("F10")));
+        QVERIFY(prog->click(step2, lyric));
+        QVERIFY(prog->type(QStringLiteral("Hello, world")));
+        QVERIFY(prog->click(step2, lyricOk));
         QTRY_VERIFY_WITH_TIMEOUT(readAll(srtTmp()).startsWith("1\r\n"), 5000);
 
         QTest::qWait(800);
-        QVERIFY(press("F10"));
-        QVERIFY(click(step2, lyric));
-        QVERIFY(type(QStringLiteral("second sentence")));
-        QVERIFY(click(step2, lyricOk));
+        QVERIFY(prog->press(QStringLiteral("F10")));
+        QVERIFY(prog->click(step2, lyric));
+        QVERIFY(prog->type(QStringLiteral("second sentence")));
+        QVERIFY(prog->click(step2, lyricOk));
         QTRY_VERIFY_WITH_TIMEOUT(readAll(srtTmp()).contains("second sentence\r\n\r\n"), 5000);
         QTest::qWait(500);
 
-        QVERIFY(click(step2, centre(120, 200, 1455, 495)));  // 保存进度
-        QVERIFY2(answer(QStringLiteral("请选择进度文件保存位置"), progress), "the progress dialog takes the path");
-        QVERIFY2(answer(QStringLiteral("Velmora")), "进度文件保存成功！ is confirmed");
+        QVERIFY(prog->click(step2, centreOf(120, 200, 1455, 495)));  // 保存进度
+        QVERIFY2(prog->answer(QStringLiteral("请选择进度文件保存位置"), progress), "the progress dialog takes the path");
+        QVERIFY2(prog->answer(QStringLiteral("Velmora")), "进度文件保存成功！ is confirmed");
         const std::optional<QStringList> saved = readTextLines(progress);
         QVERIFY(saved);
         QCOMPARE(saved->value(0), QStringLiteral(" 2"));
@@ -224,39 +135,37 @@ private slots:
         QVERIFY2(savedPosition > 2, qPrintable(saved->value(4)));
 
         // The program dies without any chance to tidy up.
-        prog.kill();
-        QVERIFY(prog.waitForFinished(5000));
-        QCOMPARE(prog.exitStatus(), QProcess::CrashExit);
+        QVERIFY(prog->kill());
         QVERIFY(readAll(srtTmp()).contains("second sentence\r\n\r\n"));
 
         // ---- second run: resume, a third sentence, finish ----
-        startProgram();
-        menu = findWindow(QStringLiteral("Velmora 1.4"));
+        QVERIFY(prog->start());
+        menu = prog->findWindow(QStringLiteral("Velmora 1.4"));
         QVERIFY(!menu.isEmpty());
-        QVERIFY(click(menu, centre(480, 3480, 5055, 615)));  // 读入未完成的进度
-        QVERIFY2(answer(QStringLiteral("打开进度文件"), progress), "the open dialog takes the path");
-        QVERIFY2(answer(QStringLiteral("Velmora")), "进度读取完成！ is confirmed");
-        step2 = findWindow(step2Title);
+        QVERIFY(prog->click(menu, centreOf(480, 3480, 5055, 615)));  // 读入未完成的进度
+        QVERIFY2(prog->answer(QStringLiteral("打开进度文件"), progress), "the open dialog takes the path");
+        QVERIFY2(prog->answer(QStringLiteral("Velmora")), "进度读取完成！ is confirmed");
+        step2 = prog->findWindow(step2Title);
         QVERIFY2(!step2.isEmpty(), "the resumed step 2 appears");
-        QVERIFY(findWindow(QStringLiteral("Velmora 1.4"), 300).isEmpty());
+        QVERIFY(prog->findWindow(QStringLiteral("Velmora 1.4"), 300).isEmpty());
 
-        QVERIFY(click(step2, play));
+        QVERIFY(prog->click(step2, play));
         QTest::qWait(1000);
-        QVERIFY(press("F10"));
-        QVERIFY(click(step2, lyric));
-        QVERIFY(type(QStringLiteral("third")));
-        QVERIFY(click(step2, lyricOk));
+        QVERIFY(prog->press(QStringLiteral("F10")));
+        QVERIFY(prog->click(step2, lyric));
+        QVERIFY(prog->type(QStringLiteral("third")));
+        QVERIFY(prog->click(step2, lyricOk));
         QTRY_VERIFY_WITH_TIMEOUT(readAll(srtTmp()).contains("third\r\n\r\n"), 5000);
 
-        QVERIFY(click(step2, centre(8040, 5400, 1575, 735)));  // 全部制作完成 进入下一步
-        QVERIFY2(answer(QStringLiteral("Velmora")), "the question is answered Yes");
-        const QString step3 = findWindow(QStringLiteral("SRT字幕边听边做 - Step 3"));
+        QVERIFY(prog->click(step2, centreOf(8040, 5400, 1575, 735)));  // 全部制作完成 进入下一步
+        QVERIFY2(prog->answer(QStringLiteral("Velmora")), "the question is answered Yes");
+        const QString step3 = prog->findWindow(QStringLiteral("SRT字幕边听边做 - Step 3"));
         QVERIFY2(!step3.isEmpty(), "step 3 appears");
-        QVERIFY(click(step3, centre(240, 1080, 3855, 375)));  // TxtFile
-        QVERIFY(type(result));
-        QVERIFY(click(step3, centre(3360, 2280, 735, 375)));  // 完成
-        QVERIFY2(answer(QStringLiteral("Velmora")), "保存成功！ is confirmed");
-        menu = findWindow(QStringLiteral("Velmora 1.4"));
+        QVERIFY(prog->click(step3, centreOf(240, 1080, 3855, 375)));  // TxtFile
+        QVERIFY(prog->type(result));
+        QVERIFY(prog->click(step3, centreOf(3360, 2280, 735, 375)));  // 完成
+        QVERIFY2(prog->answer(QStringLiteral("Velmora")), "保存成功！ is confirmed");
+        menu = prog->findWindow(QStringLiteral("Velmora 1.4"));
         QVERIFY2(!menu.isEmpty(), "the main menu comes back");
 
         // ---- the result ----
@@ -279,9 +188,9 @@ private slots:
         QVERIFY(qAbs((*entries)[2].start - qint64(savedPosition * 1000)) <= 1);
         qInfo().noquote() << QString::fromLatin1(readAll(result)).replace(QStringLiteral("\r\n"), QStringLiteral(" | "));
 
-        QVERIFY(click(menu, centre(1920, 5280, 1095, 615)));  // 退出
-        QVERIFY(prog.waitForFinished(10000));
-        QCOMPARE(prog.exitStatus(), QProcess::NormalExit);
+        QVERIFY(prog->click(menu, centreOf(1920, 5280, 1095, 615)));  // 退出
+        QVERIFY(prog->process().waitForFinished(10000));
+        QCOMPARE(prog->process().exitStatus(), QProcess::NormalExit);
     }
 };
 
