@@ -276,8 +276,10 @@ bool MpvPlayer::ensureCore()
         // Back where the media was, in the same play state.
         reopen_ = false;
         const double at = std::max(0.0, hold_ ? *hold_ : lastPos_);
-        const QByteArray opts = "start=" + QByteArray::number(at, 'f', 6) + (paused_ ? ",pause=yes" : ",pause=no");
-        if (loadFile(localPath_, opts)) {
+        // Not a per-file pause option: it would undo a play() or pause()
+        // made while the file is still opening.
+        mpv_set_property_string(mpv_, "pause", paused_ ? "yes" : "no");
+        if (loadFile(localPath_, "start=" + QByteArray::number(at, 'f', 6))) {
             if (!hold_)
                 hold_ = at;
             restartSeen_ = false;
