@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Long fuzz runs: ./fuzz.sh SECONDS
 # Builds the clang/libFuzzer tree if needed and runs every fuzz target for
-# SECONDS on a scratch copy of its seeds. New interesting inputs stay in the
+# SECONDS on a scratch copy of its seeds, then reads very large inputs with
+# every reader. New interesting inputs stay in the
 # scratch folder (printed at the end); crashes are kept there as well.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -27,4 +28,11 @@ for t in "${TARGETS[@]}"; do
   fi
 done
 echo "corpora and artifacts: $SCRATCH"
+
+# Very large inputs: a 100 MB line, ten million empty lines.
+echo "== large inputs"
+cmake -S . -B build >/dev/null
+cmake --build build -j"$(nproc)" --target large_inputs >/dev/null
+./build/tests/hardening/large_inputs "$SCRATCH" || status=1
+rm -f "$SCRATCH"/*.txt "$SCRATCH"/*.wz
 exit $status
