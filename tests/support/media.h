@@ -24,7 +24,7 @@ public:
     // A mono 44.1 kHz 16-bit WAV sine tone (sox).
     QString tone(double seconds = 10, const QString& name = QStringLiteral("tone.wav"));
     // A 320x240 25 fps video with a sine sound track (ffmpeg lavfi testsrc and
-    // sine; Matroska with MPEG-4 part 2 video and PCM audio, quick to make).
+    // sine; Matroska with ffmpeg's mpeg4 video and PCM audio, quick to make).
     QString video(double seconds = 4, const QString& name = QStringLiteral("video.mkv"));
     // Any file with the given bytes (e.g. a text file with a media extension).
     QString file(const QString& name, const QByteArray& bytes);
