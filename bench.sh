@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks (not part of ./test.sh), then the
-# whole-program measurements under Xvfb.
+# Builds and runs the benchmarks (they are not tests: ./test.sh does not run
+# them), then the whole-program measurements under Xvfb.
+#   ./bench.sh [Google Benchmark options]   e.g. ./bench.sh --benchmark_filter=MarkEnd
+#   BENCH_STARTUP=0 ./bench.sh              skips the whole-program part
+# Results of the benchmarks also go to build-bench/bench-results.json.
 set -euo pipefail
 cd "$(dirname "$0")"
-./tools/deps.sh valgrind
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON >/dev/null
-cmake --build build-bench -j"$(nproc)" --target velmora velmora_bench startwatch
-QT_QPA_PLATFORM=offscreen ./build-bench/bench/velmora_bench --benchmark_counters_tabular=true "$@"
-xvfb-run -a -s "-screen 0 1280x1024x24" bash bench/startup.sh build-bench
+./tools/deps.sh valgrind linux-perf
+# Release code with symbols, for readable perf and callgrind profiles.
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DVELMORA_BENCH=ON >/dev/null
+cmake --build build-bench -j"$(nproc)" --target velmora velmora_bench startwatch startfloor startfloor_mpv
+# The forms' work files go to a folder on the build's disk, not to a /tmp
+# that may live in memory.
+mkdir -p build-bench/tmp
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+TMPDIR="$PWD/build-bench/tmp" QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
+  ./build-bench/bench/velmora_bench --benchmark_counters_tabular=true \
+  --benchmark_out=build-bench/bench-results.json --benchmark_out_format=json "$@"
+if [ "${BENCH_STARTUP:-1}" != 0 ]; then
+  LC_ALL=C.UTF-8 xvfb-run -a -s "-screen 0 1280x1024x24" bash bench/startup.sh build-bench
+fi
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,12 +1,14 @@
 // Starts a program and reports how long it takes until a top-level window
 // with the given title is mapped, and its resident memory a while later.
 //   startwatch PROGRAM TITLE [RSS_DELAY_MS]
-// Prints: "map_ms <ms>" and "rss_kb <kB>". Needs an X display without a
-// window manager (Xvfb), so the window is a direct child of the root.
+// Prints: "map_ms <ms>", "rss_kb <kB>" and its parts "rss_anon_kb" and
+// "rss_file_kb". Needs an X display without a window manager (Xvfb), so the
+// window is a direct child of the root. The program's own output is dropped.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -18,13 +20,14 @@
 
 namespace {
 
-long rssKb(pid_t pid)
+// A "Name:   123 kB" field of /proc/PID/status, in kB; -1 if missing.
+long statusKb(pid_t pid, const std::string& field)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
     return -1;
 }
 
@@ -64,6 +67,9 @@ int main(int argc, char** argv)
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
         execl(argv[1], argv[1], static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -83,7 +89,11 @@ int main(int argc, char** argv)
     }
     std::printf("map_ms %.1f\n", mapMs);
     std::this_thread::sleep_for(std::chrono::milliseconds(rssDelay));
-    std::printf("rss_kb %ld\n", rssKb(pid));
+    // Resident memory, and how much of it is the program's own (anonymous)
+    // rather than pages of mapped files such as libraries and fonts.
+    std::printf("rss_kb %ld\n", statusKb(pid, "VmRSS"));
+    std::printf("rss_anon_kb %ld\n", statusKb(pid, "RssAnon"));
+    std::printf("rss_file_kb %ld\n", statusKb(pid, "RssFile"));
     std::fflush(stdout);
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);

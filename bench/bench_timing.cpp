@@ -1,0 +1,183 @@
+// The timing workflow: the end mark (F10) with its rewrite of makesrt2.tmp,
+// the import of a text file into step 1, the load of step 2, and the clock.
+#include "bench/benchutil.h"
+#include "formats/textfile.h"
+#include "formats/timecode.h"
+#include "formats/workfiles.h"
+#include "tests/support/fakes.h"
+#include "timing/frmsrt1.h"
+#include "timing/frmsrt2.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QTimer>
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::test;
+using namespace velmora::bench;
+
+namespace {
+
+// FrmSrt_2 on screen with `lines` lines loaded from makesrt.tmp and a media
+// file open, its own timers stopped so nothing runs between the calls.
+struct TimingForm {
+    FakeEnv env;
+    FrmSrt_2* form = nullptr;
+
+    explicit TimingForm(qint64 lines)
+    {
+        writeAll(env.folder.file(kMakeSrtTmp), gbkTextFile(subtitleLines(lines)));
+        form = new FrmSrt_2(env.services);
+        form->Timer2->stop();
+        form->Timer_Hotkey->stop();
+        form->show();
+        env.dialogs.answerOpen(env.folder.file(QStringLiteral("film.mp4")));
+        form->openMedia();
+    }
+    ~TimingForm() { form->discard(); }
+    FakePlayer* player() const { return env.lastPlayer(); }
+
+    // As if lines 1..done had been marked one after the other, two seconds
+    // apart: the state the end marks leave behind.
+    void advanceTo(qint64 done)
+    {
+        for (qint64 i = 1; i <= done; ++i) {
+            form->LineTimes[size_t(i)].start = timingSplit(2.0 * double(i) + 0.123);
+            form->LineTimes[size_t(i)].end = timingSplit(2.0 * double(i) + 1.456);
+        }
+        form->CurrentLine = done + 1;
+        form->DoneCount = done;
+        form->ShowLines();
+    }
+};
+
+// Lines beyond the timed ones, so that no end mark finishes the timing.
+constexpr qint64 kSpareLines = 100;
+
+// One F9 + F10 pair on line DoneCount + 1, with DoneCount lines already
+// timed: the end mark rewrites makesrt2.tmp with DoneCount + 1 groups.
+void BM_Srt2_MarkEnd(benchmark::State& state)
+{
+    const qint64 done = state.range(0);
+    TimingForm t(done + kSpareLines);
+    if (t.form->LineCount != done + kSpareLines) {
+        state.SkipWithError("the form did not load every line");
+        return;
+    }
+    t.advanceTo(done);
+    double clock = 2.0 * double(done + 1);
+    for (auto _ : state) {
+        t.form->CurrentLine = done + 1;
+        t.form->DoneCount = done;
+        t.form->ClockParts = timingSplit(clock);
+        t.form->MarkStart();
+        t.form->ClockParts = timingSplit(clock + 1.25);
+        t.form->MarkEnd();
+        clock += 0.001;
+    }
+    const QString record = t.env.folder.file(kMakeSrt2Tmp);
+    const qint64 lines = readTextLines(record).value_or(QStringList()).size();
+    if (lines != 9 * (done + 1))
+        state.SkipWithError("makesrt2.tmp does not hold every timed line");
+    perItem(state, done);
+}
+BENCHMARK(BM_Srt2_MarkEnd)->Arg(1000)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN)->UseRealTime();
+
+// "由文本文件读入" on FrmSrt_1: the open dialog answers with a GBK text file,
+// the handler reads it and fills the (empty) list.
+void BM_Srt1_Import(benchmark::State& state)
+{
+    const qint64 count = state.range(0);
+    FakeEnv env;
+    const QString file = env.folder.file(QStringLiteral("lines.txt"));
+    writeAll(file, gbkTextFile(subtitleLines(count)));
+    auto* form = new FrmSrt_1(env.services);
+    form->show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        form->ListLrc->clear();
+        env.dialogs.calls.clear();
+        env.dialogs.answerOpen(file);
+        state.ResumeTiming();
+        form->importText();
+    }
+    if (form->ListLrc->count() != count)
+        state.SkipWithError("the list does not hold every line");
+    form->discard();
+    perItem(state, count);
+}
+BENCHMARK(BM_Srt1_Import)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->UseRealTime();
+
+// The same import followed by what it leaves for the event loop: the list's
+// relayout and the repaint, which the user waits for as well.
+void BM_Srt1_ImportAndPaint(benchmark::State& state)
+{
+    const qint64 count = state.range(0);
+    FakeEnv env;
+    const QString file = env.folder.file(QStringLiteral("lines.txt"));
+    writeAll(file, gbkTextFile(subtitleLines(count)));
+    auto* form = new FrmSrt_1(env.services);
+    form->show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        form->ListLrc->clear();
+        QCoreApplication::processEvents();
+        env.dialogs.calls.clear();
+        env.dialogs.answerOpen(file);
+        state.ResumeTiming();
+        form->importText();
+        QCoreApplication::processEvents();
+    }
+    if (form->ListLrc->count() != count)
+        state.SkipWithError("the list does not hold every line");
+    form->discard();
+    perItem(state, count);
+}
+BENCHMARK(BM_Srt1_ImportAndPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->UseRealTime();
+
+// "下一步" creates FrmSrt_2, whose load reads makesrt.tmp (and deletes it).
+void BM_Srt2_Load(benchmark::State& state)
+{
+    const qint64 count = state.range(0);
+    FakeEnv env;
+    const QByteArray bytes = gbkTextFile(subtitleLines(count));
+    const QString tmp = env.folder.file(kMakeSrtTmp);
+    qint64 loaded = -1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        writeAll(tmp, bytes);
+        state.ResumeTiming();
+        auto* form = new FrmSrt_2(env.services);
+        state.PauseTiming();
+        loaded = form->LineCount;
+        form->discard();
+        state.ResumeTiming();
+    }
+    if (loaded != count || QFileInfo::exists(tmp))
+        state.SkipWithError("the load did not take every line or left makesrt.tmp");
+    perItem(state, count);
+}
+BENCHMARK(BM_Srt2_Load)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->UseRealTime();
+
+// One clock tick while the media plays: position, split, format, label.
+void BM_Srt2_ClockTick(benchmark::State& state)
+{
+    TimingForm t(10);
+    t.form->start();
+    t.form->Timer1->stop();
+    FakePlayer* player = t.player();
+    player->position = 3599.0;
+    for (auto _ : state) {
+        player->position += 0.05;
+        t.form->ClockTick();
+    }
+    if (t.form->LblNow->text() != FormatTimeParts(timingSplit(player->position), QLatin1Char('.')))
+        state.SkipWithError("the clock label does not show the position");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Srt2_ClockTick)->Unit(benchmark::kNanosecond)->UseRealTime();
+
+} // namespace
