@@ -16,6 +16,7 @@ mkdir -p build-bench/tmp
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 TMPDIR="$PWD/build-bench/tmp" QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
   ./build-bench/bench/velmora_bench --benchmark_counters_tabular=true \
+  --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
   --benchmark_out=build-bench/bench-results.json --benchmark_out_format=json "$@"
 if [ "${BENCH_STARTUP:-1}" != 0 ]; then
   LC_ALL=C.UTF-8 xvfb-run -a -s "-screen 0 1280x1024x24" bash bench/startup.sh build-bench

@@ -73,6 +73,7 @@ void BM_Lrc3_Finish(benchmark::State& state)
     const QString srtTmp = srtTmpPath(env.folder.path());
     const QString destination = env.folder.file(QStringLiteral("第一课.srt"));
     bool copied = true;
+    settle();
     for (auto _ : state) {
         state.PauseTiming();
         writeAll(srtTmp, bytes);
@@ -83,7 +84,7 @@ void BM_Lrc3_Finish(benchmark::State& state)
         state.ResumeTiming();
         form->CmdFinish_Click();
         state.PauseTiming();
-        flushDeletes();
+        settle();
         if (form) {
             copied = false;
             form->discard();
@@ -102,8 +103,10 @@ void BM_Lrc2_SaveProgress(benchmark::State& state)
     const qint64 count = state.range(0);
     CaptureForm c(count);
     const QString file = c.env.folder.file(QStringLiteral("进度.wz"));
+    settle();
     for (auto _ : state) {
         state.PauseTiming();
+        settle();
         c.env.dialogs.calls.clear();
         c.env.dialogs.answerSave(file);
         state.ResumeTiming();
@@ -134,6 +137,7 @@ void BM_Resume(benchmark::State& state)
     nav.start();
     const QString srtTmp = srtTmpPath(env.folder.path());
     bool resumed = true;
+    settle();
     for (auto _ : state) {
         state.PauseTiming();
         env.dialogs.calls.clear();
@@ -147,7 +151,7 @@ void BM_Resume(benchmark::State& state)
         if (nav.current())
             nav.current()->discard();
         nav.showMainMenu();
-        flushDeletes();
+        settle();
         state.ResumeTiming();
     }
     if (!resumed || readAll(srtTmp) != entries)
@@ -162,14 +166,30 @@ void BM_Lrc2_ClockTick(benchmark::State& state)
     CaptureForm c(0);
     FakePlayer* player = c.player();
     player->position = 3599.0;
-    for (auto _ : state) {
+    runTicks(state, [&] {
         player->position += 0.05;
         c.form->Timer1_Timer();
-    }
+    });
     if (c.form->LblTime->text() != FormatTimeCode(float(player->position)))
         state.SkipWithError("the clock label does not show the position");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Lrc2_ClockTick)->Unit(benchmark::kNanosecond)->UseRealTime();
+
+// The same tick followed by the event loop's turn, which repaints the label.
+void BM_Lrc2_ClockTickAndPaint(benchmark::State& state)
+{
+    CaptureForm c(0);
+    FakePlayer* player = c.player();
+    player->position = 3599.0;
+    settle();
+    for (auto _ : state) {
+        player->position += 0.05;
+        c.form->Timer1_Timer();
+        QCoreApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Lrc2_ClockTickAndPaint)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

@@ -68,7 +68,15 @@ void BM_Srt2_MarkEnd(benchmark::State& state)
     }
     t.advanceTo(done);
     double clock = 2.0 * double(done + 1);
+    // One pair before the clock runs: in real use the end marks before this
+    // one have run too (and left whatever they keep warm).
+    t.form->MarkStart();
+    t.form->MarkEnd();
+    settle();
     for (auto _ : state) {
+        state.PauseTiming();
+        settle();
+        state.ResumeTiming();
         t.form->CurrentLine = done + 1;
         t.form->DoneCount = done;
         t.form->ClockParts = timingSplit(clock);
@@ -95,6 +103,7 @@ void BM_Srt1_Import(benchmark::State& state)
     writeAll(file, gbkTextFile(subtitleLines(count)));
     auto* form = new FrmSrt_1(env.services);
     form->show();
+    settle();
     for (auto _ : state) {
         state.PauseTiming();
         form->ListLrc->clear();
@@ -120,11 +129,11 @@ void BM_Srt1_ImportAndPaint(benchmark::State& state)
     writeAll(file, gbkTextFile(subtitleLines(count)));
     auto* form = new FrmSrt_1(env.services);
     form->show();
-    QCoreApplication::processEvents();
+    settle();
     for (auto _ : state) {
         state.PauseTiming();
         form->ListLrc->clear();
-        QCoreApplication::processEvents();
+        settle();
         env.dialogs.calls.clear();
         env.dialogs.answerOpen(file);
         state.ResumeTiming();
@@ -146,6 +155,7 @@ void BM_Srt2_Load(benchmark::State& state)
     const QByteArray bytes = gbkTextFile(subtitleLines(count));
     const QString tmp = env.folder.file(kMakeSrtTmp);
     qint64 loaded = -1;
+    settle();
     for (auto _ : state) {
         state.PauseTiming();
         writeAll(tmp, bytes);
@@ -154,6 +164,7 @@ void BM_Srt2_Load(benchmark::State& state)
         state.PauseTiming();
         loaded = form->LineCount;
         form->discard();
+        settle();
         state.ResumeTiming();
     }
     if (loaded != count || QFileInfo::exists(tmp))
@@ -170,14 +181,33 @@ void BM_Srt2_ClockTick(benchmark::State& state)
     t.form->Timer1->stop();
     FakePlayer* player = t.player();
     player->position = 3599.0;
-    for (auto _ : state) {
+    runTicks(state, [&] {
         player->position += 0.05;
         t.form->ClockTick();
-    }
+    });
     if (t.form->LblNow->text() != FormatTimeParts(timingSplit(player->position), QLatin1Char('.')))
         state.SkipWithError("the clock label does not show the position");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Srt2_ClockTick)->Unit(benchmark::kNanosecond)->UseRealTime();
+
+// The same tick followed by the event loop's turn, which repaints the label:
+// what a tick costs the GUI thread in all.
+void BM_Srt2_ClockTickAndPaint(benchmark::State& state)
+{
+    TimingForm t(10);
+    t.form->start();
+    t.form->Timer1->stop();
+    FakePlayer* player = t.player();
+    player->position = 3599.0;
+    settle();
+    for (auto _ : state) {
+        player->position += 0.05;
+        t.form->ClockTick();
+        QCoreApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Srt2_ClockTickAndPaint)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

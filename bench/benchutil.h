@@ -57,6 +57,34 @@ inline QByteArray gbkTextFile(const QStringList& lines)
 // Runs the deletions that closing a form posted.
 inline void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+// Lets the event loop do what it does between two user actions or ticks
+// (layout, repaint, deletions), so that nothing piles up in the event queue
+// over many iterations, nor is left behind for the next case.
+inline void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    flushDeletes();
+}
+
+// Runs one handler call per iteration, with the event loop's turn (untimed)
+// every `every` calls.
+template <typename F>
+void runTicks(benchmark::State& state, F tick, int every = 256)
+{
+    settle();
+    int n = 0;
+    for (auto _ : state) {
+        tick();
+        if (++n == every) {
+            n = 0;
+            state.PauseTiming();
+            settle();
+            state.ResumeTiming();
+        }
+    }
+}
+
 // Items per second, and the fitted growth over the sizes of the case.
 inline void perItem(benchmark::State& state, qint64 items)
 {
