@@ -89,7 +89,14 @@ fi
 
 # utime + stime of the process and of each of its threads, in clock ticks.
 ticks() { awk '{sub(/^.*\) /, ""); print $12 + $13}' "$1" 2>/dev/null || echo 0; }
-threads() { for t in /proc/"$pid"/task/*; do echo "${t##*/} $(cat "$t/comm" 2>/dev/null | tr ' ' '_') $(ticks "$t/stat")"; done; }
+# Per thread: id, name, CPU ticks, and voluntary context switches (one per
+# wake-up from a wait).
+wakes() { awk '/^voluntary_ctxt_switches/{print $2}' "$1" 2>/dev/null || echo 0; }
+threads() {
+  for t in /proc/"$pid"/task/*; do
+    echo "${t##*/} $(tr ' ' '_' <"$t/comm" 2>/dev/null) $(ticks "$t/stat") $(wakes "$t/status")"
+  done
+}
 hz=$(getconf CLK_TCK)
 before=$(threads)
 t0=$(ticks "/proc/$pid/stat")
@@ -103,6 +110,7 @@ t1=$(ticks "/proc/$pid/stat")
 after=$(threads)
 kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""
 awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s="$IDLE_SECONDS" 'BEGIN{ c=(b-a)/hz; printf "idle on FrmSrt_2, media paused: %.2f s CPU in %d s = %.2f %% of one core (goal < 1 %%)\n", c, s, c/s*100 }'
-echo "idle CPU by thread (clock ticks of 1/$hz s over $IDLE_SECONDS s):"
+echo "idle by thread over $IDLE_SECONDS s: CPU in clock ticks of 1/$hz s, wake-ups per second:"
 join <(echo "$before" | sort) <(echo "$after" | sort) \
-  | awk '{d = $5 - $3; if (d > 0) printf "  %-16s %d\n", $2, d}' | sort -k2 -nr
+  | awk -v s="$IDLE_SECONDS" '{d = $6 - $3; w = ($7 - $4) / s; if (d > 0 || w >= 1) printf "  %-16s %4d ticks %7.1f wake-ups/s\n", $2, d, w}' \
+  | sort -k2 -nr
