@@ -777,9 +777,16 @@ QStringList MpvPlayerFactory::defaultOptions()
         QStringLiteral("keep-open=yes"),
         QStringLiteral("keep-open-pause=no"),
         QStringLiteral("hr-seek=yes"),
-        // Work without a sound device and without a GPU; never vo=sdl.
+        // Work without a sound device and without a GPU. Never SDL (it took
+        // Qt's X connection down) nor jack (it may try to start a server);
+        // without a GPU OpenGL refuses the software renderer and x11 draws.
         QStringLiteral("audio-fallback-to-null=yes"),
+#ifdef Q_OS_LINUX
+        QStringLiteral("ao=pipewire,pulse,alsa"),
+#endif
         QStringLiteral("vo=gpu,x11,null"),
+        // Probing Vulkan without a GPU (Xvfb) can hang in the driver.
+        QStringLiteral("gpu-api=opengl"),
         QStringLiteral("audio-client-name=Velmora"),
     };
 }

@@ -60,6 +60,7 @@ private slots:
     void smallSizeShowsControlsOnly();
     void movedToAnotherWindowKeepsMedia();
     void closingWindowWhileVideoPlays();
+    void programDefaultsPlayWithoutDevices();
 
 private:
     QString mediaFor(const QString& kind) const { return kind == QLatin1String("video") ? video_ : tone_; }
@@ -468,6 +469,24 @@ void RealPlayerTest::closingWindowWhileVideoPlays()
     // The program goes on: another player plays.
     QVERIFY(player_->setUrl(video_));
     QVERIFY(QTest::qWaitFor([&] { return player_->currentPosition() > 0.5; }, 10000));
+}
+
+// The program passes no options: its own choice of outputs must cope with a
+// display without GPU and a machine without sound.
+void RealPlayerTest::programDefaultsPlayWithoutDevices()
+{
+    MpvPlayerFactory program;
+    MediaPlayer* p = program.create(host_.get());
+    p->widget()->setGeometry(0, 0, 265, 273);
+    p->widget()->show();
+    for (const QString& file : {video_, tone_}) {
+        QVERIFY(p->setUrl(file));
+        QVERIFY(QTest::qWaitFor([&] { return p->currentPosition() > 0.5; }, 10000));
+        QVERIFY(p->setCurrentPosition(2.0));
+        QCOMPARE(p->currentPosition(), 2.0);
+        QVERIFY(QTest::qWaitFor([&] { return p->currentPosition() > 2.3; }, 10000));
+    }
+    delete p->widget();
 }
 
 QTEST_MAIN(RealPlayerTest)
