@@ -781,12 +781,12 @@ QStringList MpvPlayerFactory::defaultOptions()
         // Qt's X connection down) nor jack (it may try to start a server);
         // without a GPU OpenGL refuses the software renderer and x11 draws.
         QStringLiteral("audio-fallback-to-null=yes"),
+        QStringLiteral("vo=gpu,x11,null"),
 #ifdef Q_OS_LINUX
         QStringLiteral("ao=pipewire,pulse,alsa"),
-#endif
-        QStringLiteral("vo=gpu,x11,null"),
         // Probing Vulkan without a GPU (Xvfb) can hang in the driver.
         QStringLiteral("gpu-api=opengl"),
+#endif
         QStringLiteral("audio-client-name=Velmora"),
     };
 }
