@@ -55,14 +55,15 @@ done
 # Idle CPU on FrmSrt_2 with a paused media: main menu, step 1 with one line,
 # step 2, open a two-minute tone, play two seconds, pause.
 sox -n -r 44100 -c 2 "$WORK/tone.wav" synth 120 sine 440 2>/dev/null
-(cd "$WORK" && exec ./velmora >/dev/null 2>&1) & pid=$!
+(cd "$WORK" && exec ./velmora >velmora.log 2>&1) & pid=$!
 win() {
   for _ in $(seq 100); do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
   done
-  echo "startup.sh: no window \"$1\"" >&2
+  echo "startup.sh: no window \"$1\"; the program's last output:" >&2
+  grep -v 'ALSA\|[Jj]ack\|Cannot connect' "$WORK/velmora.log" | tail -5 >&2
   return 1
 }
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
