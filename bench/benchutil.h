@@ -54,9 +54,6 @@ inline QByteArray gbkTextFile(const QStringList& lines)
     return gbk(text);
 }
 
-// Runs the deletions that closing a form posted.
-inline void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
 // Lets the event loop do what it does between two user actions or ticks
 // (layout, repaint, deletions), so that nothing piles up in the event queue
 // over many iterations, nor is left behind for the next case.
@@ -64,7 +61,7 @@ inline void settle()
 {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
-    flushDeletes();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Runs one handler call per iteration, with the event loop's turn (untimed)
