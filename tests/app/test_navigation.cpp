@@ -21,22 +21,6 @@
 using namespace velmora;
 using namespace velmora::test;
 
-namespace {
-
-QStringList visibleWindows()
-{
-    QStringList names;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            names << w->objectName();
-    names.sort();
-    return names;
-}
-
-void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
-} // namespace
-
 class TestNavigation : public QObject {
     Q_OBJECT
 

@@ -22,16 +22,6 @@ using namespace velmora::test;
 
 namespace {
 
-QStringList visibleWindows()
-{
-    QStringList names;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            names << w->objectName();
-    names.sort();
-    return names;
-}
-
 int captureFormsAlive()
 {
     int n = 0;
@@ -40,8 +30,6 @@ int captureFormsAlive()
             ++n;
     return n;
 }
-
-void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 const QByteArray kGbkMorning = QByteArray::fromHex("D4E7C9CFBAC3");  // 早上好
 
@@ -77,15 +65,6 @@ class TestDictationChain : public QObject {
     F* current() const
     {
         return qobject_cast<F*>(nav->current());
-    }
-
-    QStringList messages() const
-    {
-        QStringList out;
-        for (const DialogCall& c : env->dialogs.calls)
-            if (c.kind == QLatin1String("message"))
-                out << c.text;
-        return out;
     }
 
     // Main menu -> step 1 -> step 2 with `media` in the path box.
@@ -156,7 +135,7 @@ private slots:
         QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmLrcMake_1")});
         auto* f1 = current<FrmLrcMake_1>();
         f1->CmdNext->click();  // empty path: a warning, the form stays
-        QCOMPARE(messages(), QStringList{QStringLiteral("请您选择一个音频文件！")});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("请您选择一个音频文件！")});
         QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmLrcMake_1")});
 
         writeAll(srtTmp(), "left over from an earlier dictation");
@@ -188,7 +167,7 @@ private slots:
         QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmMain")});
         QCOMPARE(readAll(out), kTwoEntries);
         QVERIFY(!QFile::exists(srtTmp()));
-        QCOMPARE(messages().last(), QStringLiteral("保存成功！"));
+        QCOMPARE(env->dialogs.messageTexts().last(), QStringLiteral("保存成功！"));
     }
 
     void leavingBackAndComingAgain()
@@ -281,7 +260,7 @@ private slots:
         QCOMPARE(open.kind, QStringLiteral("open"));
         QCOMPARE(open.title, QStringLiteral("打开进度文件"));
         QCOMPARE(open.filter, QStringLiteral("Velmora 进度文件 (*.wz)|*.wz"));
-        QCOMPARE(messages(), QStringList{kResumedTwo + QStringLiteral("Good morning, everyone")});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{kResumedTwo + QStringLiteral("Good morning, everyone")});
         QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Information);
         QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::Ok);
         QCOMPARE(windowsDuringMessage, QStringList{QStringLiteral("FrmLrcMake_2")});
@@ -343,7 +322,7 @@ private slots:
         const QByteArray media = "D:\\video\\" + QByteArray::fromHex("BFCEB3CC") + ".avi";  // 课程
         FrmLrcMake_2* f2 = resumeFrom(writeProgress(progressHeader(media, count, " 75.5 ") + entries));
         QVERIFY(f2);
-        QCOMPARE(messages(), QStringList{kResumedTwo + lastLine});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{kResumedTwo + lastLine});
         QCOMPARE(readAll(srtTmp()), entries);
         QCOMPARE(f2->MediaPlayer1->url(), QStringLiteral("D:\\video\\课程.avi"));
         QCOMPARE(f2->EntryCount, nextNumber - 1);
@@ -366,7 +345,7 @@ private slots:
         writeAll(srtTmp(), "untouched");
         resumeFrom(writeProgress(" 1\r\nwhatever follows\r\n"));
         QCOMPARE(statusSeen, (QStringList{"1", "none"}));
-        QCOMPARE(messages(), QStringList{});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{});
         QVERIFY(env->players.created.empty());
         QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmMain")});
         QCOMPARE(readAll(srtTmp()), "untouched");
@@ -408,7 +387,7 @@ private slots:
         resumeFrom(writeProgress(bytes));
         env->dialogs.during = nullptr;
 
-        QCOMPARE(messages(), QStringList{QStringLiteral("进度文件格式错误！")});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("进度文件格式错误！")});
         QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
         QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::Ok);
         QCOMPARE(menu()->TxtStatus->text(), QStringLiteral("none"));
@@ -439,7 +418,7 @@ private slots:
         QFETCH(QString, name);
         QDir(env->folder.path()).mkdir(QStringLiteral("folder.wz"));
         resumeFrom(env->folder.file(name));
-        QCOMPARE(messages(), QStringList{QStringLiteral("进度文件格式错误！")});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("进度文件格式错误！")});
         QCOMPARE(menu()->TxtStatus->text(), QStringLiteral("none"));
         QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmMain")});
     }
@@ -454,7 +433,7 @@ private slots:
         };
         resumeFrom(writeProgress(progressHeader("/m.mp4", " 2 ", " 1 ") + kTwoEntries));
         env->dialogs.during = nullptr;
-        QCOMPARE(messages(), QStringList{QStringLiteral("进度文件格式错误！")});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("进度文件格式错误！")});
         QCOMPARE(formsDuringMessage, 0);
         QCOMPARE(statusSeen, (QStringList{"2", "none"}));
         QVERIFY(QFileInfo(srtTmp()).isDir());
@@ -468,7 +447,7 @@ private slots:
         const QByteArray saved = progressHeader("/gone/lesson.avi", " 2 ", " 75.5 ") + kTwoEntries;
         FrmLrcMake_2* f2 = resumeFrom(writeProgress(saved));
         QVERIFY(f2);
-        QCOMPARE(messages(), QStringList{kResumedTwo + QStringLiteral("Good morning, everyone")});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{kResumedTwo + QStringLiteral("Good morning, everyone")});
         QCOMPARE(f2->MediaPlayer1->url(), QStringLiteral("/gone/lesson.avi"));
         QCOMPARE(f2->TxtStart->text(), QStringLiteral("00:01:15.500"));
         QCOMPARE(f2->EntryCount, qint64(2));
@@ -478,7 +457,7 @@ private slots:
         const QString again = env->folder.file(QStringLiteral("again.wz"));
         env->dialogs.answerSave(again);
         f2->CmdSave->click();
-        QCOMPARE(messages().last(), QStringLiteral("进度文件保存成功！"));
+        QCOMPARE(env->dialogs.messageTexts().last(), QStringLiteral("进度文件保存成功！"));
         QCOMPARE(readAll(again), saved);
     }
 };

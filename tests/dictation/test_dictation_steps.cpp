@@ -20,8 +20,6 @@ using namespace velmora::test;
 
 namespace {
 
-void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
 QRect twipsRect(int l, int t, int w, int h) { return QRect(px(l), px(t), px(w), px(h)); }
 
 QString textOf(QWidget* w)
@@ -55,15 +53,6 @@ class TestDictationSteps : public QObject {
         auto* f = new F(env->services);
         form = f;
         return f;
-    }
-
-    QStringList messages() const
-    {
-        QStringList out;
-        for (const DialogCall& c : env->dialogs.calls)
-            if (c.kind == QLatin1String("message"))
-                out << c.text;
-        return out;
     }
 
 private slots:
@@ -154,7 +143,7 @@ private slots:
         auto* f = make<FrmLrcMake_1>();
         QSignalSpy next(f, &FrmLrcMake_1::nextRequested);
         f->CmdNext->click();
-        QCOMPARE(messages(), QStringList{QStringLiteral("请您选择一个音频文件！")});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("请您选择一个音频文件！")});
         QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
         QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::Ok);
         QVERIFY(!f->ForwardExit);
@@ -261,7 +250,7 @@ private slots:
         writeAll(srtTmp(), kWork);
         auto* f = make<FrmLrcMake_3>();
         f->CmdFinish->click();
-        QCOMPARE(messages(), QStringList{QStringLiteral("请选择SRT文件保存位置！")});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("请选择SRT文件保存位置！")});
         QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
         QCOMPARE(readAll(srtTmp()), kWork);
         QCOMPARE(QDir(env->folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("srt.tmp")});
@@ -294,7 +283,7 @@ private slots:
 
         QCOMPARE(readAll(destination), kWork);
         QVERIFY(!QFile::exists(srtTmp()));
-        QCOMPARE(messages(), QStringList{QStringLiteral("保存成功！")});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("保存成功！")});
         QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Information);
         QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::Ok);
         QCOMPARE(back.count(), 1);
@@ -338,7 +327,7 @@ private slots:
 
         f->CmdFinish->click();
 
-        QCOMPARE(messages(), QStringList{QStringLiteral("磁盘写入错误!")});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("磁盘写入错误!")});
         QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
         QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::Ok);
         QVERIFY(!QFileInfo(destination).isFile());
@@ -358,7 +347,7 @@ private slots:
         QSignalSpy back(f, &FrmLrcMake_3::mainMenuRequested);
         env->dialogs.answerMessage(MsgResult::No);
         QVERIFY(!f->close());
-        QCOMPARE(messages(), QStringList{QStringLiteral("如果您此时退出，所有同步信息将会丢失！") + QChar(13) +
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("如果您此时退出，所有同步信息将会丢失！") + QChar(13) +
                                          QStringLiteral("您确认要退出么？")});
         QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
         QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::YesNo);

@@ -32,8 +32,6 @@ QByteArray entryBytes(int number, const char* timeLine, const QByteArray& text)
     return QByteArray::number(number) + "\r\n" + timeLine + "\r\n" + text + "\r\n\r\n";
 }
 
-void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
 } // namespace
 
 class TestFrmLrcMake2 : public QObject {
@@ -75,15 +73,6 @@ class TestFrmLrcMake2 : public QObject {
     {
         return form->CmdStart->isEnabled() && form->CmdEnd->isEnabled() && !form->CmdLyricOK->isEnabled() &&
                !form->Timer2->isActive();
-    }
-
-    QStringList messages() const
-    {
-        QStringList out;
-        for (const DialogCall& c : env->dialogs.calls)
-            if (c.kind == QLatin1String("message"))
-                out << c.text;
-        return out;
     }
 
 private slots:
@@ -631,7 +620,7 @@ private slots:
 
         form->CmdLyricOK_Click();
 
-        QCOMPARE(messages(), QStringList{QStringLiteral("磁盘写入错误!")});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("磁盘写入错误!")});
         QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
         QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::Ok);
         QCOMPARE(form->TxtLyric->toPlainText(), QStringLiteral("keep me"));
@@ -747,7 +736,7 @@ private slots:
         QCOMPARE(dlg.kind, QStringLiteral("save"));
         QCOMPARE(dlg.title, QStringLiteral("请选择进度文件保存位置"));
         QCOMPARE(dlg.filter, QStringLiteral("Velmora 进度文件 (*.wz)|*.wz"));
-        QCOMPARE(messages(), QStringList{QStringLiteral("进度文件保存成功！")});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("进度文件保存成功！")});
         QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Information);
         const QByteArray expected = QByteArray(" 2\r\n") + "D:\\video\\lesson.avi\r\n" + " 0 \r\n" + " 2 \r\n" +
                                     " 75.5 \r\n" + "\r\n" + "# Subtitle Info\r\n" +
@@ -815,7 +804,7 @@ private slots:
 
         form->CmdSave_Click();
 
-        QCOMPARE(messages(), QStringList{QStringLiteral("磁盘写入错误!")});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("磁盘写入错误!")});
         QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
         QCOMPARE(readAll(env->folder.file(QStringLiteral("earlier.wz"))), earlier);
         QVERIFY(!QFile::exists(env->folder.file(QStringLiteral("no such folder/p.wz"))));
@@ -852,7 +841,7 @@ private slots:
 
         QVERIFY(!form->close());
 
-        QCOMPARE(messages(), QStringList{QStringLiteral("您确认要放弃制作字幕么？")});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("您确认要放弃制作字幕么？")});
         QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
         QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::YesNo);
         QVERIFY(form);
@@ -886,7 +875,7 @@ private slots:
 
         env->dialogs.answerMessage(MsgResult::No);
         form->CmdNext_Click();
-        QCOMPARE(messages(), QStringList{QStringLiteral("您确定全部字幕已制作完成了吗？")});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("您确定全部字幕已制作完成了吗？")});
         QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Question);
         QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::YesNo);
         QVERIFY(form);
@@ -896,7 +885,7 @@ private slots:
         env->dialogs.answerMessage(MsgResult::Yes);
         form->CmdNext_Click();
         // Only the one question: the forward close asks nothing.
-        QCOMPARE(messages().size(), 2);
+        QCOMPARE(env->dialogs.messageTexts().size(), 2);
         QCOMPARE(next.count(), 1);
         QCOMPARE(back.count(), 0);
         flushDeletes();

@@ -2,6 +2,7 @@
 
 #include "platform/modal.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTest>
 
@@ -161,6 +162,27 @@ QString ScriptedDialogs::prompt(QWidget*, const QString& message, const QString&
 bool ScriptedDialogs::allAnswersUsed() const
 {
     return messages.empty() && opens.empty() && saves.empty() && fonts.empty() && prompts.empty();
+}
+
+QStringList ScriptedDialogs::messageTexts() const
+{
+    QStringList out;
+    for (const DialogCall& c : calls)
+        if (c.kind == QLatin1String("message"))
+            out << c.text;
+    return out;
+}
+
+void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+QStringList visibleWindows()
+{
+    QStringList names;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            names << w->objectName();
+    names.sort();
+    return names;
 }
 
 QByteArray readAll(const QString& path)

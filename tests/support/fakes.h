@@ -84,6 +84,8 @@ public:
     void answerPrompt(QString text) { prompts.push_back(std::move(text)); }
 
     bool allAnswersUsed() const;
+    // The texts of the message boxes shown so far, in order.
+    QStringList messageTexts() const;
 
     std::vector<DialogCall> calls;
     std::function<void(const DialogCall&)> during;
@@ -122,6 +124,11 @@ struct FakeEnv {
     Services services{players, dialogs, keys, folder};
     FakePlayer* lastPlayer() const { return players.created.empty() ? nullptr : players.created.back(); }
 };
+
+// Runs the deletions of forms closed meanwhile (they are deleted later).
+void flushDeletes();
+// The object names of the visible top-level windows, sorted.
+QStringList visibleWindows();
 
 // File helpers for tests.
 QByteArray readAll(const QString& path);

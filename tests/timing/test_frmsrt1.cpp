@@ -20,8 +20,6 @@ namespace {
 
 QRect twips(int l, int t, int w, int h) { return QRect(px(l), px(t), px(w), px(h)); }
 
-void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
 } // namespace
 
 class TestFrmSrt1 : public QObject {
@@ -47,15 +45,6 @@ class TestFrmSrt1 : public QObject {
             f->TxtLrc->setText(e);
             f->CmdAdd->click();
         }
-    }
-
-    QStringList messageTexts() const
-    {
-        QStringList out;
-        for (const DialogCall& c : env->dialogs.calls)
-            if (c.kind == QLatin1String("message"))
-                out << c.text;
-        return out;
     }
 
 private slots:
@@ -281,7 +270,7 @@ private slots:
         QCOMPARE(f->ListLrc->count(), 3);
         QVERIFY(f->entries()[0].startsWith(QLatin1Char('a')));
         QCOMPARE(f->entries()[2], QStringLiteral("b"));
-        QVERIFY(messageTexts().isEmpty());
+        QVERIFY(env->dialogs.messageTexts().isEmpty());
         QVERIFY(f->isVisible());
     }
 
@@ -318,7 +307,7 @@ private slots:
         fill(f, {QStringLiteral("one"), QString(), QStringLiteral("三")});
         env->dialogs.answerOpen(chosen);
         f->CmdOpen->click();
-        QCOMPARE(messageTexts(), QStringList{QStringLiteral("磁盘写入错误!")});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("磁盘写入错误!")});
         QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
         QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::Ok);
         QCOMPARE(menu.count(), 1);
@@ -403,7 +392,7 @@ private slots:
         QSignalSpy next(f.data(), &FrmSrt_1::nextRequested);
         fill(f, {QStringLiteral("x")});
         f->CmdNext->click();
-        QCOMPARE(messageTexts(), QStringList{QStringLiteral("未知错误，如总出现此问题，请联系作者")});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("未知错误，如总出现此问题，请联系作者")});
         QCOMPARE(env->dialogs.calls[0].icon, MsgIcon::Exclamation);
         QCOMPARE(menu.count(), 1);
         QCOMPARE(next.count(), 0);
@@ -462,7 +451,7 @@ private slots:
         QSignalSpy menu(f.data(), &FrmSrt_1::mainMenuRequested);
         fill(f, {QStringLiteral("lost")});
         f->CmdExit->click();
-        QCOMPARE(messageTexts(), QStringList{QStringLiteral("磁盘写入错误!")});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("磁盘写入错误!")});
         QCOMPARE(env->dialogs.calls[0].icon, MsgIcon::Exclamation);
         QCOMPARE(menu.count(), 1);
         flushDeletes();

@@ -21,8 +21,6 @@ namespace {
 
 QRect twips(int l, int t, int w, int h) { return QRect(px(l), px(t), px(w), px(h)); }
 
-void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
 QColor textColour(const QLabel* l) { return l->palette().color(QPalette::WindowText); }
 
 const QColor kGrey(0xC0, 0xC0, 0xC0);
@@ -101,15 +99,6 @@ class TestFrmSrt2 : public QObject {
         QStringList out;
         for (qint64 i = 1; i <= f->LineCount; ++i)
             out << f->LineTexts[size_t(i)];
-        return out;
-    }
-
-    QStringList messageTexts() const
-    {
-        QStringList out;
-        for (const DialogCall& c : env->dialogs.calls)
-            if (c.kind == QLatin1String("message"))
-                out << c.text;
         return out;
     }
 
@@ -391,7 +380,7 @@ private slots:
         player()->calls.clear();
         timeLine(f, 1.0, 2.0);
 
-        QCOMPARE(messageTexts(), QStringList{kFinishedMessage});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{kFinishedMessage});
         QCOMPARE(lastMessage()->icon, MsgIcon::Information);
         QCOMPARE(lastMessage()->buttons, MsgButtons::Ok);
         QCOMPARE(lastMessage()->title, QStringLiteral("Velmora"));
@@ -422,7 +411,7 @@ private slots:
         QVERIFY(f->Label3->text().isEmpty());
         f9(f);
         f10(f);
-        QCOMPARE(messageTexts(), QStringList{kFinishedMessage});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{kFinishedMessage});
         QVERIFY(f->CmdFinish->isEnabled());
         const QString out = work(QStringLiteral("empty.srt"));
         env->dialogs.answerSave(out);
@@ -444,10 +433,10 @@ private slots:
         QCOMPARE(f->Label1->text(), kEnd);
         QCOMPARE(f->Label2->text(), QStringLiteral("b"));
         QCOMPARE(f->Label3->text(), kEnd);
-        QVERIFY(messageTexts().isEmpty());
+        QVERIFY(env->dialogs.messageTexts().isEmpty());
         timeLine(f, 5.0, 6.0);
         QVERIFY(f->timingFinished());
-        QCOMPARE(messageTexts(), QStringList{kFinishedMessage});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{kFinishedMessage});
 
         const QString out = work(QStringLiteral("end.srt"));
         env->dialogs.answerSave(out);
@@ -608,7 +597,7 @@ private slots:
                 player()->failOpen = false;
         };
         f->CmdOpenMedia->click();
-        QCOMPARE(messageTexts(), QStringList{QStringLiteral("非法视频/音频文件!")});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("非法视频/音频文件!")});
         QCOMPARE(lastMessage()->icon, MsgIcon::Exclamation);
         QCOMPARE(lastMessage()->buttons, MsgButtons::Ok);
         QCOMPARE(countCalls(QStringLiteral("open")), 2);
@@ -1081,7 +1070,7 @@ private slots:
         timeLine(f, 61.25, 64.0);
         timeLine(f, 64.0625, 65.125);
         timeLine(f, 3725.5, 3726.75);
-        QCOMPARE(messageTexts(), QStringList{kFinishedMessage});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{kFinishedMessage});
 
         // The record lacks the last line.
         QCOMPARE(readAll(record()), QByteArray(" 0 \r\n 0 \r\n 1 \r\n 500 \r\n 0 \r\n 0 \r\n 3 \r\n 250 \r\n"
@@ -1108,7 +1097,7 @@ private slots:
                                           "3\r\n00:01:04,062 --> 00:01:05,125\r\n\r\n\r\n"
                                           "4\r\n01:02:05,500 --> 01:02:06,750\r\n\"q\", x\r\n\r\n"));
         QVERIFY(!QFile::exists(record()));
-        QCOMPARE(messageTexts().last(), QStringLiteral("保存成功！"));
+        QCOMPARE(env->dialogs.messageTexts().last(), QStringLiteral("保存成功！"));
         QCOMPARE(lastMessage()->icon, MsgIcon::Information);
         QCOMPARE(lastMessage()->buttons, MsgButtons::Ok);
         QCOMPARE(menu.count(), 1);
@@ -1176,7 +1165,7 @@ private slots:
         env->dialogs.answerMessage(MsgResult::Yes);
         f->CmdFinish->click();
         QCOMPARE(readAll(existing), QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\na\r\n\r\n"));
-        QCOMPARE(messageTexts().last(), QStringLiteral("保存成功！"));
+        QCOMPARE(env->dialogs.messageTexts().last(), QStringLiteral("保存成功！"));
     }
 
     void saveFailure_data()
@@ -1204,7 +1193,7 @@ private slots:
         env->dialogs.calls.clear();
         env->dialogs.answerSave(dest);
         f->CmdFinish->click();
-        QCOMPARE(messageTexts(), QStringList{QStringLiteral("磁盘写入错误!")});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("磁盘写入错误!")});
         QCOMPARE(lastMessage()->icon, MsgIcon::Exclamation);
         QCOMPARE(lastMessage()->buttons, MsgButtons::Ok);
         flushDeletes();
@@ -1232,7 +1221,7 @@ private slots:
         env->dialogs.answerSave(QString());
         f->CmdFinish->click();
         QVERIFY(f->isVisible());
-        QCOMPARE(messageTexts(), QStringList{kFinishedMessage});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{kFinishedMessage});
     }
 
     // A record that cannot be rewritten costs neither the mark nor a dialog.

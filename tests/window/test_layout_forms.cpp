@@ -44,8 +44,6 @@ QStringList sortedNames(QWidget* form)
     return names;
 }
 
-void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
 } // namespace
 
 class TestLayoutForms : public QObject {
