@@ -18,4 +18,11 @@ cmake -S . -B build -DVELMORA_SANITIZER_BUILD="$PWD/build-asan" -DVELMORA_FUZZ_B
 cmake --build build -j"$JOBS"
 
 cd build
-exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$JOBS"
+set +e
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$JOBS" 2>&1 | tee ctest-output.log
+status=${PIPESTATUS[0]}
+set -e
+# CTest prints its label times after the summary; repeat the summary last.
+echo
+grep -E '^[0-9]+% tests passed' ctest-output.log | tail -n 1
+exit "$status"
