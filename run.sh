@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/deps.sh
-cmake -S . -B build -DVELMORA_TESTS=OFF >/dev/null
+cmake -S . -B build >/dev/null
 cmake --build build --target velmora -j"$(nproc)"
 exec ./build/app/velmora

@@ -14,7 +14,7 @@ cmake --build build-asan -j"$JOBS"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DVELMORA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j"$JOBS"
 
-cmake -S . -B build -DVELMORA_SANITIZER_BUILD="$PWD/build-asan" -DVELMORA_FUZZ_BUILD="$PWD/build-fuzz" >/dev/null
+cmake -S . -B build -DVELMORA_TESTS=ON -DVELMORA_SANITIZER_BUILD="$PWD/build-asan" -DVELMORA_FUZZ_BUILD="$PWD/build-fuzz" >/dev/null
 cmake --build build -j"$JOBS"
 
 cd build
