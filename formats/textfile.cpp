@@ -267,16 +267,27 @@ bool writeTextLines(const QString& path, const QStringList& lines)
     return writeFileAtomic(path, joinLines(lines));
 }
 
-QString numberItem(double value)
+void appendNumberItem(QByteArray& out, double value)
 {
-    if (!std::isfinite(value) || value == 0)
-        return QStringLiteral(" 0 ");
+    if (!std::isfinite(value) || value == 0) {
+        out += " 0 ";
+        return;
+    }
     const bool negative = value < 0;
+    const double magnitude = std::fabs(value);
+    char buf[64];
+    // Whole numbers below 10^15 have at most 15 digits: written as they are.
+    if (magnitude < 1e15 && magnitude == std::trunc(magnitude)) {
+        buf[0] = negative ? '-' : ' ';
+        char* end = std::to_chars(buf + 1, buf + sizeof buf - 1, static_cast<long long>(magnitude)).ptr;
+        *end++ = ' ';
+        out.append(buf, end - buf);
+        return;
+    }
     // 15 significant digits, rounded once; the exponent is the rounded one,
     // so 999999999999999.9 becomes 1E+15.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
-    const QByteArray form(buf);
+    const auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 14);
+    const QByteArray form(buf, res.ptr - buf);
     const qsizetype e = form.indexOf('e');
     QByteArray digits = form.left(e);
     digits.remove(1, 1); // the decimal point after the first digit
@@ -305,8 +316,16 @@ QString numberItem(double value)
             text = digits.left(whole) + '.' + digits.mid(whole);
         }
     }
-    return (negative ? QLatin1String("-") : QLatin1String(" ")) + QString::fromLatin1(text)
-        + QLatin1Char(' ');
+    out += negative ? '-' : ' ';
+    out += text;
+    out += ' ';
+}
+
+QString numberItem(double value)
+{
+    QByteArray bytes;
+    appendNumberItem(bytes, value);
+    return QString::fromLatin1(bytes);
 }
 
 double leadingNumber(const QString& text)

@@ -42,6 +42,8 @@ bool writeTextLines(const QString& path, const QStringList& lines);
 // The line writer's form of a number: " 2 ", " .5 ", " 75.5 ", " 5E-05 ",
 // "-3 "; at most 15 significant digits.
 QString numberItem(double value);
+// The same in bytes, appended to `out`.
+void appendNumberItem(QByteArray& out, double value);
 
 // The leading numeric prefix of a text (blanks first skipped), 0 if none.
 double leadingNumber(const QString& text);

@@ -45,23 +45,24 @@ QStringList foldEmptyRuns(const QStringList& lines)
     return kept;
 }
 
-bool writeTimedLines(const QString& path, const std::vector<QString>& texts,
-                     const std::vector<LineTime>& times, qint64 doneCount)
+namespace {
+
+QByteArray timedGroup(const LineTime& t, const QString& text)
 {
-    const qint64 available = qint64(std::min(texts.size(), times.size())) - 1;
-    const qint64 count = std::clamp<qint64>(doneCount, 0, std::max<qint64>(available, 0));
-
-    QStringList lines;
-    lines.reserve(count * 9);
-    for (qint64 i = 1; i <= count; ++i) {
-        const LineTime& t = times[size_t(i)];
-        for (double v : {t.start.hours, t.start.minutes, t.start.seconds, t.start.milliseconds,
-                         t.end.hours, t.end.minutes, t.end.seconds, t.end.milliseconds})
-            lines.append(numberItem(v));
-        lines.append(texts[size_t(i)]);
+    QByteArray out;
+    out.reserve(64 + text.size() * 2);
+    for (double v : {t.start.hours, t.start.minutes, t.start.seconds, t.start.milliseconds, t.end.hours,
+                     t.end.minutes, t.end.seconds, t.end.milliseconds}) {
+        appendNumberItem(out, v);
+        out += "\r\n";
     }
-    const QByteArray bytes = joinLines(lines);
+    out += encodeGbk(text);
+    out += "\r\n";
+    return out;
+}
 
+bool replaceFile(const QString& path, const QByteArray& bytes)
+{
     // Rewritten after every end mark: a plain file renamed over the old one,
     // so a reader never sees half a file, but no wait for the disk.
     if (QFileInfo(path).isDir())
@@ -82,6 +83,38 @@ bool writeTimedLines(const QString& path, const std::vector<QString>& texts,
         return false; // the temporary file removes itself
     temp.setAutoRemove(false);
     return true;
+}
+
+} // namespace
+
+bool TimedLinesFile::write(const QString& path, const std::vector<QString>& texts,
+                           const std::vector<LineTime>& times, qint64 doneCount)
+{
+    const qint64 available = qint64(std::min(texts.size(), times.size())) - 1;
+    const qint64 count = std::clamp<qint64>(doneCount, 0, std::max<qint64>(available, 0));
+    if (qint64(groups_.size()) > count)
+        groups_.resize(size_t(count));
+    qsizetype total = 0;
+    for (qint64 i = 1; i <= count; ++i) {
+        const LineTime& t = times[size_t(i)];
+        const QString& text = texts[size_t(i)];
+        if (i > qint64(groups_.size()))
+            groups_.push_back(Group{t, text, timedGroup(t, text)});
+        else if (Group& g = groups_[size_t(i - 1)]; !(g.time == t) || g.text != text)
+            g = Group{t, text, timedGroup(t, text)};
+        total += groups_[size_t(i - 1)].bytes.size();
+    }
+    QByteArray bytes;
+    bytes.reserve(total);
+    for (qint64 i = 0; i < count; ++i)
+        bytes += groups_[size_t(i)].bytes;
+    return replaceFile(path, bytes);
+}
+
+bool writeTimedLines(const QString& path, const std::vector<QString>& texts,
+                     const std::vector<LineTime>& times, qint64 doneCount)
+{
+    return TimedLinesFile().write(path, texts, times, doneCount);
 }
 
 } // namespace velmora

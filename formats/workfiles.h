@@ -27,6 +27,7 @@ QStringList foldEmptyRuns(const QStringList& lines);
 struct LineTime {
     TimeParts start;
     TimeParts end;
+    bool operator==(const LineTime&) const = default;
 };
 
 // makesrt2.tmp: nine lines per timed line for slots 1..doneCount of the
@@ -34,5 +35,22 @@ struct LineTime {
 // renamed over it, without forcing it to disk.
 bool writeTimedLines(const QString& path, const std::vector<QString>& texts,
                      const std::vector<LineTime>& times, qint64 doneCount);
+
+// makesrt2.tmp kept by one form: remembers the bytes of each group it wrote,
+// so a rewrite encodes only the groups whose marks or text changed and copies
+// the others.
+class TimedLinesFile {
+public:
+    bool write(const QString& path, const std::vector<QString>& texts, const std::vector<LineTime>& times,
+               qint64 doneCount);
+
+private:
+    struct Group {
+        LineTime time;
+        QString text;
+        QByteArray bytes;
+    };
+    std::vector<Group> groups_; // groups_[i - 1] is line i
+};
 
 } // namespace velmora

@@ -56,6 +56,7 @@ FrmSrt_1::FrmSrt_1(const Services& services) : Form(QStringLiteral("FrmSrt_1")),
     ListLrc = new QListWidget(this);
     ListLrc->setObjectName(QStringLiteral("ListLrc"));
     ListLrc->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListLrc->setUniformItemSizes(true);
     placeTwips(ListLrc, 360, 1320, 5655, 4380);
 
     CmdUp = makeButton(this, QStringLiteral("CmdUp"), QStringLiteral("上移"));

@@ -251,7 +251,7 @@ void FrmSrt_2::MarkEnd()
     ++DoneCount;
     // A failed rewrite of the record must not cost the mark nor stop the
     // timing; the next end mark writes the whole record again.
-    writeTimedLines(workFile(kMakeSrt2Tmp), LineTexts, LineTimes, DoneCount);
+    timedLines_.write(workFile(kMakeSrt2Tmp), LineTexts, LineTimes, DoneCount);
     Label1->setText(Label2->text());
     Label2->setText(Label3->text());
     Label3->setText(displayText(lineText(CurrentLine + 1)));

@@ -102,6 +102,7 @@ private:
     void playbackFailed();
 
     Services services_;
+    TimedLinesFile timedLines_;
 };
 
 } // namespace velmora

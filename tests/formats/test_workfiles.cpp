@@ -45,6 +45,7 @@ private slots:
     void timedLinesCounts();
     void timedLinesReplace();
     void timedLinesFailures();
+    void timedLinesKeptFileFollowsEdits();
     void deletes();
 };
 
@@ -215,6 +216,36 @@ void TestWorkFiles::timedLinesFailures()
     QCOMPARE(fileBytes(old), QByteArray("old\r\n"));
     QCOMPARE(filesIn(other.path()), QStringList{kMakeSrt2Tmp});
 #endif
+}
+
+// The file a timing form keeps rewriting reuses the groups it wrote before;
+// after every kind of edit it must hold what a fresh write would.
+void TestWorkFiles::timedLinesKeptFileFollowsEdits()
+{
+    QTemporaryDir dir;
+    const QString kept = dir.filePath("makesrt2.tmp");
+    const QString fresh = dir.filePath("fresh.tmp");
+    std::vector<QString> texts{QString(), "一", "two, 2", "three", "四", "(结束)"};
+    std::vector<LineTime> times(texts.size());
+    for (size_t i = 1; i < times.size(); ++i)
+        times[i] = LineTime{TimeParts{0, 0, double(i), 250}, TimeParts{0, 0, double(i + 1), 5}};
+
+    TimedLinesFile file;
+    auto check = [&](qint64 done, const char* step) {
+        QVERIFY2(file.write(kept, texts, times, done), step);
+        QVERIFY(writeTimedLines(fresh, texts, times, done));
+        QVERIFY2(fileBytes(kept) == fileBytes(fresh), step);
+    };
+    check(2, "first lines timed");
+    check(4, "more lines timed");
+    texts.insert(texts.begin() + 3, "inserted"); // the texts shift, the marks stay
+    times.push_back(LineTime{});
+    check(4, "a line inserted");
+    times[2].end.milliseconds = 999;
+    check(4, "a mark changed");
+    check(1, "marks taken back");
+    texts.erase(texts.begin() + 2);
+    check(3, "a line deleted");
 }
 
 void TestWorkFiles::deletes()
