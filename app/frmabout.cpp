@@ -64,19 +64,15 @@ FrmAbout::FrmAbout(QWidget* owner) : Form(QStringLiteral("FrmAbout"), owner)
     setFixedSize(px(5070), px(2940));
     move(px(4920), px(3885));
 
-    picIcon = new DblClickLabel(this);
-    picIcon->setObjectName(QStringLiteral("picIcon"));
+    picIcon = addControl<DblClickLabel>(QStringLiteral("picIcon"), 240, 240, 540, 540);
     picIcon->setPixmap(icon(36));
-    placeTwips(picIcon, 240, 240, 540, 540);
 
     LblTitle = new QLabel(this);
     LblTitle->setObjectName(QStringLiteral("LblTitle"));
     setLabelLook(LblTitle, Qt::black);
     placeTwips(LblTitle, 1049, 240, 3885, 240);
 
-    LblAuthor = new QLabel(this);
-    LblAuthor->setObjectName(QStringLiteral("LblAuthor"));
-    placeTwips(LblAuthor, 1049, 600, 3885, 225);
+    LblAuthor = addControl<QLabel>(QStringLiteral("LblAuthor"), 1049, 600, 3885, 225);
 
     LblThanks = new DblClickLabel(this);
     LblThanks->setObjectName(QStringLiteral("LblThanks"));
@@ -88,9 +84,7 @@ FrmAbout::FrmAbout(QWidget* owner) : Form(QStringLiteral("FrmAbout"), owner)
     Line1_0 = separator(this, QStringLiteral("Line1_0"), Qt::white, 105, 4920, 2280, 2);
     Line1_1 = separator(this, QStringLiteral("Line1_1"), QColor(0x80, 0x80, 0x80), 90, 4920, 2280, 1);
 
-    CmdOK = new QPushButton(QStringLiteral("确定"), this);
-    CmdOK->setObjectName(QStringLiteral("CmdOK"));
-    placeTwips(CmdOK, 3993, 2463, 900, 345);
+    CmdOK = addControl<QPushButton>(QStringLiteral("CmdOK"), 3993, 2463, 900, 345, QStringLiteral("确定"));
     CmdOK->setDefault(true);
 
     connect(CmdOK, &QPushButton::clicked, this, &QWidget::close);

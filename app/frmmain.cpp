@@ -12,10 +12,9 @@
 namespace velmora {
 
 namespace {
-QPushButton* menuButton(QWidget* parent, const QString& name, const QString& caption)
+QPushButton* menuButton(Form* form, const QString& name, const QString& caption, int l, int t, int w, int h)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
+    auto* b = form->addControl<QPushButton>(name, l, t, w, h, caption);
     b->setFont(formFont(kSong, 12));
     b->setStyleSheet(QStringLiteral("QPushButton { background-color: #FFFFFF; color: #000000; border: 1px solid #7A8BA8; }"
                                     "QPushButton:focus { border: 2px solid #2B4C7E; }"
@@ -31,16 +30,11 @@ FrmMain::FrmMain() : Form(QStringLiteral("FrmMain"))
     setAttribute(Qt::WA_DeleteOnClose, false);
     setClientSizeTwips(5970, 6405, false);
 
-    CmdLrcMakeA = menuButton(this, QStringLiteral("CmdLrcMakeA"), QStringLiteral("我已有字幕文本，想制作成SRT字幕文件"));
-    placeTwips(CmdLrcMakeA, 480, 1800, 5055, 615);
-    CmdLrcMakeB = menuButton(this, QStringLiteral("CmdLrcMakeB"), QStringLiteral("我没有字幕文本，想边听歌边录入字幕内容"));
-    placeTwips(CmdLrcMakeB, 480, 2640, 5055, 615);
-    CmdLoad = menuButton(this, QStringLiteral("CmdLoad"), QStringLiteral("读入未完成的进度"));
-    placeTwips(CmdLoad, 480, 3480, 5055, 615);
-    CmdAbout = menuButton(this, QStringLiteral("CmdAbout"), QStringLiteral("关于"));
-    placeTwips(CmdAbout, 600, 5280, 1095, 615);
-    CmdExit = menuButton(this, QStringLiteral("CmdExit"), QStringLiteral("退出"));
-    placeTwips(CmdExit, 1920, 5280, 1095, 615);
+    CmdLrcMakeA = menuButton(this, QStringLiteral("CmdLrcMakeA"), QStringLiteral("我已有字幕文本，想制作成SRT字幕文件"), 480, 1800, 5055, 615);
+    CmdLrcMakeB = menuButton(this, QStringLiteral("CmdLrcMakeB"), QStringLiteral("我没有字幕文本，想边听歌边录入字幕内容"), 480, 2640, 5055, 615);
+    CmdLoad = menuButton(this, QStringLiteral("CmdLoad"), QStringLiteral("读入未完成的进度"), 480, 3480, 5055, 615);
+    CmdAbout = menuButton(this, QStringLiteral("CmdAbout"), QStringLiteral("关于"), 600, 5280, 1095, 615);
+    CmdExit = menuButton(this, QStringLiteral("CmdExit"), QStringLiteral("退出"), 1920, 5280, 1095, 615);
 
     LblTitle = new QLabel(QStringLiteral("欢迎您使用 Velmora"), this);
     LblTitle->setObjectName(QStringLiteral("LblTitle"));
@@ -61,9 +55,7 @@ FrmMain::FrmMain() : Form(QStringLiteral("FrmMain"))
     setLabelLook(LblCopyRight, Qt::white);
     placeTwips(LblCopyRight, 120, 6120, 6015, 255);
 
-    TxtStatus = new QLineEdit(QStringLiteral("none"), this);
-    TxtStatus->setObjectName(QStringLiteral("TxtStatus"));
-    placeTwips(TxtStatus, 480, 0, 615, 270);
+    TxtStatus = addControl<QLineEdit>(QStringLiteral("TxtStatus"), 480, 0, 615, 270, QStringLiteral("none"));
     TxtStatus->hide();
 
     connect(CmdExit, &QPushButton::clicked, this, &QWidget::close);

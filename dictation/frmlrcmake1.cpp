@@ -24,13 +24,9 @@ FrmLrcMake_1::FrmLrcMake_1(const Services& services) : Form(QStringLiteral("FrmL
     setLabelLook(LblTip, Qt::black);
     placeTwips(LblTip, 360, 240, 3735, 375);
 
-    TxtFile = new QLineEdit(this);
-    TxtFile->setObjectName(QStringLiteral("TxtFile"));
-    placeTwips(TxtFile, 360, 600, 3015, 375);
+    TxtFile = addControl<QLineEdit>(QStringLiteral("TxtFile"), 360, 600, 3015, 375);
 
-    CmdBrowse = new QPushButton(QStringLiteral("浏览"), this);
-    CmdBrowse->setObjectName(QStringLiteral("CmdBrowse"));
-    placeTwips(CmdBrowse, 3480, 600, 735, 375);
+    CmdBrowse = addControl<QPushButton>(QStringLiteral("CmdBrowse"), 3480, 600, 735, 375, QStringLiteral("浏览"));
 
     LblTip2 = new QLabel(QStringLiteral("操作说明：该文件是您制作字幕文件时所用的原始视频。稍后，您将一边看此文件，一边制作SRT字幕文件。"
                                         "请您试听该文件后，单击“下一步”，开始制作。"),
@@ -46,13 +42,9 @@ FrmLrcMake_1::FrmLrcMake_1(const Services& services) : Form(QStringLiteral("FrmL
     MediaPlayer1->widget()->setObjectName(QStringLiteral("MediaPlayer1"));
     placeTwips(MediaPlayer1->widget(), 360, 2160, 1575, 615);
 
-    CmdNext = new QPushButton(QStringLiteral("下一步"), this);
-    CmdNext->setObjectName(QStringLiteral("CmdNext"));
-    placeTwips(CmdNext, 2040, 2280, 975, 375);
+    CmdNext = addControl<QPushButton>(QStringLiteral("CmdNext"), 2040, 2280, 975, 375, QStringLiteral("下一步"));
 
-    CmdExit = new QPushButton(QStringLiteral("返回"), this);
-    CmdExit->setObjectName(QStringLiteral("CmdExit"));
-    placeTwips(CmdExit, 3120, 2280, 975, 375);
+    CmdExit = addControl<QPushButton>(QStringLiteral("CmdExit"), 3120, 2280, 975, 375, QStringLiteral("返回"));
 
     connect(CmdBrowse, &QPushButton::clicked, this, &FrmLrcMake_1::CmdBrowse_Click);
     connect(CmdNext, &QPushButton::clicked, this, &FrmLrcMake_1::CmdNext_Click);

@@ -23,26 +23,22 @@ namespace velmora {
 
 namespace {
 
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, int l, int t, int w, int h,
+QPushButton* makeButton(Form* form, const QString& name, const QString& caption, int l, int t, int w, int h,
                         double songSize = 0)
 {
-    auto* b = new WrapButton(caption, parent);
-    b->setObjectName(name);
+    auto* b = form->addControl<WrapButton>(name, l, t, w, h, caption);
     if (songSize > 0)
         b->setFont(formFont(kSong, songSize));
-    Form::placeTwips(b, l, t, w, h);
     return b;
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, int l, int t, int w, int h,
+QLabel* makeLabel(Form* form, const QString& name, const QString& caption, int l, int t, int w, int h,
                   double songSize, const QColor& colour)
 {
-    auto* lbl = new QLabel(caption, parent);
-    lbl->setObjectName(name);
+    auto* lbl = form->addControl<QLabel>(name, l, t, w, h, caption);
     lbl->setFont(formFont(kSong, songSize));
     lbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setLabelLook(lbl, colour);
-    Form::placeTwips(lbl, l, t, w, h);
     return lbl;
 }
 
@@ -66,23 +62,17 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
 
     // Created first, so it lies behind every other control. It overhangs the
     // client area a little, as the picture is laid out for the outer size.
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1 = addControl<QLabel>(QStringLiteral("Image1"), 0, 0, 9750, 6495);
     Image1->setScaledContents(true);
     Image1->setPixmap(backdropPixmap(QSize(px(9750), px(6495))));
-    placeTwips(Image1, 0, 0, 9750, 6495);
     Image1->lower();
 
     CmdSave = makeButton(this, QStringLiteral("CmdSave"), QStringLiteral("保存进度"), 120, 200, 1455, 495, 10.5);
 
-    TxtLrclineIn = new QLineEdit(QStringLiteral("none"), this);
-    TxtLrclineIn->setObjectName(QStringLiteral("TxtLrclineIn"));
-    placeTwips(TxtLrclineIn, 2040, 240, 975, 270);
+    TxtLrclineIn = addControl<QLineEdit>(QStringLiteral("TxtLrclineIn"), 2040, 240, 975, 270, QStringLiteral("none"));
     TxtLrclineIn->hide();
 
-    TxtLoadFinish = new QLineEdit(QStringLiteral("false"), this);
-    TxtLoadFinish->setObjectName(QStringLiteral("TxtLoadFinish"));
-    placeTwips(TxtLoadFinish, 3120, 240, 975, 270);
+    TxtLoadFinish = addControl<QLineEdit>(QStringLiteral("TxtLoadFinish"), 3120, 240, 975, 270, QStringLiteral("false"));
     TxtLoadFinish->hide();
 
     CmdForward4 = makeButton(this, QStringLiteral("CmdForward4"), QStringLiteral("+1s"), 9000, 600, 615, 255);

@@ -25,17 +25,11 @@ FrmLrcMake_3::FrmLrcMake_3(const Services& services) : Form(QStringLiteral("FrmL
     setLabelLook(LblTip, Qt::black);
     placeTwips(LblTip, 240, 600, 3375, 375);
 
-    TxtFile = new QLineEdit(this);
-    TxtFile->setObjectName(QStringLiteral("TxtFile"));
-    placeTwips(TxtFile, 240, 1080, 3855, 375);
+    TxtFile = addControl<QLineEdit>(QStringLiteral("TxtFile"), 240, 1080, 3855, 375);
 
-    CmdBrowse = new QPushButton(QStringLiteral("浏览"), this);
-    CmdBrowse->setObjectName(QStringLiteral("CmdBrowse"));
-    placeTwips(CmdBrowse, 3360, 1560, 735, 375);
+    CmdBrowse = addControl<QPushButton>(QStringLiteral("CmdBrowse"), 3360, 1560, 735, 375, QStringLiteral("浏览"));
 
-    CmdFinish = new QPushButton(QStringLiteral("完成"), this);
-    CmdFinish->setObjectName(QStringLiteral("CmdFinish"));
-    placeTwips(CmdFinish, 3360, 2280, 735, 375);
+    CmdFinish = addControl<QPushButton>(QStringLiteral("CmdFinish"), 3360, 2280, 735, 375, QStringLiteral("完成"));
 
     connect(CmdBrowse, &QPushButton::clicked, this, &FrmLrcMake_3::CmdBrowse_Click);
     connect(CmdFinish, &QPushButton::clicked, this, &FrmLrcMake_3::CmdFinish_Click);

@@ -20,13 +20,6 @@ namespace {
 const QString kNoTextYet = QStringLiteral("请输入字幕后再进入下一步 ");  // the blank belongs to the text
 const QString kDiskError = QStringLiteral("磁盘写入错误!");
 
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
-
 } // namespace
 
 FrmSrt_1::FrmSrt_1(const Services& services) : Form(QStringLiteral("FrmSrt_1")), services_(services)
@@ -44,39 +37,27 @@ FrmSrt_1::FrmSrt_1(const Services& services) : Form(QStringLiteral("FrmSrt_1")),
     setLabelLook(LblTip, Qt::black, true);
     placeTwips(LblTip, 360, 240, 7455, 375);
 
-    TxtLrc = new QLineEdit(this);
-    TxtLrc->setObjectName(QStringLiteral("TxtLrc"));
+    TxtLrc = addControl<QLineEdit>(QStringLiteral("TxtLrc"), 360, 720, 5655, 375);
     TxtLrc->setFont(formFont(kSong, 12));
-    placeTwips(TxtLrc, 360, 720, 5655, 375);
 
     // Controls without a font of their own keep the application default.
-    CmdAdd = makeButton(this, QStringLiteral("CmdAdd"), QStringLiteral("添加到列表"));
-    placeTwips(CmdAdd, 6120, 720, 1455, 375);
+    CmdAdd = addControl<QPushButton>(QStringLiteral("CmdAdd"), 6120, 720, 1455, 375, QStringLiteral("添加到列表"));
 
-    ListLrc = new QListWidget(this);
-    ListLrc->setObjectName(QStringLiteral("ListLrc"));
+    ListLrc = addControl<QListWidget>(QStringLiteral("ListLrc"), 360, 1320, 5655, 4380);
     ListLrc->setSelectionMode(QAbstractItemView::SingleSelection);
     ListLrc->setUniformItemSizes(true);
-    placeTwips(ListLrc, 360, 1320, 5655, 4380);
 
-    CmdUp = makeButton(this, QStringLiteral("CmdUp"), QStringLiteral("上移"));
-    placeTwips(CmdUp, 6240, 3480, 1455, 375);
-    CmdDown = makeButton(this, QStringLiteral("CmdDown"), QStringLiteral("下移"));
-    placeTwips(CmdDown, 6240, 4080, 1455, 375);
-    CmdDelete = makeButton(this, QStringLiteral("CmdDelete"), QStringLiteral("删除"));
-    placeTwips(CmdDelete, 6240, 4680, 1455, 375);
-    CmdClear = makeButton(this, QStringLiteral("CmdClear"), QStringLiteral("清空列表"));
-    placeTwips(CmdClear, 6240, 5280, 1455, 375);
+    CmdUp = addControl<QPushButton>(QStringLiteral("CmdUp"), 6240, 3480, 1455, 375, QStringLiteral("上移"));
+    CmdDown = addControl<QPushButton>(QStringLiteral("CmdDown"), 6240, 4080, 1455, 375, QStringLiteral("下移"));
+    CmdDelete = addControl<QPushButton>(QStringLiteral("CmdDelete"), 6240, 4680, 1455, 375, QStringLiteral("删除"));
+    CmdClear = addControl<QPushButton>(QStringLiteral("CmdClear"), 6240, 5280, 1455, 375, QStringLiteral("清空列表"));
 
-    CmdOpen = makeButton(this, QStringLiteral("CmdOpen"), QStringLiteral("由文本文件读入"));
+    CmdOpen = addControl<QPushButton>(QStringLiteral("CmdOpen"), 360, 6120, 2055, 495, QStringLiteral("由文本文件读入"));
     CmdOpen->setFont(formFont(kSong, 10.5));
-    placeTwips(CmdOpen, 360, 6120, 2055, 495);
-    CmdNext = makeButton(this, QStringLiteral("CmdNext"), QStringLiteral("下一步"));
+    CmdNext = addControl<QPushButton>(QStringLiteral("CmdNext"), 5160, 6120, 1215, 495, QStringLiteral("下一步"));
     CmdNext->setFont(formFont(kSong, 10.5));
-    placeTwips(CmdNext, 5160, 6120, 1215, 495);
-    CmdExit = makeButton(this, QStringLiteral("CmdExit"), QStringLiteral("返回"));
+    CmdExit = addControl<QPushButton>(QStringLiteral("CmdExit"), 6600, 6120, 1215, 495, QStringLiteral("返回"));
     CmdExit->setFont(formFont(kSong, 10.5));
-    placeTwips(CmdExit, 6600, 6120, 1215, 495);
 
     // Tab order follows the order of work: type, add, arrange, go on.
     setTabOrder(TxtLrc, CmdAdd);

@@ -32,24 +32,20 @@ const QColor kGrey(0xC0, 0xC0, 0xC0);
 const QColor kBlack(0x00, 0x00, 0x00);
 const QColor kRed(0xFF, 0x00, 0x00);
 
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, int l, int t, int w, int h)
+QPushButton* makeButton(Form* form, const QString& name, const QString& caption, int l, int t, int w, int h)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
+    auto* b = form->addControl<QPushButton>(name, l, t, w, h, caption);
     b->setFont(formFont(kSong, 10.5));
-    Form::placeTwips(b, l, t, w, h);
     return b;
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const QFont& font,
+QLabel* makeLabel(Form* form, const QString& name, const QString& text, const QFont& font,
                   const QColor& colour, Qt::Alignment align, int l, int t, int w, int h)
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
+    auto* label = form->addControl<QLabel>(name, l, t, w, h, text);
     label->setFont(font);
     label->setAlignment(align);
     setLabelLook(label, colour, true);
-    Form::placeTwips(label, l, t, w, h);
     return label;
 }
 
@@ -84,11 +80,9 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
     setAutoFillBackground(true);
 
     // Larger than the form on purpose; the form clips it.
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1 = addControl<QLabel>(QStringLiteral("Image1"), 0, 0, 12000, 6915);
     Image1->setPixmap(backgroundPicture());
     Image1->setScaledContents(true);
-    placeTwips(Image1, 0, 0, 12000, 6915);
 
     CmdFont = makeButton(this, QStringLiteral("CmdFont"), QStringLiteral("字体设置"), 120, 120, 1095, 495);
     CmdSrtAdd = makeButton(this, QStringLiteral("CmdSrtAdd"), QStringLiteral("在当前行后添加字幕"), 1320, 120, 2055, 495);

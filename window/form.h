@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <utility>
 
 namespace velmora {
 
@@ -16,6 +17,16 @@ public:
     // Inner client size in twips.
     void setClientSizeTwips(int widthTwips, int heightTwips, bool sizable);
     static void placeTwips(QWidget* w, int left, int top, int width, int height);
+    // A control of this form, named and placed in twips; `args` go to its
+    // constructor before the parent.
+    template <typename W, typename... Args>
+    W* addControl(const QString& name, int left, int top, int width, int height, Args&&... args)
+    {
+        auto* w = new W(std::forward<Args>(args)..., this);
+        w->setObjectName(name);
+        placeTwips(w, left, top, width, height);
+        return w;
+    }
     void centerOnScreen();
     void moveToTwips(int left, int top);
 
