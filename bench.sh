@@ -19,6 +19,6 @@ TMPDIR="$PWD/build-bench/tmp" QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
   --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
   --benchmark_out=build-bench/bench-results.json --benchmark_out_format=json "$@"
 if [ "${BENCH_STARTUP:-1}" != 0 ]; then
-  LC_ALL=C.UTF-8 xvfb-run -a -s "-screen 0 1280x1024x24" bash bench/startup.sh build-bench
+  LC_ALL=C.UTF-8 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash bench/startup.sh build-bench
 fi
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

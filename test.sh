@@ -19,7 +19,9 @@ cmake --build build -j"$JOBS"
 
 cd build
 set +e
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$JOBS" 2>&1 | tee ctest-output.log
+# -noreset: by default the server resets whenever its last client leaves, and
+# a program started during that moment cannot connect.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j"$JOBS" 2>&1 | tee ctest-output.log
 status=${PIPESTATUS[0]}
 set -e
 # CTest prints its label times after the summary; repeat the summary last.
