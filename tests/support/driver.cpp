@@ -39,8 +39,17 @@ bool RealProgram::start()
 {
     process_.setWorkingDirectory(QDir::tempPath());
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
-    process_.start(exe_, {});
-    return process_.waitForStarted();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        process_.start(exe_, {});
+        if (!process_.waitForStarted())
+            return false;
+        // A program that could not reach the X server ends at once; the
+        // server may have been between two clients. One more try.
+        if (!process_.waitForFinished(1000))
+            return true;
+        qWarning("the program ended at start (exit code %d); starting it again", process_.exitCode());
+    }
+    return false;
 }
 
 bool RealProgram::kill()
