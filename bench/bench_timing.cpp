@@ -94,8 +94,10 @@ void BM_Srt2_MarkEnd(benchmark::State& state)
 BENCHMARK(BM_Srt2_MarkEnd)->Arg(1000)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN)->UseRealTime();
 
 // "由文本文件读入" on FrmSrt_1: the open dialog answers with a GBK text file,
-// the handler reads it and fills the (empty) list.
-void BM_Srt1_Import(benchmark::State& state)
+// the handler reads it and fills the (empty) list. With `paint`, the timing
+// also takes what the import leaves for the event loop: the list's relayout
+// and the repaint, which the user waits for as well.
+void runImport(benchmark::State& state, bool paint)
 {
     const qint64 count = state.range(0);
     FakeEnv env;
@@ -107,44 +109,25 @@ void BM_Srt1_Import(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         form->ListLrc->clear();
+        if (paint)
+            settle();
         env.dialogs.calls.clear();
         env.dialogs.answerOpen(file);
         state.ResumeTiming();
         form->importText();
+        if (paint)
+            QCoreApplication::processEvents();
     }
     if (form->ListLrc->count() != count)
         state.SkipWithError("the list does not hold every line");
     form->discard();
     perItem(state, count);
 }
+
+void BM_Srt1_Import(benchmark::State& state) { runImport(state, false); }
 BENCHMARK(BM_Srt1_Import)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->UseRealTime();
 
-// The same import followed by what it leaves for the event loop: the list's
-// relayout and the repaint, which the user waits for as well.
-void BM_Srt1_ImportAndPaint(benchmark::State& state)
-{
-    const qint64 count = state.range(0);
-    FakeEnv env;
-    const QString file = env.folder.file(QStringLiteral("lines.txt"));
-    writeAll(file, gbkTextFile(subtitleLines(count)));
-    auto* form = new FrmSrt_1(env.services);
-    form->show();
-    settle();
-    for (auto _ : state) {
-        state.PauseTiming();
-        form->ListLrc->clear();
-        settle();
-        env.dialogs.calls.clear();
-        env.dialogs.answerOpen(file);
-        state.ResumeTiming();
-        form->importText();
-        QCoreApplication::processEvents();
-    }
-    if (form->ListLrc->count() != count)
-        state.SkipWithError("the list does not hold every line");
-    form->discard();
-    perItem(state, count);
-}
+void BM_Srt1_ImportAndPaint(benchmark::State& state) { runImport(state, true); }
 BENCHMARK(BM_Srt1_ImportAndPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->UseRealTime();
 
 // "下一步" creates FrmSrt_2, whose load reads makesrt.tmp (and deletes it).

@@ -45,14 +45,6 @@ QString withoutLoneSurrogates(const QString& s)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    // Converter caches fill on first use; fill them before leak checking starts.
-    decodeGbk(QByteArray("\x80\xD4\xE7\x94\x39\xFC\x36\xFF"));
-    encodeGbk(QStringLiteral("a早€😀\u0080"));
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
