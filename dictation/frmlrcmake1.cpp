@@ -6,6 +6,7 @@
 #include "platform/mediaplayer.h"
 #include "window/widgets.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -72,6 +73,12 @@ void FrmLrcMake_1::CmdNext_Click()
 {
     if (TxtFile->text().isEmpty()) {
         services_.dialogs.message(this, QStringLiteral("请您选择一个音频文件！"), MsgIcon::Exclamation, MsgButtons::Ok);
+        return;
+    }
+    // The capture step would otherwise open with a dead player and no word why.
+    const QFileInfo media(TxtFile->text());
+    if (!media.isAbsolute() || !media.isFile()) {
+        services_.dialogs.message(this, QStringLiteral("找不到该视频或音频文件！"), MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     }
     ForwardExit = true;

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -56,6 +57,7 @@ class TestDictationChain : public QObject {
 
     std::unique_ptr<FakeEnv> env;
     std::unique_ptr<Navigator> nav;
+    std::unique_ptr<QTemporaryDir> mediaDir;
     QStringList statusSeen;
 
     QString srtTmp() const { return env->folder.file(QStringLiteral("srt.tmp")); }
@@ -65,6 +67,14 @@ class TestDictationChain : public QObject {
     F* current() const
     {
         return qobject_cast<F*>(nav->current());
+    }
+
+    // An existing file named `name`, as step 1 takes only media that is there.
+    QString mediaFile(const QString& name)
+    {
+        const QString path = mediaDir->filePath(name);
+        writeAll(path, "media");
+        return path;
     }
 
     // Main menu -> step 1 -> step 2 with `media` in the path box.
@@ -111,6 +121,7 @@ private slots:
     void init()
     {
         env = std::make_unique<FakeEnv>();
+        mediaDir = std::make_unique<QTemporaryDir>();
         nav = std::make_unique<Navigator>(env->services);
         nav->onQuit = [] {};
         nav->start();
@@ -125,6 +136,7 @@ private slots:
         nav.reset();
         flushDeletes();
         env.reset();
+        mediaDir.reset();
     }
 
     // ---- the chain ------------------------------------------------------------
@@ -139,14 +151,15 @@ private slots:
         QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmLrcMake_1")});
 
         writeAll(srtTmp(), "left over from an earlier dictation");
-        f1->TxtFile->setText(QStringLiteral("/films/typed by hand.avi"));
+        const QString typed = mediaFile(QStringLiteral("typed by hand.avi"));
+        f1->TxtFile->setText(typed);
         f1->CmdNext->click();
         flushDeletes();
         QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmLrcMake_2")});
         auto* f2 = current<FrmLrcMake_2>();
         QVERIFY(f2);
         auto* player = static_cast<FakePlayer*>(f2->MediaPlayer1);
-        QCOMPARE(player->calls, (QStringList{"url:/films/typed by hand.avi", "stop"}));
+        QCOMPARE(player->calls, (QStringList{QStringLiteral("url:") + typed, QStringLiteral("stop")}));
         QCOMPARE(readAll(srtTmp()), QByteArray());
 
         sentence(f2, 1.5, 3.25, QStringLiteral("早上好"));
@@ -187,7 +200,7 @@ private slots:
         QVERIFY(env->dialogs.calls.empty());
         QVERIFY(!QFile::exists(srtTmp()));
 
-        FrmLrcMake_2* f2 = startDictation(QStringLiteral("/m/a.mp4"));
+        FrmLrcMake_2* f2 = startDictation(mediaFile(QStringLiteral("a.mp4")));
         sentence(f2, 1, 2, QStringLiteral("kept on disk"));
         f2->CmdForward2->click();
         env->dialogs.answerMessage(MsgResult::No);
@@ -200,7 +213,7 @@ private slots:
         QCOMPARE(readAll(srtTmp()), entryBytes(1, "00:00:01.000 --> 00:00:02.000", "kept on disk"));
 
         // A second visit starts from a fresh form and an empty srt.tmp.
-        f2 = startDictation(QStringLiteral("/m/b.mp4"));
+        f2 = startDictation(mediaFile(QStringLiteral("b.mp4")));
         QCOMPARE(f2->StartMark, 0.0f);
         QCOMPARE(f2->EntryCount, qint64(0));
         QCOMPARE(f2->TxtStart->text(), QStringLiteral("00:00:00.000"));
@@ -229,14 +242,15 @@ private slots:
     // Save, leave, resume: the dictation comes back where it was.
     void saveCloseResume()
     {
-        FrmLrcMake_2* f2 = startDictation(QStringLiteral("D:\\video\\lesson.avi"));
+        const QString lesson = mediaFile(QStringLiteral("lesson.avi"));
+        FrmLrcMake_2* f2 = startDictation(lesson);
         sentence(f2, 1.5, 3.25, QStringLiteral("早上好"));
         sentence(f2, 61.25, 64, QStringLiteral("Good morning, everyone"));
         static_cast<FakePlayer*>(f2->MediaPlayer1)->position = 75.5;
         const QString file = env->folder.file(QStringLiteral("lesson.wz"));
         env->dialogs.answerSave(file);
         f2->CmdSave->click();
-        QCOMPARE(readAll(file), progressHeader("D:\\video\\lesson.avi", " 2 ", " 75.5 ") + kTwoEntries);
+        QCOMPARE(readAll(file), progressHeader(lesson.toLatin1(), " 2 ", " 75.5 ") + kTwoEntries);
         env->dialogs.answerMessage(MsgResult::Yes);
         QVERIFY(f2->close());
         flushDeletes();
@@ -269,7 +283,7 @@ private slots:
 
         QCOMPARE(readAll(srtTmp()), kTwoEntries);
         auto* player = static_cast<FakePlayer*>(f2->MediaPlayer1);
-        QCOMPARE(player->url(), QStringLiteral("D:\\video\\lesson.avi"));
+        QCOMPARE(player->url(), lesson);
         QCOMPARE(player->position, 75.5);
         QVERIFY(!player->playing);
         QCOMPARE(player->calls.last(), QStringLiteral("pause"));
@@ -399,7 +413,7 @@ private slots:
         QCOMPARE(readAll(srtTmp()), "untouched");
 
         // The next new dictation loads a fresh form, which empties srt.tmp.
-        FrmLrcMake_2* f2 = startDictation(QStringLiteral("/m/next.mp4"));
+        FrmLrcMake_2* f2 = startDictation(mediaFile(QStringLiteral("next.mp4")));
         QVERIFY(f2);
         QCOMPARE(captureFormsAlive(), 1);
         QCOMPARE(readAll(srtTmp()), QByteArray());

@@ -152,22 +152,73 @@ private slots:
         QVERIFY(form);
     }
 
-    // Whatever the box holds goes on unchanged: a typed path, a missing file,
-    // blanks only.
-    void nextHandsOnTypedPath_data()
+    // A path that names no existing regular file is refused on the spot: the
+    // capture step would open with a dead player.
+    void nextWithMissingMediaWarns_data()
     {
         QTest::addColumn<QString>("path");
         QTest::newRow("typed, missing") << QStringLiteral("/nowhere/clip.avi");
         QTest::newRow("blanks") << QStringLiteral("   ");
+        QTest::newRow("a folder") << QStringLiteral("<folder>");
+        QTest::newRow("relative name of a file that is there") << QStringLiteral("<relative>");
+        QTest::newRow("file name with a blank after it") << QStringLiteral("<file> ");
     }
 
-    void nextHandsOnTypedPath()
+    void nextWithMissingMediaWarns()
     {
         QFETCH(QString, path);
+        const QString media = env->folder.file(QStringLiteral("clip.avi"));
+        writeAll(media, "media");
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(env->folder.path());
+        path.replace(QStringLiteral("<folder>"), env->folder.path())
+            .replace(QStringLiteral("<relative>"), QStringLiteral("clip.avi"))
+            .replace(QStringLiteral("<file>"), media);
+
         auto* f = make<FrmLrcMake_1>();
         QSignalSpy next(f, &FrmLrcMake_1::nextRequested);
         QSignalSpy back(f, &FrmLrcMake_1::mainMenuRequested);
-        QTest::keyClicks(f->TxtFile, path);
+        f->TxtFile->setText(path);
+        f->CmdNext->click();
+        QDir::setCurrent(cwd);
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("找不到该视频或音频文件！")});
+        QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
+        QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::Ok);
+        QVERIFY(!f->ForwardExit);
+        QCOMPARE(next.count(), 0);
+        QCOMPARE(back.count(), 0);
+        QCOMPARE(f->TxtFile->text(), path);
+        flushDeletes();
+        QVERIFY(form);
+        QVERIFY(!f->isHidden());
+    }
+
+    // An existing file goes on exactly as typed, also through a link.
+    void nextHandsOnExistingFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("plain") << QStringLiteral("clip.avi") << false;
+        QTest::newRow("Chinese name with blanks") << QStringLiteral("第一 课.mp3") << false;
+        QTest::newRow("link to a file") << QStringLiteral("shortcut.avi") << true;
+    }
+
+    void nextHandsOnExistingFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, link);
+        const QString path = env->folder.file(name);
+        if (link) {
+            const QString target = env->folder.file(QStringLiteral("target.avi"));
+            writeAll(target, "media");
+            QVERIFY(QFile::link(target, path));
+        } else {
+            writeAll(path, "media");
+        }
+        auto* f = make<FrmLrcMake_1>();
+        QSignalSpy next(f, &FrmLrcMake_1::nextRequested);
+        QSignalSpy back(f, &FrmLrcMake_1::mainMenuRequested);
+        f->TxtFile->setText(path);
         f->CmdNext->click();
         QVERIFY(env->dialogs.calls.empty());
         QCOMPARE(next.count(), 1);
