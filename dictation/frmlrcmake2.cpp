@@ -110,6 +110,8 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
     LblTip1 = makeLabel(this, QStringLiteral("LblTip1"), QStringLiteral("提示：字幕中出现的逗号请使用全角逗号"), 4440,
                         4680, 1935, 495, 10.5, QColor(255, 0, 0));
     LblTip1->setWordWrap(true);
+    // Commas now come through as typed; the control stays for the layout.
+    LblTip1->hide();
     LblTip2 = makeLabel(this, QStringLiteral("LblTip2"),
                         QStringLiteral("操作说明：当视频播放到某一行字幕开始时，单击“本句开始”；当该句字幕结束时，单击“本句结束”。"
                                        "软件会自动重复播放该段视频，您在此时只需要录入字幕内容即可。录入完成后，单击“本句完成”按钮，"
