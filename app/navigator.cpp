@@ -113,6 +113,8 @@ void Navigator::showAbout()
 {
     if (!about_) {
         about_ = new FrmAbout(main_.get());
+        if (main_)
+            about_->centerOver(*main_);
         about_->show();
     }
     bringToFront(about_);

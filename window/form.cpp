@@ -1,5 +1,7 @@
 #include "window/form.h"
 
+#include "window/placement.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -30,13 +32,25 @@ void Form::placeTwips(QWidget* w, int left, int top, int width, int height)
     w->setGeometry(px(left), px(top), px(width), px(height));
 }
 
+QRect Form::availableArea() const
+{
+    const QScreen* s = screen();
+    if (!s)
+        s = QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect();
+}
+
 void Form::centerOnScreen()
 {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect avail = screen->availableGeometry();
-    move(avail.center() - QPoint(width() / 2, height() / 2));
+    const QRect avail = availableArea();
+    const QSize frame = frameGeometry().size();
+    move(placeOnScreen(avail, frame, centredOver(avail, frame)));
+}
+
+void Form::centerOver(const QWidget& other)
+{
+    const QSize frame = frameGeometry().size();
+    move(placeOnScreen(availableArea(), frame, centredOver(other.frameGeometry(), frame)));
 }
 
 void Form::moveToTwips(int left, int top) { move(px(left), px(top)); }

@@ -27,7 +27,9 @@ public:
         placeTwips(w, left, top, width, height);
         return w;
     }
+    // Both keep the form on the screen's available area (see placeOnScreen).
     void centerOnScreen();
+    void centerOver(const QWidget& other);
     void moveToTwips(int left, int top);
 
     // Destroys the form at once without running its close handling
@@ -43,6 +45,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QRect availableArea() const;
+
     bool discarding_ = false;
 };
 

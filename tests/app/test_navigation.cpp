@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -197,6 +198,37 @@ private slots:
         flushDeletes();
         QVERIFY(first.isNull());
         QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmMain")});
+    }
+
+    // The About box opens centred over the main menu wherever the menu is,
+    // and stays on the screen when the menu is near its edge.
+    void aboutOpensCentredOverMainMenu_data()
+    {
+        QTest::addColumn<QPoint>("moveBy");
+        QTest::addColumn<bool>("centred");
+        QTest::newRow("where the menu starts") << QPoint(0, 0) << true;
+        QTest::newRow("menu moved") << QPoint(-60, 37) << true;
+        QTest::newRow("menu half off the left edge") << QPoint(-5000, 0) << false;
+    }
+
+    void aboutOpensCentredOverMainMenu()
+    {
+        QFETCH(QPoint, moveBy);
+        QFETCH(bool, centred);
+        FrmMain* m = nav->mainMenu();
+        if (!moveBy.isNull())
+            m->move(moveBy.x() == -5000 ? QPoint(-m->width() / 2, m->y()) : m->pos() + moveBy);
+        m->CmdAbout->click();
+        FrmAbout* about = nav->about();
+        QVERIFY(about);
+        QVERIFY(about->isVisible());
+        const QRect screen = m->screen()->availableGeometry();
+        if (centred)
+            QCOMPARE(about->frameGeometry().center(), m->frameGeometry().center());
+        else
+            QCOMPARE(about->frameGeometry().center().y(), m->frameGeometry().center().y());
+        QVERIFY2(screen.contains(about->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2").arg(about->x()).arg(about->y())));
     }
 
     void dedicationNeedsThanksThenIcon()
