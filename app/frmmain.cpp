@@ -1,6 +1,7 @@
 #include "app/frmmain.h"
 
 #include "platform/fonts.h"
+#include "window/buttonstyle.h"
 #include "window/widgets.h"
 
 #include <QLabel>
@@ -16,9 +17,13 @@ QPushButton* menuButton(Form* form, const QString& name, const QString& caption,
 {
     auto* b = form->addControl<QPushButton>(name, l, t, w, h, caption);
     b->setFont(formFont(kSong, 12));
-    b->setStyleSheet(QStringLiteral("QPushButton { background-color: #FFFFFF; color: #000000; border: 1px solid #7A8BA8; }"
-                                    "QPushButton:focus { border: 2px solid #2B4C7E; }"
-                                    "QPushButton:pressed { background-color: #E4E9F2; }"));
+    // A dark frame would vanish into the blue backdrop; the focus frame is the
+    // application's own, so it reads here too.
+    b->setStyleSheet(QStringLiteral("QPushButton { background-color: #FFFFFF; color: #000000; border: 1px solid #7A8BA8;"
+                                    " border-radius: 0px; margin: 0px; padding: 0px; }"
+                                    "QPushButton:pressed { background-color: #E4E9F2; }"
+                                    "QPushButton:focus { ") +
+                     focusFrameDeclarations() + QStringLiteral(" }"));
     return b;
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/qtdialogs.h"
 #include "platform/realappfolder.h"
 #include "platform/x11keystate.h"
+#include "window/buttonstyle.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
 
     installFontSubstitutions();
     QApplication::setFont(formFont(kSong, 9));
+    applyButtonStyle(app);
 
     MpvPlayerFactory players;
     QtDialogs dialogs;

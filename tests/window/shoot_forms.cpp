@@ -1,6 +1,8 @@
 // Screenshots of the two sizable forms at their designed size and stretched
-// to the screen, for the docs. Run under Xvfb:
+// to the screen, and of the main menu with a focused button, for the docs.
+// Run under Xvfb:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./shoot_forms <docs folder>
+#include "app/frmmain.h"
 #include "dictation/frmlrcmake2.h"
 #include "formats/workfiles.h"
 #include "platform/fonts.h"
@@ -8,6 +10,7 @@
 #include "tests/support/fakes.h"
 #include "tests/support/realenv.h"
 #include "timing/frmsrt2.h"
+#include "window/buttonstyle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,6 +52,22 @@ bool shoot(Form* form, const QString& folder, const QString& stem)
     return ok;
 }
 
+// The keyboard focus on the dictation entry, as after one Tab.
+bool shootMenuFocus(const QString& folder)
+{
+    FrmMain menu;
+    menu.show();
+    menu.activateWindow();
+    if (!QTest::qWaitForWindowActive(&menu))
+        return false;
+    menu.CmdLrcMakeB->setFocus(Qt::TabFocusReason);
+    QTest::qWait(300);
+    const bool ok = menu.CmdLrcMakeB->hasFocus() &&
+                    menu.grab().save(QDir(folder).filePath(QStringLiteral("main-menu-focus.png")));
+    std::printf("main menu, focused button: %dx%d\n", menu.width(), menu.height());
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -57,6 +76,7 @@ int main(int argc, char** argv)
     useCNumericLocale();
     installFontSubstitutions();
     QApplication::setFont(formFont(kSong, 9));
+    applyButtonStyle(app);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
 
     FakeEnv env;
@@ -71,5 +91,6 @@ int main(int argc, char** argv)
     auto* capture = new FrmLrcMake_2(services, QString(), QStringLiteral("none"));
     capture->ForwardExit = true;
     ok = shoot(capture, folder, QStringLiteral("frmlrcmake2")) && ok;
+    ok = shootMenuFocus(folder) && ok;
     return ok ? 0 : 1;
 }

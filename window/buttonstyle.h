@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+
+class QApplication;
+
+namespace velmora {
+
+// The declarations that mark the button holding the keyboard focus. A form
+// whose buttons carry a style sheet of their own adds them to its own
+// `:focus` rule, since a widget's own sheet wins over the application's.
+QString focusFrameDeclarations();
+
+// The application-wide look of push and tool buttons: a plain face with a
+// thin border, and a strong frame on the focused one. The frame sits in the
+// margin the unfocused button leaves, so neither the face nor the caption
+// moves when the focus arrives.
+QString buttonStyleSheet();
+
+// Puts buttonStyleSheet() on the whole application.
+void applyButtonStyle(QApplication& app);
+
+} // namespace velmora
