@@ -127,6 +127,8 @@ private:
     mpv_handle* mpv_ = nullptr;
     bool coreBroken_ = false;           // mpv_create or mpv_initialize failed
     std::vector<QPointer<QWindow>> watchedWindows_;  // the native window libmpv draws into and its ancestors
+    QPointer<QWindow> videoWindow_;     // the native window libmpv draws into
+    bool videoAttached_ = true;         // libmpv may open its video output
     std::atomic<bool> drainQueued_{false};
     bool draining_ = false;             // events are being handled further up the stack
 
@@ -234,6 +236,13 @@ bool MpvPlayer::ensureCore()
         // leaves the form's widgets as they are.
         video_->setAttribute(Qt::WA_NativeWindow);
         all << QStringLiteral("wid=%1").arg(static_cast<qint64>(video_->winId()));
+        // A video output opened on a window that is not on the screen yet
+        // (a form still being built) may never show a picture: the picture
+        // waits until the window has been exposed.
+        videoWindow_ = video_->windowHandle();
+        videoAttached_ = videoWindow_ && videoWindow_->isExposed();
+        if (!videoAttached_)
+            all << QStringLiteral("vid=no");
         // libmpv's window lives inside this one: shut libmpv down before Qt
         // destroys it or the window holding it (a form closing, or Qt
         // recreating its windows). Qt may destroy the top level first.
@@ -309,6 +318,11 @@ void MpvPlayer::destroyCore()
 
 bool MpvPlayer::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Expose && watched == videoWindow_ && !videoAttached_ && videoWindow_->isExposed()) {
+        videoAttached_ = true;
+        if (mpv_)
+            mpv_set_property_string(mpv_, "vid", "auto");
+    }
     if (event->type() == QEvent::PlatformSurface && watched->isWindowType() &&
         static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
         destroyCore();
