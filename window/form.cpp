@@ -49,7 +49,11 @@ void Form::centerOnScreen()
 
 void Form::centerOver(const QWidget& other)
 {
-    const QSize frame = frameGeometry().size();
+    QSize frame = frameGeometry().size();
+    // Not shown yet, the form has no frame of its own: it will get one like
+    // the other window's.
+    if (!isVisible())
+        frame += other.frameGeometry().size() - other.size();
     move(placeOnScreen(availableArea(), frame, centredOver(other.frameGeometry(), frame)));
 }
 

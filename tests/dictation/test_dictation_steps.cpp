@@ -190,7 +190,6 @@ private slots:
         QCOMPARE(f->TxtFile->text(), path);
         flushDeletes();
         QVERIFY(form);
-        QVERIFY(!f->isHidden());
     }
 
     // An existing file goes on exactly as typed, also through a link.

@@ -116,7 +116,12 @@ private slots:
                                    {3 + w / 3, 4},     {3 + w / 3, 2 + h},    {3 + w / 3, 1 + h}};
             const QPoint outside[] = {{0, 3 + h / 2}, {0, 3 + h / 2}, {3 + w / 3, 0},
                                       {3 + w / 3, 0}, {3 + w / 3, 5 + h}, {3 + w / 3, 5 + h}};
+            int edgesSeen = 0;
             for (size_t i = 0; i < std::size(edge); ++i) {
+                // Another control lying over the edge hides it by design.
+                if (form->childAt(b->geometry().topLeft() + edge[i] - QPoint(3, 3)) != b)
+                    continue;
+                ++edgesSeen;
                 const QColor on = framed.pixelColor(edge[i]);
                 const QColor off = plain.pixelColor(edge[i]);
                 const QColor around = plain.pixelColor(outside[i]);
@@ -127,6 +132,7 @@ private slots:
                          qPrintable(QStringLiteral("%1 at %2,%3: frame %4 against %5 around it")
                                         .arg(name).arg(edge[i].x()).arg(edge[i].y()).arg(on.name(), around.name())));
             }
+            QVERIFY2(edgesSeen >= 2, qPrintable(name));
             // The face and the caption stay where and as they were.
             const QRect inner(6, 6, std::max(0, w - 6), std::max(0, h - 6));
             int moved = 0;
