@@ -176,6 +176,14 @@ private slots:
         // Image1 lies behind every other control.
         QCOMPARE(form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).constFirst(), form->Image1);
         QCOMPARE(form->LblTip1->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        // The comma hint no longer holds (commas come through as typed): it
+        // stays a control of the form, in its place, but is never shown.
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QVERIFY(!form->LblTip1->isVisible());
+        QCOMPARE(form->LblTip1->parentWidget(), form);
+        QCOMPARE(form->LblTip1->geometry(), QRect(px(4440), px(4680), px(1935), px(495)));
+        form->hide();
         QCOMPARE(form->TxtStart->alignment(), Qt::AlignCenter);
         // The step-1 media, stopped: it waits until the user plays it.
         QCOMPARE(player()->calls, (QStringList{QStringLiteral("url:/media/talk.mp4"), QStringLiteral("stop")}));
