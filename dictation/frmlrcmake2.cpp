@@ -126,6 +126,14 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
     LblTimeTip = makeLabel(this, QStringLiteral("LblTimeTip"), QStringLiteral("当前位置："), 6480, 240, 1215, 255, 12,
                            Qt::black);
 
+    // The time captions overlap the left edge of the mark buttons; the
+    // buttons lie on top so every point of their face takes a click.
+    CmdStart->raise();
+    CmdEnd->raise();
+    // F10 disables the focused CmdEnd and Qt hands the focus to the next
+    // control in the chain: the sentence box, where the user types next.
+    setTabOrder(CmdEnd, TxtLyric);
+
     Timer1 = makeFormTimer(this, [this] { Timer1_Timer(); });
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer2 = makeFormTimer(this, [this] { Timer2_Timer(); });

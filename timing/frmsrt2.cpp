@@ -18,6 +18,8 @@
 #include <QRadialGradient>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -104,8 +106,12 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
                        2040, 6495, 855);
     Label3 = makeLabel(this, QStringLiteral("Label3"), QString(), formFont(kHei, 18), kGrey, Qt::AlignCenter, 3720,
                        3120, 6495, 855);
-    for (QLabel* l : {Label1, Label2, Label3})
+    // Lines are the user's text, never markup: a tag must neither restyle
+    // them nor make the label fetch an image.
+    for (QLabel* l : {Label1, Label2, Label3}) {
+        l->setTextFormat(Qt::PlainText);
         l->setWordWrap(true);
+    }
     Label4 = makeLabel(this, QStringLiteral("Label4"), QStringLiteral("->"), formFont(kHei, 18), kRed,
                        Qt::AlignCenter, 3600, 2160, 375, 495);
 
@@ -232,7 +238,8 @@ void FrmSrt_2::MarkEnd()
 
     // Only running past the last line ends the timing; a line that happens
     // to read "(结束)" is timed like any other.
-    if (timingFinished()) {
+    if (CurrentLine > LineCount) {
+        Finished = true;
         MediaPlayer1->stop();
         services_.dialogs.message(this, QStringLiteral("SRT字幕文件制作完成，请单击“完成”按钮以保存"),
                                   MsgIcon::Information, MsgButtons::Ok, kAppTitle);
@@ -245,11 +252,16 @@ void FrmSrt_2::MarkEnd()
     ++DoneCount;
     // A failed rewrite of the record must not cost the mark nor stop the
     // timing; the next end mark writes the whole record again.
-    timedLines_.write(workFile(kMakeSrt2Tmp), LineTexts, LineTimes, DoneCount);
+    const bool written = timedLines_.write(workFile(kMakeSrt2Tmp), LineTexts, LineTimes, DoneCount);
     Label1->setText(Label2->text());
     Label2->setText(Label3->text());
     Label3->setText(displayText(lineText(CurrentLine + 1)));
     setTextColour(Label2, kGrey);
+    // Said once a visit: a box at every F10 would bury the marking.
+    if (!written && !recordFailureShown_) {
+        recordFailureShown_ = true;
+        services_.dialogs.message(this, kDiskError, MsgIcon::Exclamation, MsgButtons::Ok);
+    }
 }
 
 void FrmSrt_2::openMedia()
@@ -397,9 +409,11 @@ void FrmSrt_2::insertLine()
         answer.clear();
 
     // Texts after the current line move up one slot, the end entry with them;
-    // the marks stay where they are.
+    // the marks stay where they are. With no lines the current slot is the
+    // end entry itself: the new line goes before it and is timed next.
     ensureSlots(LineCount + 2);
-    LineTexts.insert(LineTexts.begin() + (CurrentLine + 1), answer);
+    const qint64 slot = std::min(CurrentLine + 1, LineCount + 1);
+    LineTexts.insert(LineTexts.begin() + slot, answer);
     ++LineCount;
     ensureSlots(LineCount + 2);
     ShowLines();

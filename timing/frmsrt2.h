@@ -57,8 +57,10 @@ public:
     // The font dialog keeps its state between uses (bold and italic survive a cancel).
     FontDialogState CommonDialog3;
 
-    // True once the last line has been ended.
-    bool timingFinished() const { return CurrentLine > LineCount; }
+    // Set by the end mark that runs past the last line; with no lines at all
+    // that is the first one.
+    bool Finished = false;
+    bool timingFinished() const { return Finished; }
     // A slot's text; slots past the end read as empty.
     QString lineText(qint64 slot) const;
 
@@ -103,6 +105,7 @@ private:
 
     Services services_;
     TimedLinesFile timedLines_;
+    bool recordFailureShown_ = false;
 };
 
 } // namespace velmora

@@ -192,6 +192,39 @@ private slots:
         QVERIFY(prog->process().waitForFinished(10000));
         QCOMPARE(prog->process().exitStatus(), QProcess::NormalExit);
     }
+
+    // In the active step-2 window: F9, F10, and the sentence typed at once,
+    // without a click, lands in TxtLyric and so in the entry.
+    void typingRightAfterF10GoesIntoLyric()
+    {
+        MediaFolder media;
+        const QString tone = media.tone(10);
+        QVERIFY2(!tone.isEmpty(), qPrintable(media.lastError()));
+
+        QVERIFY(prog->start());
+        const QString menu = prog->findWindow(QStringLiteral("Velmora 1.4"));
+        QVERIFY2(!menu.isEmpty(), "the main menu appears");
+        QVERIFY(prog->click(menu, centreOf(480, 2640, 5055, 615)));  // 我没有字幕文本…
+        const QString step1 = prog->findWindow(QStringLiteral("SRT字幕边听边做 - Step 1"));
+        QVERIFY2(!step1.isEmpty(), "step 1 appears");
+        QVERIFY(prog->click(step1, centreOf(360, 600, 3015, 375)));  // TxtFile
+        QVERIFY(prog->type(tone));
+        QVERIFY(prog->click(step1, centreOf(2040, 2280, 975, 375)));  // 下一步
+        const QString step2 = prog->findWindow(QStringLiteral("SRT字幕边听边做 - Step 2"));
+        QVERIFY2(!step2.isEmpty(), "step 2 appears");
+
+        QVERIFY(prog->focus(step2));
+        QCOMPARE(focusedWindow(), step2.toULongLong());
+        QVERIFY(prog->press(QStringLiteral("F9")));
+        QVERIFY(prog->press(QStringLiteral("F10")));
+        QVERIFY(prog->type(QStringLiteral("typed at once")));
+        QVERIFY(prog->click(step2, centreOf(8160, 4560, 1455, 615)));  // 本句完成
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(srtTmp()).endsWith("\r\n\r\n"), 5000);
+        const auto entries = parseEntries(srtTmp());
+        QVERIFY2(entries, qPrintable(QString::fromLatin1(readAll(srtTmp()))));
+        QCOMPARE(entries->size(), size_t(1));
+        QCOMPARE(entries->front().text, QStringLiteral("typed at once"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDictationReal)

@@ -268,6 +268,8 @@ private slots:
         QVERIFY(player()->calls.isEmpty());
     }
 
+    // F9 puts the focus on CmdEnd; F10 disables it, and the focus Qt moves
+    // off it goes on to TxtLyric, where the sentence is typed.
     void startMarkMovesFocusToEnd()
     {
         load();
@@ -276,10 +278,80 @@ private slots:
         form->CmdSave->setFocus();
         form->CmdStart_Click();
         QCOMPARE(QApplication::focusWidget(), form->CmdEnd);
-        // The end marking leaves the focus where it is.
-        form->CmdSave->setFocus();
         form->CmdEnd_Click();
-        QCOMPARE(QApplication::focusWidget(), form->CmdSave);
+        QCOMPARE(QApplication::focusWidget(), form->TxtLyric);
+    }
+
+    // The end marking itself moves no focus: held elsewhere, it stays there.
+    void endMarkLeavesFocusElsewhere_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::newRow("CmdSave") << QStringLiteral("CmdSave");
+        QTest::newRow("TxtStart") << QStringLiteral("TxtStart");
+        QTest::newRow("TxtLyric") << QStringLiteral("TxtLyric");
+    }
+
+    void endMarkLeavesFocusElsewhere()
+    {
+        QFETCH(QString, holder);
+        load();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        form->CmdStart_Click();
+        auto* w = form->findChild<QWidget*>(holder);
+        QVERIFY(w);
+        w->setFocus();
+        form->CmdEnd_Click();
+        QCOMPARE(QApplication::focusWidget(), w);
+    }
+
+    // F9, F10, then typing at once: the keys land in TxtLyric.
+    void typingAfterEndMarkGoesToLyric()
+    {
+        load();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        env->keys.down = {kVkF9};
+        form->Timer_Hotkey_Timer();
+        env->keys.down = {kVkF10};
+        form->Timer_Hotkey_Timer();
+        env->keys.down.clear();
+        QVERIFY(looping());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed at once"));
+        QCOMPARE(form->TxtLyric->toPlainText(), QStringLiteral("typed at once"));
+        QCOMPARE(form->TxtEnd->text(), QStringLiteral("00:00:00.000"));
+    }
+
+    // The time labels lie over the left edge of the two mark buttons; a
+    // click anywhere on a button's face still reaches the button.
+    void markButtonsTakeClicksOverTheirWholeFace_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("CmdStart") << QStringLiteral("CmdStart") << QStringLiteral("LblStartTip");
+        QTest::newRow("CmdEnd") << QStringLiteral("CmdEnd") << QStringLiteral("LblEndTip");
+    }
+
+    void markButtonsTakeClicksOverTheirWholeFace()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, label);
+        load();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        auto* b = form->findChild<QPushButton*>(button);
+        auto* l = form->findChild<QLabel*>(label);
+        QVERIFY(b && l);
+        // The designed places stay: the left edge lies under the label.
+        const QPoint edge = b->mapTo(form, QPoint(2, b->height() / 2));
+        QVERIFY(l->geometry().contains(edge));
+        const QPoint middle = b->mapTo(form, QPoint(b->width() / 2, b->height() / 2));
+        for (const QPoint at : {edge, middle}) {
+            QSignalSpy clicked(b, &QPushButton::clicked);
+            QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, at);
+            QCOMPARE(clicked.count(), 1);
+            form->CmdCancel_Click();  // back to Marking for the next click
+        }
     }
 
     // ---- the loop -------------------------------------------------------------

@@ -32,6 +32,17 @@ const QString kFinishedMessage = QStringLiteral("SRT字幕文件制作完成，�
 const QString kInsertMessage =
     QStringLiteral("请输入要在当前行后添加的字幕") + QLatin1Char('\n') + QStringLiteral("如需添加空行请输入“<BR>”");
 
+// One line's nine lines in makesrt2.tmp, written out from the format's rules:
+// each part as " n ", then the text (ASCII here).
+QByteArray recordGroup(double start, double end, const QString& text)
+{
+    QByteArray out;
+    for (const TimeParts& t : {timingSplit(start), timingSplit(end)})
+        for (qint64 part : {qint64(t.hours), qint64(t.minutes), qint64(t.seconds), qint64(t.milliseconds)})
+            out += ' ' + QByteArray::number(part) + " \r\n";
+    return out + text.toLatin1() + "\r\n";
+}
+
 QStringList numbered(int n)
 {
     QStringList out;
@@ -420,6 +431,44 @@ private slots:
         QCOMPARE(readAll(out), QByteArray());
     }
 
+    // With no lines at all the form waits for the F10 that finishes: until
+    // then the follow tick switches states and lines can be inserted.
+    void noLinesIsNotFinishedBeforeFirstEnd()
+    {
+        FrmSrt_2* f = load({QString(), QString()});
+        QCOMPARE(f->LineCount, qint64(0));
+        QVERIFY(f->CmdAdd->isEnabled());
+        QVERIFY(!f->CmdFinish->isEnabled());
+        openMedia(f);
+        player()->calls.clear();
+        // The player's own controls started it.
+        player()->position = 1.0;
+        f->FollowTick();
+        QCOMPARE(player()->calls, (QStringList{"url:/media/song.mp3", "play"}));
+        QVERIFY(f->CmdPause->isVisibleTo(f));
+
+        // The inserted line comes before the end entry and is timed next.
+        player()->calls.clear();
+        env->dialogs.answerPrompt(QStringLiteral("new"));
+        f->CmdSrtAdd->click();
+        QCOMPARE(player()->calls, QStringList{QStringLiteral("pause")});
+        QCOMPARE(countCalls(QStringLiteral("prompt")), 1);
+        QVERIFY(env->dialogs.messageTexts().isEmpty());
+        QCOMPARE(lines(f), QStringList{QStringLiteral("new")});
+        QCOMPARE(f->LineTexts[2], kEnd);
+        QVERIFY(f->Label1->text().isEmpty());
+        QCOMPARE(f->Label2->text(), QStringLiteral("new"));
+        QCOMPARE(f->Label3->text(), kEnd);
+
+        timeLine(f, 2.0, 3.0);
+        QVERIFY(f->timingFinished());
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{kFinishedMessage});
+        const QString out = work(QStringLiteral("one.srt"));
+        env->dialogs.answerSave(out);
+        f->CmdFinish->click();
+        QCOMPARE(readAll(out), QByteArray("1\r\n00:00:02,000 --> 00:00:03,000\r\nnew\r\n\r\n"));
+    }
+
     // "(结束)" as a line's text is just a text.
     void endEntryTextIsTimedLikeAnyLine()
     {
@@ -451,7 +500,8 @@ private slots:
         QTest::addColumn<double>("position");
         QTest::addColumn<QString>("shown");
         QTest::newRow("zero") << 0.0 << "00:00:00.000";
-        QTest::newRow("milliseconds 5") << 0.0625 << "00:00:00.062";
+        QTest::newRow("milliseconds 5") << 0.0055 << "00:00:00.005";
+        QTest::newRow("milliseconds 62") << 0.0625 << "00:00:00.062";
         QTest::newRow("just below a second") << 59.9999 << "00:00:59.999";
         QTest::newRow("past an hour") << 3725.5 << "01:02:05.500";
         QTest::newRow("ten hours") << 36000.0 << "10:00:00.000";
@@ -796,6 +846,11 @@ private slots:
         timeLine(f, 50.0, 51.0);
         QCOMPARE(f->DoneCount, qint64(kept + 1));
         QCOMPARE(f->LineTimes[size_t(kept + 1)].start, timingSplit(50.0));
+        QByteArray expected;
+        for (int i = 1; i <= kept; ++i)
+            expected += recordGroup(starts[i - 1], starts[i - 1] + 0.1, QStringLiteral("l%1").arg(i));
+        expected += recordGroup(50.0, 51.0, QStringLiteral("l%1").arg(kept + 1));
+        QCOMPARE(readAll(record()), expected);
     }
 
     void secondJumpBackTakesMore()
@@ -1224,17 +1279,39 @@ private slots:
         QCOMPARE(env->dialogs.messageTexts(), QStringList{kFinishedMessage});
     }
 
-    // A record that cannot be rewritten costs neither the mark nor a dialog.
-    void recordWriteFailureKeepsMark()
+    // A record that cannot be rewritten is said at its first failure in a
+    // visit; the mark is kept and the timing goes on without further boxes.
+    void recordWriteFailureSaidOncePerVisit()
     {
+        const QString diskError = QStringLiteral("磁盘写入错误!");
         QVERIFY(QDir().mkpath(record()));
-        FrmSrt_2* f = load(numbered(3));
+        QPointer<FrmSrt_2> f = load(numbered(4));
         timeLine(f, 1.0, 2.0);
-        QVERIFY(env->dialogs.calls.empty());
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{diskError});
+        QCOMPARE(lastMessage()->icon, MsgIcon::Exclamation);
+        QCOMPARE(lastMessage()->buttons, MsgButtons::Ok);
+        QCOMPARE(lastMessage()->title, QStringLiteral("Velmora"));
         QCOMPARE(f->DoneCount, qint64(1));
         QCOMPARE(f->CurrentLine, qint64(2));
         QCOMPARE(f->LineTimes[1].end, timingSplit(2.0));
         QCOMPARE(f->Label2->text(), QStringLiteral("l2"));
+        QVERIFY(f->CmdAdd->isEnabled());
+        QVERIFY(!f->CmdAdd2->isEnabled());
+
+        // Later failures of the same visit stay silent.
+        timeLine(f, 3.0, 4.0);
+        timeLine(f, 5.0, 6.0);
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{diskError});
+        QCOMPARE(f->DoneCount, qint64(3));
+        QCOMPARE(f->LineTimes[3].end, timingSplit(6.0));
+
+        // A new visit says it again.
+        QVERIFY(f->close());
+        flushDeletes();
+        QVERIFY(f.isNull());
+        f = load(numbered(3));
+        timeLine(f, 1.0, 2.0);
+        QCOMPARE(env->dialogs.messageTexts(), (QStringList{diskError, diskError}));
     }
 
     void closeReturnsWithoutQuestion()
