@@ -7,8 +7,10 @@
 #include "platform/modal.h"
 #include "window/hotkeys.h"
 #include "window/layout.h"
+#include "window/linefit.h"
 #include "window/widgets.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLinearGradient>
@@ -16,6 +18,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadialGradient>
+#include <QSessionManager>
 #include <QTimer>
 
 #include <algorithm>
@@ -29,6 +32,7 @@ const QString kStartCaption = QStringLiteral("开始");
 const QString kContinueCaption = QStringLiteral("继续");
 const QString kBadMedia = QStringLiteral("非法视频/音频文件!");
 const QString kDiskError = QStringLiteral("磁盘写入错误!");
+const QString kDiscardQuestion = QStringLiteral("计时结果尚未保存，确定要放弃吗？");
 
 const QColor kGrey(0xC0, 0xC0, 0xC0);
 const QColor kBlack(0x00, 0x00, 0x00);
@@ -106,11 +110,11 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
                        2040, 6495, 855);
     Label3 = makeLabel(this, QStringLiteral("Label3"), QString(), formFont(kHei, 18), kGrey, Qt::AlignCenter, 3720,
                        3120, 6495, 855);
-    // Lines are the user's text, never markup: a tag must neither restyle
-    // them nor make the label fetch an image.
+    LabelFont = formFont(kHei, 18);
+    // A line is shown as typed, never as markup.
     for (QLabel* l : {Label1, Label2, Label3}) {
-        l->setTextFormat(Qt::PlainText);
         l->setWordWrap(true);
+        l->setTextFormat(Qt::PlainText);
     }
     Label4 = makeLabel(this, QStringLiteral("Label4"), QStringLiteral("->"), formFont(kHei, 18), kRed,
                        Qt::AlignCenter, 3600, 2160, 375, 495);
@@ -161,6 +165,12 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
 
     Timer2->start();
     Timer_Hotkey->start();
+
+#ifndef QT_NO_SESSIONMANAGER
+    // Logging out while timing: this form is the only window, so it is the
+    // one that asks.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &FrmSrt_2::sessionEnding);
+#endif
 }
 
 QString FrmSrt_2::workFile(const QString& name) const { return workFilePath(services_.folder.path(), name); }
@@ -198,9 +208,9 @@ void FrmSrt_2::Form_Load()
     LineTimes.assign(LineTexts.size(), LineTime{});
     removeFile(tmp);
 
-    Label1->setText(QString());
-    Label2->setText(displayText(lineText(1)));
-    Label3->setText(displayText(lineText(2)));
+    setLine(Label1, QString());
+    setLine(Label2, lineText(1));
+    setLine(Label3, lineText(2));
     setTextColour(Label2, kGrey);
 
     CurrentLine = 1;
@@ -211,9 +221,47 @@ void FrmSrt_2::Form_Load()
 
 void FrmSrt_2::ShowLines()
 {
-    Label1->setText(displayText(lineText(CurrentLine - 1)));
-    Label2->setText(displayText(lineText(CurrentLine)));
-    Label3->setText(displayText(lineText(CurrentLine + 1)));
+    setLine(Label1, lineText(CurrentLine - 1));
+    setLine(Label2, lineText(CurrentLine));
+    setLine(Label3, lineText(CurrentLine + 1));
+}
+
+QString FrmSrt_2::labelLine(const QLabel* label) const
+{
+    if (label == Label1)
+        return lines_[0];
+    if (label == Label2)
+        return lines_[1];
+    if (label == Label3)
+        return lines_[2];
+    return QString();
+}
+
+void FrmSrt_2::setLine(QLabel* label, const QString& line)
+{
+    const int i = label == Label1 ? 0 : label == Label2 ? 1 : 2;
+    lines_[size_t(i)] = displayText(line);
+    fitLines();
+}
+
+// Each line label shows its whole line when it can: at the chosen size, else
+// smaller, else cut short with the whole line as its tooltip.
+void FrmSrt_2::fitLines()
+{
+    if (!Label4)
+        return;
+    // The arrow reaches into the current line's label; all three labels keep
+    // clear of it on both sides so that they stay centred alike.
+    const int reserve = qMax(0, Label4->geometry().right() + 1 - Label2->geometry().left());
+    for (int i = 0; i < 3; ++i) {
+        QLabel* label = i == 0 ? Label1 : i == 1 ? Label2 : Label3;
+        label->setContentsMargins(reserve, 0, reserve, 0);
+        const QString& line = lines_[size_t(i)];
+        const LineFit fit = fitLine(line, LabelFont, label->contentsRect().size());
+        label->setFont(fit.font);
+        label->setText(fit.shown);
+        label->setToolTip(fit.elided ? line : QString());
+    }
 }
 
 void FrmSrt_2::MarkStart()
@@ -253,9 +301,9 @@ void FrmSrt_2::MarkEnd()
     // A failed rewrite of the record must not cost the mark nor stop the
     // timing; the next end mark writes the whole record again.
     const bool written = timedLines_.write(workFile(kMakeSrt2Tmp), LineTexts, LineTimes, DoneCount);
-    Label1->setText(Label2->text());
-    Label2->setText(Label3->text());
-    Label3->setText(displayText(lineText(CurrentLine + 1)));
+    lines_[0] = lines_[1];
+    lines_[1] = lines_[2];
+    setLine(Label3, lineText(CurrentLine + 1));
     setTextColour(Label2, kGrey);
     // Said once a visit: a box at every F10 would bury the marking.
     if (!written && !recordFailureShown_) {
@@ -441,21 +489,19 @@ void FrmSrt_2::chooseFont()
     CommonDialog3.flags = 259;
     CommonDialog3.strikethru = false;
     CommonDialog3.underline = false;
-    CommonDialog3.fontName = Label2->font().family();
-    CommonDialog3.fontSize = Label2->font().pointSizeF();
+    // The chosen font, not the size a long line happens to be shown at.
+    CommonDialog3.fontName = LabelFont.family();
+    CommonDialog3.fontSize = LabelFont.pointSizeF();
     // A cancel leaves the state as prepared, so the labels get it back
     // unchanged apart from the bold and italic the dialog last held.
     services_.dialogs.showFont(this, CommonDialog3);
-    for (QLabel* label : {Label1, Label2, Label3}) {
-        QFont f = label->font();
-        if (!CommonDialog3.fontName.isEmpty())
-            f.setFamily(CommonDialog3.fontName);
-        if (CommonDialog3.fontSize > 0)
-            f.setPointSizeF(CommonDialog3.fontSize);
-        f.setBold(CommonDialog3.bold);
-        f.setItalic(CommonDialog3.italic);
-        label->setFont(f);
-    }
+    if (!CommonDialog3.fontName.isEmpty())
+        LabelFont.setFamily(CommonDialog3.fontName);
+    if (CommonDialog3.fontSize > 0)
+        LabelFont.setPointSizeF(CommonDialog3.fontSize);
+    LabelFont.setBold(CommonDialog3.bold);
+    LabelFont.setItalic(CommonDialog3.italic);
+    fitLines();
 }
 
 void FrmSrt_2::finish()
@@ -483,13 +529,48 @@ void FrmSrt_2::finish()
         services_.dialogs.message(this, kDiskError, MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     }
+    SrtSaved = true;
     removeFile(workFile(kMakeSrt2Tmp));
     services_.dialogs.message(this, QStringLiteral("保存成功！"), MsgIcon::Information, MsgButtons::Ok);
     close();
 }
 
+bool FrmSrt_2::hasUnsavedMarks() const
+{
+    // A one-line text finishes at its first end mark without counting it.
+    return !SrtSaved && (DoneCount > 0 || (timingFinished() && LineCount > 0));
+}
+
+bool FrmSrt_2::confirmLeave()
+{
+    if (leaveAgreed_ || !hasUnsavedMarks())
+        return true;
+    if (services_.dialogs.message(this, kDiscardQuestion, MsgIcon::Exclamation, MsgButtons::YesNo, kAppTitle) !=
+        MsgResult::Yes)
+        return false;
+    leaveAgreed_ = true;
+    return true;
+}
+
+void FrmSrt_2::sessionEnding(QSessionManager& manager)
+{
+#ifndef QT_NO_SESSIONMANAGER
+    if (leaveAgreed_ || !hasUnsavedMarks() || !manager.allowsInteraction())
+        return;
+    const bool leave = confirmLeave();
+    manager.release();
+    if (!leave)
+        manager.cancel();
+#else
+    Q_UNUSED(manager);
+#endif
+}
+
 bool FrmSrt_2::unload()
 {
+    // Asked first: a refused close leaves timers and player as they were.
+    if (!confirmLeave())
+        return false;
     // No tick may act on a form that is going away.
     Timer1->stop();
     Timer2->stop();
@@ -498,6 +579,10 @@ bool FrmSrt_2::unload()
     return true;
 }
 
-void FrmSrt_2::onResize() { ResizeControls(this); }
+void FrmSrt_2::onResize()
+{
+    ResizeControls(this);
+    fitLines();
+}
 
 } // namespace velmora

@@ -4,10 +4,13 @@
 #include "platform/services.h"
 #include "window/form.h"
 
+#include <QFont>
 #include <QString>
+#include <array>
 #include <vector>
 
 class QLabel;
+class QSessionManager;
 class QPushButton;
 class QTimer;
 
@@ -26,10 +29,10 @@ public:
     QLabel* Lbl1;
     QLabel* LblNow;
     MediaPlayer* MediaPlayer1;
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label4;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
     QPushButton* CmdOpenMedia;
     QPushButton* CmdAdd;
     QPushButton* CmdAdd2;
@@ -56,6 +59,11 @@ public:
     double LastPosition = 0;
     // The font dialog keeps its state between uses (bold and italic survive a cancel).
     FontDialogState CommonDialog3;
+    // The font chosen for the three line labels; a long line may be shown
+    // smaller than this, but the choice itself stays.
+    QFont LabelFont;
+    // The SRT file has been written; leaving then loses nothing.
+    bool SrtSaved = false;
 
     // Set by the end mark that runs past the last line; with no lines at all
     // that is the first one.
@@ -68,6 +76,13 @@ public:
     void MarkStart();
     void MarkEnd();
     void ShowLines();
+    // The whole line a line label stands for (its shown text may be cut short).
+    QString labelLine(const QLabel* label) const;
+
+    // True when leaving now would throw away end marks that no SRT file holds.
+    bool hasUnsavedMarks() const;
+    // Asks before unsaved marks are thrown away; true when the form may go.
+    bool confirmLeave();
 
     // Transport.
     void openMedia();
@@ -102,10 +117,17 @@ private:
     void ensureSlots(qint64 count);
     QString workFile(const QString& name) const;
     void playbackFailed();
+    void setLine(QLabel* label, const QString& line);
+    void fitLines();
+    void sessionEnding(QSessionManager& manager);
 
     Services services_;
     TimedLinesFile timedLines_;
     bool recordFailureShown_ = false;
+    // The whole lines behind Label1, Label2 and Label3.
+    std::array<QString, 3> lines_;
+    // The user already agreed to throw the marks away.
+    bool leaveAgreed_ = false;
 };
 
 } // namespace velmora

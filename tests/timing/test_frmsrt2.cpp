@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -16,6 +17,8 @@
 
 using namespace velmora;
 using namespace velmora::test;
+
+Q_DECLARE_METATYPE(velmora::MsgResult)
 
 namespace {
 
@@ -28,6 +31,7 @@ const QColor kBlack(0, 0, 0);
 const QColor kRed(0xFF, 0, 0);
 
 const QString kEnd = QStringLiteral("(结束)");
+const QString kDiscardQuestion = QStringLiteral("计时结果尚未保存，确定要放弃吗？");
 const QString kFinishedMessage = QStringLiteral("SRT字幕文件制作完成，请单击“完成”按钮以保存");
 const QString kInsertMessage =
     QStringLiteral("请输入要在当前行后添加的字幕") + QLatin1Char('\n') + QStringLiteral("如需添加空行请输入“<BR>”");
@@ -41,6 +45,27 @@ QByteArray recordGroup(double start, double end, const QString& text)
         for (qint64 part : {qint64(t.hours), qint64(t.minutes), qint64(t.seconds), qint64(t.milliseconds)})
             out += ' ' + QByteArray::number(part) + " \r\n";
     return out + text.toLatin1() + "\r\n";
+}
+
+// How far the timing has come when the form is closed.
+enum Marks { NoMarks, StartOnly, Marked, OneLineFinished, Finished, SaveFailed, Saved };
+
+// A Chinese subtitle line of `n` characters.
+QString longLine(int n)
+{
+    const QString source = QStringLiteral("今天我们一起去看看山那边的小村庄，听说那里的秋天特别美丽，树叶都变成了金黄色。");
+    QString out;
+    while (out.size() < n)
+        out += source;
+    return out.left(n);
+}
+
+// Where a word-wrapping label draws its text, in its form's coordinates.
+QRectF textArea(const QLabel* l)
+{
+    const QFontMetricsF fm(l->font());
+    return fm.boundingRect(QRectF(l->contentsRect()), int(l->alignment()) | Qt::TextWordWrap, l->text())
+        .translated(l->pos());
 }
 
 QStringList numbered(int n)
@@ -1305,13 +1330,14 @@ private slots:
         QCOMPARE(f->DoneCount, qint64(3));
         QCOMPARE(f->LineTimes[3].end, timingSplit(6.0));
 
-        // A new visit says it again.
+        // A new visit says it again (leaving first gives up the unsaved marks).
+        env->dialogs.answerMessage(MsgResult::Yes);
         QVERIFY(f->close());
         flushDeletes();
         QVERIFY(f.isNull());
         f = load(numbered(3));
         timeLine(f, 1.0, 2.0);
-        QCOMPARE(env->dialogs.messageTexts(), (QStringList{diskError, diskError}));
+        QCOMPARE(env->dialogs.messageTexts(), (QStringList{diskError, kDiscardQuestion, diskError}));
     }
 
     void closeReturnsWithoutQuestion()
@@ -1319,14 +1345,246 @@ private slots:
         QPointer<FrmSrt_2> f = load(numbered(3));
         QSignalSpy menu(f.data(), &FrmSrt_2::mainMenuRequested);
         timeLine(f, 1.0, 2.0);
+        env->dialogs.answerMessage(MsgResult::Yes);  // the unsaved marks are given up
         QVERIFY(f->close());
         QCOMPARE(menu.count(), 1);
-        QVERIFY(env->dialogs.calls.empty());
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{kDiscardQuestion});
         QVERIFY(!f->Timer2->isActive());
         QVERIFY(!f->Timer_Hotkey->isActive());
         flushDeletes();
         QVERIFY(f.isNull());
         QVERIFY(QFile::exists(record()));
+    }
+
+    void leaving_data()
+    {
+        QTest::addColumn<int>("marks");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<MsgResult>("answer");
+        QTest::newRow("no marks") << int(NoMarks) << false << MsgResult::Yes;
+        QTest::newRow("a start mark only") << int(StartOnly) << false << MsgResult::Yes;
+        QTest::newRow("marks, yes") << int(Marked) << true << MsgResult::Yes;
+        QTest::newRow("marks, no") << int(Marked) << true << MsgResult::No;
+        QTest::newRow("one line finished, yes") << int(OneLineFinished) << true << MsgResult::Yes;
+        QTest::newRow("one line finished, no") << int(OneLineFinished) << true << MsgResult::No;
+        QTest::newRow("finished, no") << int(Finished) << true << MsgResult::No;
+        QTest::newRow("save failed, yes") << int(SaveFailed) << true << MsgResult::Yes;
+        QTest::newRow("save failed, no") << int(SaveFailed) << true << MsgResult::No;
+        QTest::newRow("saved") << int(Saved) << false << MsgResult::Yes;
+    }
+
+    // Closing with end marks no SRT file holds asks first; No leaves the
+    // form exactly as it was.
+    void leaving()
+    {
+        QFETCH(int, marks);
+        QFETCH(bool, asked);
+        QFETCH(MsgResult, answer);
+
+        QPointer<FrmSrt_2> f = load(marks == OneLineFinished ? QStringList{QStringLiteral("a")} : numbered(3));
+        QSignalSpy menu(f.data(), &FrmSrt_2::mainMenuRequested);
+        openMedia(f);
+        f->CmdStart->click();
+        if (marks == StartOnly) {
+            clock(f, 1.0);
+            f9(f);
+        } else if (marks != NoMarks) {
+            timeLine(f, 1.0, 2.0);
+            if (marks != Marked && marks != OneLineFinished) {
+                timeLine(f, 3.0, 4.0);
+                timeLine(f, 5.0, 6.0);
+            }
+        }
+        if (marks == SaveFailed || marks == Saved) {
+            const QString dest = work(marks == Saved ? QStringLiteral("out.srt") : QStringLiteral("missing/out.srt"));
+            env->dialogs.answerSave(dest);
+            f->CmdFinish->click();
+        }
+        if (marks == Saved) {
+            // The save itself closes the form, without a question.
+            flushDeletes();
+            QVERIFY(f.isNull());
+            QCOMPARE(menu.count(), 1);
+            QVERIFY(!env->dialogs.messageTexts().contains(kDiscardQuestion));
+            return;
+        }
+
+        const qint64 current = f->CurrentLine;
+        const qint64 done = f->DoneCount;
+        const QString shown = f->Label2->text();
+        const bool clockOn = f->Timer1->isActive();
+        const QStringList playerCalls = player()->calls;
+        env->dialogs.calls.clear();
+        if (asked)
+            env->dialogs.answerMessage(answer);
+
+        const bool closed = f->close();
+
+        if (!asked) {
+            QVERIFY(closed);
+            QVERIFY(env->dialogs.calls.empty());
+            QCOMPARE(menu.count(), 1);
+            return;
+        }
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{kDiscardQuestion});
+        const DialogCall* question = lastMessage();
+        QCOMPARE(question->icon, MsgIcon::Exclamation);
+        QCOMPARE(question->buttons, MsgButtons::YesNo);
+        QCOMPARE(question->title, QStringLiteral("Velmora"));
+        if (answer == MsgResult::Yes) {
+            QVERIFY(closed);
+            QCOMPARE(menu.count(), 1);
+            flushDeletes();
+            QVERIFY(f.isNull());
+            return;
+        }
+        QVERIFY(!closed);
+        flushDeletes();
+        QVERIFY(f);
+        QVERIFY(f->isVisible());
+        QCOMPARE(menu.count(), 0);
+        QCOMPARE(f->CurrentLine, current);
+        QCOMPARE(f->DoneCount, done);
+        QCOMPARE(f->Label2->text(), shown);
+        QCOMPARE(f->Timer1->isActive(), clockOn);
+        QVERIFY(f->Timer2->isActive());
+        QVERIFY(f->Timer_Hotkey->isActive());
+        QCOMPARE(player()->calls, playerCalls);
+
+        // Asked again on the next close, and Yes then lets it go.
+        env->dialogs.answerMessage(MsgResult::Yes);
+        QVERIFY(f->close());
+        QCOMPARE(env->dialogs.messageTexts(), (QStringList{kDiscardQuestion, kDiscardQuestion}));
+        QCOMPARE(menu.count(), 1);
+    }
+
+    // Leaving the program while timing reaches this form as a quit request:
+    // the same question, and No keeps the program running.
+    void quitRequestAsks()
+    {
+        QPointer<FrmSrt_2> f = load(numbered(3));
+        timeLine(f, 1.0, 2.0);
+        env->dialogs.answerMessage(MsgResult::No);
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{kDiscardQuestion});
+        flushDeletes();
+        QVERIFY(f);
+        QVERIFY(f->isVisible());
+
+        env->dialogs.answerMessage(MsgResult::Yes);
+        QCoreApplication::sendEvent(qApp, &quit);
+        flushDeletes();
+        QVERIFY(f.isNull());
+        QCOMPARE(env->dialogs.messageTexts(), (QStringList{kDiscardQuestion, kDiscardQuestion}));
+    }
+
+    void longLines_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("maximised");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<bool>("chosenSize");
+        QTest::newRow("short, designed") << 12 << false << true << true;
+        QTest::newRow("65 characters, designed") << 65 << false << true << false;
+        QTest::newRow("200 characters, designed") << 200 << false << false << false;
+        QTest::newRow("50 characters, maximised") << 50 << true << true << true;
+        QTest::newRow("65 characters, maximised") << 65 << true << true << false;
+        QTest::newRow("300 characters, maximised") << 300 << true << false << false;
+    }
+
+    // A long line is shown whole where it can be (smaller if need be),
+    // otherwise cut short with the whole line as the tooltip; the text stays
+    // inside its label and clear of the arrow, in every label it passes.
+    void longLines()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, maximised);
+        QFETCH(bool, whole);
+        QFETCH(bool, chosenSize);
+
+        const QString line = longLine(length);
+        FrmSrt_2* f = load({line, QStringLiteral("b"), QStringLiteral("c")});
+        if (maximised)
+            f->resize(1280, 1024);
+        QCOMPARE(f->LabelFont.pointSizeF(), 18.0);
+
+        auto check = [&](QLabel* l) {
+            QCOMPARE(f->labelLine(l), line);
+            QCOMPARE(l->text() == line, whole);
+            QCOMPARE(l->font().pointSizeF() == 18.0, chosenSize);
+            QVERIFY(l->font().pointSizeF() >= 9);
+            QCOMPARE(l->font().family(), f->LabelFont.family());
+            if (whole) {
+                QVERIFY(l->toolTip().isEmpty());
+            } else {
+                QCOMPARE(l->toolTip(), line);
+                QVERIFY(l->text().endsWith(QStringLiteral("…")));
+                QVERIFY(line.startsWith(l->text().chopped(1)));
+            }
+            const QRectF text = textArea(l);
+            QVERIFY2(QRectF(l->geometry()).contains(text), qPrintable(l->objectName()));
+            QVERIFY2(!text.intersects(QRectF(f->Label4->geometry())), qPrintable(l->objectName()));
+            const QFontMetricsF fm(l->font());
+            QVERIFY(text.height() < 2.5 * fm.lineSpacing());
+        };
+        check(f->Label2);
+        // The line moves up with an end mark and is fitted there alike.
+        timeLine(f, 1.0, 2.0);
+        check(f->Label1);
+        QCOMPARE(f->Label2->text(), QStringLiteral("b"));
+        QCOMPARE(f->Label2->font().pointSizeF(), 18.0);
+    }
+
+    // The labels follow the form's size: enlarged, a long line gets back
+    // its chosen size; back at the designed size it is smaller again.
+    void longLineRefitsOnResize()
+    {
+        const QString line = longLine(50);
+        FrmSrt_2* f = load({line, QStringLiteral("b")});
+        const QSize designed = f->size();
+        const double small = f->Label2->font().pointSizeF();
+        QVERIFY(small < 18);
+        f->resize(1280, 1024);
+        QCOMPARE(f->Label2->font().pointSizeF(), 18.0);
+        QVERIFY(!textArea(f->Label2).intersects(QRectF(f->Label4->geometry())));
+        f->resize(designed);
+        QCOMPARE(f->Label2->font().pointSizeF(), small);
+        QCOMPARE(f->Label2->text(), line);
+    }
+
+    // The font dialog starts from, and stores, the chosen font, not the
+    // smaller size a long line is shown at.
+    void fontChoiceWithLongLine()
+    {
+        const QString line = longLine(65);
+        FrmSrt_2* f = load({QStringLiteral("a"), line});
+        FontDialogState chosen;
+        chosen.fontName = kKai;
+        chosen.fontSize = 24;
+        env->dialogs.answerFont(chosen);
+        f->CmdFont->click();
+        QCOMPARE(f->LabelFont.family(), kKai);
+        QCOMPARE(f->LabelFont.pointSizeF(), 24.0);
+        QCOMPARE(f->Label2->font().pointSizeF(), 24.0);
+        QVERIFY(f->Label3->font().pointSizeF() < 24);
+        QCOMPARE(f->Label3->font().family(), kKai);
+        QCOMPARE(f->Label3->text(), line);
+
+        env->dialogs.answerFont(std::nullopt);
+        f->CmdFont->click();
+        QCOMPARE(f->CommonDialog3.fontSize, 24.0);
+        QCOMPARE(f->LabelFont.pointSizeF(), 24.0);
+        QVERIFY(f->Label3->font().pointSizeF() < 24);
+    }
+
+    // A line is text, never markup.
+    void linesArePlainText()
+    {
+        FrmSrt_2* f = load({QStringLiteral("<b>a</b>")});
+        for (QLabel* l : {f->Label1, f->Label2, f->Label3})
+            QCOMPARE(l->textFormat(), Qt::PlainText);
+        QCOMPARE(f->Label2->text(), QStringLiteral("<b>a</b>"));
     }
 
     // No fixed ceiling on the number of lines.

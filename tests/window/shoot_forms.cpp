@@ -1,6 +1,6 @@
 // Screenshots of the two sizable forms at their designed size and stretched
-// to the screen, and of the main menu with a focused button, for the docs.
-// Run under Xvfb:
+// to the screen, of the main menu with a focused button and of the timing
+// form with a long current line, for the docs. Run under Xvfb:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./shoot_forms <docs folder>
 #include "app/frmmain.h"
 #include "dictation/frmlrcmake2.h"
@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -69,6 +70,24 @@ bool shootMenuFocus(const QString& folder)
     return ok;
 }
 
+// The timing form at its designed size while a long line is being timed.
+bool shootLongLine(const Services& services, const QString& folder)
+{
+    auto* form = new FrmSrt_2(services);
+    form->MarkStart();
+    form->MarkEnd();
+    form->MarkStart();
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form))
+        return false;
+    settle(form, form->size());
+    const bool ok = form->grab().save(QDir(folder).filePath(QStringLiteral("frmsrt2-long-line.png")));
+    std::printf("frmsrt2-long-line: %dx%d, current line at %.1f pt\n", form->width(), form->height(),
+                form->Label2->font().pointSizeF());
+    form->discard();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -88,6 +107,13 @@ int main(int argc, char** argv)
     writeLineList(workFilePath(env.folder.path(), kMakeSrtTmp),
                   {QStringLiteral("第一行字幕"), QStringLiteral("第二行字幕，正在计时"), QStringLiteral("第三行字幕")});
     bool ok = shoot(new FrmSrt_2(services), folder, QStringLiteral("frmsrt2"));
+
+    // A 65-character current line between two short ones.
+    writeLineList(workFilePath(env.folder.path(), kMakeSrtTmp),
+                  {QStringLiteral("第一行字幕"),
+                   QStringLiteral("这一行字幕特别长，一共有六十五个字：今天我们一起去看看山那边的小村庄，听说那里的秋天特别美丽，树叶都变成了金黄色，真的是很好看啊。"),
+                   QStringLiteral("第三行字幕")});
+    ok = shootLongLine(services, folder) && ok;
 
     auto* capture = new FrmLrcMake_2(services, QString(), QStringLiteral("none"));
     capture->ForwardExit = true;
