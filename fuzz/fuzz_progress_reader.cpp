@@ -35,6 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // the largest double, which rounds up past it) they need not come back.
     if (std::fabs(read.position) > 1e300)
         return 0;
+    // Broken bytes in the path come back as U+FFFD, four bytes each: such a
+    // path may grow past what the reader takes, and the save refuses it.
+    if (progressMediaPathProblem(read.mediaPath) != MediaPathProblem::None)
+        return 0;
     const qint64 count = leadingWholeNumber(read.countText);
     const ProgressData again =
         parseProgress(progressFileBytes(read.mediaPath, count, read.position, entryLines));
