@@ -5,25 +5,12 @@
 #include "dictation/frmlrcmake2.h"
 #include "formats/progress.h"
 #include "formats/srt.h"
-#include "formats/textfile.h"
 #include "platform/dialogs.h"
 #include "platform/mediaplayer.h"
 
 #include <QLineEdit>
 
 namespace velmora {
-
-namespace {
-
-// True when the file names the dictation kind, whatever follows: its errors
-// are then met only after the capture form has been prepared.
-bool namesDictationKind(const QByteArray& bytes)
-{
-    const QStringList lines = splitLines(decodeGbk(bytes));
-    return !lines.isEmpty() && leadingWholeNumber(lines.constFirst()) == 2;
-}
-
-} // namespace
 
 void resumeDictation(Navigator& nav)
 {
@@ -41,8 +28,7 @@ void resumeDictation(Navigator& nav)
         status->setText(QStringLiteral("none"));
     };
 
-    const std::optional<QByteArray> bytes = readFileBytes(*name);
-    const ProgressData data = bytes ? parseProgress(*bytes) : ProgressData{};
+    const ProgressData data = readProgressFile(*name);
 
     if (data.kind == ProgressData::Kind::Timing) {
         // Reserved for the timing workflow, which restores nothing.
@@ -50,7 +36,7 @@ void resumeDictation(Navigator& nav)
         status->setText(QStringLiteral("none"));
         return;
     }
-    if (data.kind == ProgressData::Kind::FormatError && !(bytes && namesDictationKind(*bytes))) {
+    if (data.kind == ProgressData::Kind::FormatError && !data.namesDictation) {
         formatError();
         return;
     }
@@ -74,7 +60,7 @@ void resumeDictation(Navigator& nav)
     form->TxtLrclineIn->setText(data.countText);
     player->setCurrentPosition(data.position);
 
-    if (!rebuildSrtTmp(srtTmpPath(services.folder.path()), data.entryLines)) {
+    if (!rebuildSrtTmp(srtTmpPath(services.folder.path()), data.entryBytes)) {
         form->discard();
         formatError();
         return;

@@ -5,6 +5,7 @@
 #include "formats/progress.h"
 #include "formats/textfile.h"
 #include "formats/timecode.h"
+#include "formats/workfiles.h"
 #include "platform/dialogs.h"
 #include "platform/fonts.h"
 #include "platform/mediaplayer.h"
@@ -299,11 +300,28 @@ void FrmLrcMake_2::CmdNext_Click()
 void FrmLrcMake_2::CmdSave_Click()
 {
     MediaPlayer1->pause();
+    // A path the resume could not read back is refused before anything is chosen.
+    switch (progressMediaPathProblem(MediaPlayer1->url())) {
+    case MediaPathProblem::LineBreak:
+        services_.dialogs.message(this, QStringLiteral("音、视频文件的路径中含有换行符，无法保存进度！"), MsgIcon::Exclamation,
+                                  MsgButtons::Ok);
+        return;
+    case MediaPathProblem::TooLong:
+        services_.dialogs.message(this, QStringLiteral("音、视频文件的路径过长，无法保存进度！"), MsgIcon::Exclamation,
+                                  MsgButtons::Ok);
+        return;
+    case MediaPathProblem::None:
+        break;
+    }
     const std::optional<QString> name = services_.dialogs.showSave(
         this, FileDialogRequest{QStringLiteral("请选择进度文件保存位置"), QStringLiteral("Velmora 进度文件 (*.wz)|*.wz"),
                                 false});
     if (!name || name->isEmpty())
         return;
+    if (isWorkFile(*name, services_.folder.path())) {
+        services_.dialogs.message(this, kWorkFileRefused, MsgIcon::Exclamation, MsgButtons::Ok);
+        return;
+    }
     // Everything appended so far must be in srt.tmp before it is read.
     workFile_.close();
     const bool saved = saveProgress(*name, MediaPlayer1->url(), EntryCount, MediaPlayer1->currentPosition(), srtTmp());

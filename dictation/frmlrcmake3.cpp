@@ -54,6 +54,10 @@ void FrmLrcMake_3::CmdFinish_Click()
         services_.dialogs.message(this, QStringLiteral("请选择SRT文件保存位置！"), MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     }
+    if (isWorkFile(destination, services_.folder.path())) {
+        services_.dialogs.message(this, kWorkFileRefused, MsgIcon::Exclamation, MsgButtons::Ok);
+        return;
+    }
     const QString srtTmp = srtTmpPath(services_.folder.path());
     // The work file is the only copy of the dictation: it goes only once the
     // SRT file is complete.

@@ -50,7 +50,7 @@ bool copySrtTmp(const QString& srtTmp, const QString& destination)
     const auto bytes = readFileBytes(srtTmp);
     if (!bytes)
         return false;
-    return writeFileAtomic(destination, copyLines(*bytes));
+    return writeUserFile(destination, copyLines(*bytes));
 }
 
 bool WorkFileStream::open(const QString& path, bool truncate)

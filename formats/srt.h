@@ -20,7 +20,8 @@ QByteArray dictationEntry(qint64 number, float startMark, float endMark, const Q
 QString srtTmpPath(const QString& folder);
 
 // Copies srt.tmp line by line, unchanged, to `destination` (replaced only once
-// the copy is complete). Does not delete the source. False on any failure.
+// the copy is complete, or in place where no file can be created beside it).
+// Does not delete the source. False on any failure.
 bool copySrtTmp(const QString& srtTmp, const QString& destination);
 
 // The dictation work-file stream: srt.tmp held open for appending. Each entry

@@ -87,6 +87,27 @@ QByteArray encodeCodePoint(const QString& cp)
     return encodeWith("GB18030", QString(QChar(QChar::ReplacementCharacter)), &ok);
 }
 
+// Character by character: GBK where it holds the character, else GB18030.
+QByteArray encodeSlowly(const QString& text)
+{
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text[i];
+        if (c.unicode() < 0x80) {
+            out += static_cast<char>(c.unicode());
+            ++i;
+            continue;
+        }
+        qsizetype len = 1;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            len = 2;
+        out += encodeCodePoint(text.sliced(i, len));
+        i += len;
+    }
+    return out;
+}
+
 // Rough power of ten of a plain decimal number such as "0.00012e-400": only
 // its sign matters, to tell an overflow from an underflow.
 qint64 decimalMagnitude(const QByteArray& number)
@@ -124,25 +145,40 @@ QByteArray encodeGbk(const QString& text)
 {
     bool ok = false;
     QByteArray whole = encodeWith("GBK", text, &ok);
-    if (ok && decodeGbk(whole) == text)
+    const QString back = decodeGbk(whole);
+    if (ok && back == text)
         return whole;
 
+    // The converter substitutes a byte for what it cannot map and keeps every
+    // LF, so the text, its bytes and their decoding still line up line by
+    // line: only the lines that did not come back unchanged take the slow way.
     QByteArray out;
-    out.reserve(text.size() * 2);
-    for (qsizetype i = 0; i < text.size();) {
-        const QChar c = text[i];
-        if (c.unicode() < 0x80) {
-            out += static_cast<char>(c.unicode());
-            ++i;
-            continue;
+    out.reserve(whole.size() + 16);
+    qsizetype t = 0, k = 0, w = 0; // line starts in text, back and whole
+    for (;;) {
+        qsizetype te = text.indexOf(QLatin1Char('\n'), t);
+        qsizetype ke = back.indexOf(QLatin1Char('\n'), k);
+        qsizetype we = whole.indexOf('\n', w);
+        if ((te < 0) != (ke < 0) || (te < 0) != (we < 0))
+            return encodeSlowly(text); // the lines did not line up after all
+        const bool last = te < 0;
+        if (last) {
+            te = text.size();
+            ke = back.size();
+            we = whole.size();
         }
-        qsizetype len = 1;
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            len = 2;
-        out += encodeCodePoint(text.sliced(i, len));
-        i += len;
+        const QStringView line = QStringView(text).sliced(t, te - t);
+        if (line == QStringView(back).sliced(k, ke - k))
+            out.append(whole.constData() + w, we - w);
+        else
+            out += encodeSlowly(line.toString());
+        if (last)
+            return out;
+        out += '\n';
+        t = te + 1;
+        k = ke + 1;
+        w = we + 1;
     }
-    return out;
 }
 
 QString decodeGbk(const QByteArray& bytes)
@@ -216,15 +252,35 @@ QByteArray copyLines(const QByteArray& bytes)
 {
     QByteArray out;
     out.reserve(bytes.size() + 2);
-    for (const QByteArray& line : splitByteLines(bytes)) {
-        out += line;
+    qsizetype start = 0;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (bytes[i] != '\r')
+            continue;
+        out.append(bytes.constData() + start, i - start);
+        out += "\r\n";
+        if (i + 1 < n && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n) {
+        out.append(bytes.constData() + start, n - start);
         out += "\r\n";
     }
     return out;
 }
 
+bool isRegularFile(const QString& path)
+{
+    // Decided before any open: opening a FIFO waits for a writer, and a
+    // device such as /dev/zero never ends.
+    return QFileInfo(path).isFile();
+}
+
 std::optional<QByteArray> readFileBytes(const QString& path)
 {
+    if (!isRegularFile(path))
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -252,14 +308,29 @@ QByteArray joinLines(const QStringList& lines)
     return encodeGbk(text);
 }
 
-bool writeFileAtomic(const QString& path, const QByteArray& bytes)
+namespace {
+
+bool saveWhole(const QString& path, const QByteArray& bytes, bool directFallback)
 {
     QSaveFile file(path);
+    file.setDirectWriteFallback(directFallback);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     if (file.write(bytes) != bytes.size())
-        return false; // the unfinished copy is discarded, the old file stays
+        return false; // the unfinished copy is discarded (written in place: cut short)
     return file.commit();
+}
+
+} // namespace
+
+bool writeFileAtomic(const QString& path, const QByteArray& bytes)
+{
+    return saveWhole(path, bytes, false);
+}
+
+bool writeUserFile(const QString& path, const QByteArray& bytes)
+{
+    return saveWhole(path, bytes, true);
 }
 
 bool writeTextLines(const QString& path, const QStringList& lines)

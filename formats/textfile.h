@@ -23,7 +23,11 @@ QList<QByteArray> splitByteLines(const QByteArray& bytes);
 // Every line of the bytes, unchanged, each followed by CR LF.
 QByteArray copyLines(const QByteArray& bytes);
 
-// Whole file as bytes; std::nullopt when it cannot be opened or read.
+// True when `path` is a regular file (or a link to one), found without opening it.
+bool isRegularFile(const QString& path);
+
+// Whole file as bytes; std::nullopt when it is not a regular file or cannot be
+// opened or read.
 std::optional<QByteArray> readFileBytes(const QString& path);
 
 // Reads and decodes a whole GBK text file into lines.
@@ -35,6 +39,11 @@ QByteArray joinLines(const QStringList& lines);
 // Replaces `path` with `bytes` only once the new content is complete and on
 // disk. False when anything fails; the old file then stays whole.
 bool writeFileAtomic(const QString& path, const QByteArray& bytes);
+
+// For a file the user chose: as writeFileAtomic, but where no file can be
+// created beside it (a folder the user may not write), the file itself is
+// overwritten in place.
+bool writeUserFile(const QString& path, const QByteArray& bytes);
 
 // Writes lines (CR LF after each, GBK) through writeFileAtomic.
 bool writeTextLines(const QString& path, const QStringList& lines);

@@ -2,6 +2,7 @@
 
 #include "formats/textfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -19,6 +20,57 @@ QString workFilePath(const QString& folder, const QString& name)
     if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
         return folder + name;
     return folder + QLatin1Char('/') + name;
+}
+
+namespace {
+
+// The folder's canonical path when it exists, else its cleaned absolute one.
+QString settledFolder(const QString& folder)
+{
+    const QFileInfo info(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+#ifdef Q_OS_WIN
+constexpr Qt::CaseSensitivity kNameCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity kNameCase = Qt::CaseSensitive;
+#endif
+
+bool sameFileOnDisk(const QString& a, const QString& b)
+{
+    std::error_code ec;
+    const bool same = std::filesystem::equivalent(std::filesystem::path(QFile::encodeName(a).toStdString()),
+                                                  std::filesystem::path(QFile::encodeName(b).toStdString()), ec);
+    return !ec && same;
+}
+
+} // namespace
+
+bool isWorkFile(const QString& destination, const QString& workFolder)
+{
+    if (destination.isEmpty())
+        return false;
+    const QFileInfo dest(destination);
+    const QString destFolder = settledFolder(dest.absolutePath());
+    const QString folder = settledFolder(workFolder);
+    // A link that points at a work file not yet written is caught by its target.
+    QStringList names{destFolder + QLatin1Char('/') + dest.fileName()};
+    if (dest.isSymLink()) {
+        const QFileInfo target(dest.symLinkTarget());
+        names.append(settledFolder(target.absolutePath()) + QLatin1Char('/') + target.fileName());
+    }
+    for (const QString& name : {kSrtTmp, kMakeSrtTmp, kMakeSrt2Tmp, kMakeSrtSav}) {
+        const QString work = folder + QLatin1Char('/') + name;
+        for (const QString& candidate : names) {
+            if (candidate.compare(work, kNameCase) == 0)
+                return true;
+        }
+        if (sameFileOnDisk(destination, workFilePath(workFolder, name)))
+            return true;
+    }
+    return false;
 }
 
 bool writeLineList(const QString& path, const QStringList& entries)

@@ -16,6 +16,14 @@ inline const QString kSrtTmp = QStringLiteral("srt.tmp");
 // A work file's path in the application folder, with no doubled separator.
 QString workFilePath(const QString& folder, const QString& name);
 
+// True when `destination` is one of the program's work files (srt.tmp,
+// makesrt.tmp, makesrt2.tmp, makesrt.sav) of `workFolder`, whether it exists
+// yet or not: the same canonical folder and name, or the same file on disk
+// (a hard or symbolic link to it).
+bool isWorkFile(const QString& destination, const QString& workFolder);
+// What the user is told when such a destination is refused.
+inline const QString kWorkFileRefused = QStringLiteral("不能覆盖程序的工作文件，请另选文件名！");
+
 // makesrt.sav / makesrt.tmp: one line per entry.
 bool writeLineList(const QString& path, const QStringList& entries);
 // Every line becomes one entry (as the text-entry step reads it).

@@ -514,6 +514,10 @@ void FrmSrt_2::finish()
         destination = services_.dialogs.showSave(this, req).value_or(QString());
         if (destination.isEmpty())
             return;
+        if (isWorkFile(destination, services_.folder.path())) {
+            services_.dialogs.message(this, kWorkFileRefused, MsgIcon::Exclamation, MsgButtons::Ok);
+            continue;
+        }
         QFile probe(destination);
         if (!probe.open(QIODevice::ReadOnly))
             break;  // new file
@@ -525,7 +529,7 @@ void FrmSrt_2::finish()
 
     // Nothing is lost when the write fails: the form keeps its lines and
     // marks, and makesrt2.tmp stays.
-    if (!writeFileAtomic(destination, timingSrt(LineTexts, LineTimes, LineCount))) {
+    if (!writeUserFile(destination, timingSrt(LineTexts, LineTimes, LineCount))) {
         services_.dialogs.message(this, kDiskError, MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     }

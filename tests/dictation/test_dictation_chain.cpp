@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <sys/stat.h>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -386,6 +387,11 @@ private slots:
         QTest::newRow("other marker") << QByteArray(good).replace("Subtitle Info", "subtitle info") << true;
         QTest::newRow("marker with a blank") << QByteArray(good).replace("Info", "Info ") << true;
         QTest::newRow("ends before the marker") << QByteArray(" 2\r\n/m.mp4\r\n 0 \r\n 2 \r\n") << true;
+        QTest::newRow("count below 0") << progressHeader("/m.mp4", "-1 ", " 75.5 ") << true;
+        QTest::newRow("count above 10^9") << progressHeader("/m.mp4", " 1000000001 ", " 75.5 ") << true;
+        QTest::newRow("count 1E+30") << progressHeader("/m.mp4", " 1E+30 ", " 75.5 ") << true;
+        QTest::newRow("media line past 4096 bytes") << progressHeader(QByteArray(4097, 'm'), " 2 ", " 1 ") << true;
+        QTest::newRow("zeros without a line end") << QByteArray(100000, '\0') << false;
     }
 
     void formatErrors()
@@ -425,13 +431,17 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("no such file") << QStringLiteral("missing.wz");
         QTest::newRow("a folder") << QStringLiteral("folder.wz");
+        // Neither is opened: one waits for a writer, the other never ends.
+        QTest::newRow("a FIFO nobody writes to") << QStringLiteral("pipe.wz");
+        QTest::newRow("a device without end") << QStringLiteral("/dev/zero");
     }
 
     void unreadableFileIsFormatError()
     {
         QFETCH(QString, name);
         QDir(env->folder.path()).mkdir(QStringLiteral("folder.wz"));
-        resumeFrom(env->folder.file(name));
+        QVERIFY(::mkfifo(QFile::encodeName(env->folder.file(QStringLiteral("pipe.wz"))).constData(), 0600) == 0);
+        resumeFrom(name.startsWith(QLatin1Char('/')) ? name : env->folder.file(name));
         QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("进度文件格式错误！")});
         QCOMPARE(menu()->TxtStatus->text(), QStringLiteral("none"));
         QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmMain")});
@@ -452,6 +462,15 @@ private slots:
         QCOMPARE(statusSeen, (QStringList{"2", "none"}));
         QVERIFY(QFileInfo(srtTmp()).isDir());
         QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmMain")});
+    }
+
+    // Bytes no decoder keeps come back into srt.tmp as they were saved.
+    void resumeRebuildsSrtTmpByteForByte()
+    {
+        const QByteArray entries = entryBytes(1, "00:00:01.000 --> 00:00:02.000", "") + "x\xFF\x80y\xC4\r\n\r\n";
+        FrmLrcMake_2* f2 = resumeFrom(writeProgress(progressHeader("/m.mp4", " 1 ", " 1 ") + entries));
+        QVERIFY(f2);
+        QCOMPARE(readAll(srtTmp()), entries);
     }
 
     // A media file that moved does not spoil the resume.

@@ -2,9 +2,13 @@
 // saving the SRT file.
 #include "dictation/frmlrcmake1.h"
 #include "dictation/frmlrcmake3.h"
+#include "platform/qtdialogs.h"
 #include "tests/support/fakes.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -339,6 +343,80 @@ private slots:
         QCOMPARE(back.count(), 1);
         flushDeletes();
         QVERIFY(!form);
+    }
+
+    void finishRefusesWorkFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("srt.tmp itself") << QStringLiteral("srt.tmp");
+        QTest::newRow("srt.tmp with dot segments") << QStringLiteral("sub/../srt.tmp");
+        QTest::newRow("makesrt2.tmp, not on disk") << QStringLiteral("makesrt2.tmp");
+    }
+
+    // Nothing is written or deleted and the form stays for another name.
+    void finishRefusesWorkFile()
+    {
+        QFETCH(QString, name);
+        writeAll(srtTmp(), kWork);
+        QVERIFY(QDir(env->folder.path()).mkdir(QStringLiteral("sub")));
+        auto* f = make<FrmLrcMake_3>();
+        QSignalSpy back(f, &FrmLrcMake_3::mainMenuRequested);
+        f->TxtFile->setText(env->folder.file(name));
+
+        f->CmdFinish->click();
+
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("不能覆盖程序的工作文件，请另选文件名！")});
+        QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
+        QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::Ok);
+        QCOMPARE(readAll(srtTmp()), kWork);
+        QCOMPARE(QDir(env->folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("srt.tmp")});
+        QCOMPARE(back.count(), 0);
+        flushDeletes();
+        QVERIFY(form);
+    }
+
+    // The real message box, offscreen: it shows the refusal as it is.
+    void finishRefusalShownByRealDialogs()
+    {
+        writeAll(srtTmp(), kWork);
+        QtDialogs dialogs;
+        Services real{env->players, dialogs, env->keys, env->folder};
+        auto* f = new FrmLrcMake_3(real);
+        form = f;
+        f->show();
+        f->TxtFile->setText(srtTmp());
+        QString shownText, shownTitle;
+        QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons shownButtons;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shownText = box->text();
+            shownTitle = box->windowTitle();
+            shownIcon = box->icon();
+            shownButtons = box->standardButtons();
+            box->button(QMessageBox::Ok)->click();
+        });
+        poll.start();
+        QTimer::singleShot(5000, [] {
+            if (auto* w = QApplication::activeModalWidget())
+                w->close();
+        });
+
+        f->CmdFinish->click();
+        poll.stop();
+
+        QCOMPARE(shownText, QStringLiteral("不能覆盖程序的工作文件，请另选文件名！"));
+        QCOMPARE(shownTitle, QStringLiteral("Velmora"));
+        QCOMPARE(shownIcon, QMessageBox::Warning);
+        QCOMPARE(shownButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(readAll(srtTmp()), kWork);
+        QVERIFY(form);
+        f->discard();
+        flushDeletes();
     }
 
     void finishWithNoEntriesGivesEmptyFile()

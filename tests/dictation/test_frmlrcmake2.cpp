@@ -898,6 +898,86 @@ private slots:
         }
     }
 
+    void saveProgressRefusesWorkFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("srt.tmp") << "srt.tmp";
+        QTest::newRow("makesrt.sav, not on disk") << "makesrt.sav";
+        QTest::newRow("makesrt2.tmp, on disk") << "makesrt2.tmp";
+    }
+
+    // As after a cancelled dialog: paused, nothing written, the dictation goes on.
+    void saveProgressRefusesWorkFile()
+    {
+        QFETCH(QString, name);
+        load();
+        markEndAt(1);
+        form->TxtLyric->setPlainText(QStringLiteral("first"));
+        form->CmdLyricOK_Click();
+        const QString dest = env->folder.file(name);
+        if (name == QLatin1String("makesrt2.tmp"))
+            writeAll(dest, " 0 \r\n");
+        const bool existed = QFile::exists(dest);
+        const QByteArray before = readAll(dest);
+        const QByteArray srtBefore = readAll(srtTmp());
+        player()->playing = true;
+        env->dialogs.calls.clear();
+        env->dialogs.answerSave(dest);
+
+        form->CmdSave_Click();
+
+        QVERIFY(!player()->playing);
+        QCOMPARE(env->dialogs.calls.size(), size_t(2));
+        QCOMPARE(env->dialogs.calls[0].kind, QStringLiteral("save"));
+        QCOMPARE(env->dialogs.calls[1].text, QStringLiteral("不能覆盖程序的工作文件，请另选文件名！"));
+        QCOMPARE(env->dialogs.calls[1].icon, MsgIcon::Exclamation);
+        QCOMPARE(env->dialogs.calls[1].buttons, MsgButtons::Ok);
+        QCOMPARE(QFile::exists(dest), existed);
+        QCOMPARE(readAll(dest), before);
+        QCOMPARE(readAll(srtTmp()), srtBefore);
+        QVERIFY(form->workFileOpen());
+        QCOMPARE(form->EntryCount, qint64(1));
+        markEndAt(2);
+        form->CmdLyricOK_Click();
+        QCOMPARE(readAll(srtTmp()), srtBefore + entryBytes(2, "00:00:01.000 --> 00:00:02.000", ""));
+    }
+
+    void saveProgressRefusesUnreadableMediaPath_data()
+    {
+        QTest::addColumn<QString>("media");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("CR in the path") << QStringLiteral("/media/a\rb.mp4")
+                                        << QStringLiteral("音、视频文件的路径中含有换行符，无法保存进度！");
+        QTest::newRow("CR LF in the path") << QStringLiteral("/media/a\r\nb.mp4")
+                                           << QStringLiteral("音、视频文件的路径中含有换行符，无法保存进度！");
+        QTest::newRow("path longer than the reader takes")
+            << (QStringLiteral("/media/") + QString(2100, QChar(0x8BFE)) + QStringLiteral(".mp4"))
+            << QStringLiteral("音、视频文件的路径过长，无法保存进度！");
+    }
+
+    // After the pause and before the dialog; then as after a cancelled dialog.
+    void saveProgressRefusesUnreadableMediaPath()
+    {
+        QFETCH(QString, media);
+        QFETCH(QString, message);
+        load(media);
+        player()->playing = true;
+        player()->calls.clear();
+        env->dialogs.calls.clear();
+
+        form->CmdSave_Click();
+
+        QCOMPARE(player()->calls, QStringList{QStringLiteral("pause")});
+        QVERIFY(!player()->playing);
+        QCOMPARE(env->dialogs.calls.size(), size_t(1));
+        QCOMPARE(env->dialogs.calls[0].text, message);
+        QCOMPARE(env->dialogs.calls[0].icon, MsgIcon::Exclamation);
+        QCOMPARE(env->dialogs.calls[0].buttons, MsgButtons::Ok);
+        QCOMPARE(QDir(env->folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("srt.tmp")});
+        QVERIFY(form->workFileOpen());
+        QVERIFY(marking());
+    }
+
     void saveIntoEarlierFileReplacesIt()
     {
         load(QStringLiteral("/a.mp4"));

@@ -4,6 +4,13 @@
 #include "testutil.h"
 
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <QtTest>
 
 using namespace velmora;
@@ -53,6 +60,18 @@ private slots:
     void rebuildsSrtTmp();
     void saveFailures();
     void roundTripThroughSaveAndLoad();
+    void headerLineLimits_data();
+    void headerLineLimits();
+    void entryCountBounded_data();
+    void entryCountBounded();
+    void stopsReadingAtTheFirstBadLine_data();
+    void stopsReadingAtTheFirstBadLine();
+    void stopsReadingAPipeThatNeverEndsItsLine();
+    void readsOnlyRegularFiles_data();
+    void readsOnlyRegularFiles();
+    void rebuildKeepsEntryBytes();
+    void mediaPathProblems_data();
+    void mediaPathProblems();
 };
 
 void TestProgress::exampleBytes()
@@ -83,7 +102,7 @@ void TestProgress::loadsExample()
     QCOMPARE(data.countText, QStringLiteral(" 2 "));
     QCOMPARE(leadingWholeNumber(data.countText), qint64(2));
     QCOMPARE(data.position, 75.5);
-    QCOMPARE(data.entryLines, kExampleLines);
+    QCOMPARE(data.entryBytes, srtTmpExample());
     QCOMPARE(data.lastLine, QStringLiteral("Good morning, everyone"));
 }
 
@@ -91,7 +110,7 @@ void TestProgress::savedBeforeAnySentence()
 {
     const ProgressData data = parseProgress(exampleHeader());
     QCOMPARE(data.kind, ProgressData::Kind::Dictation);
-    QCOMPARE(data.entryLines, QStringList{});
+    QCOMPARE(data.entryBytes, QByteArray());
     QCOMPARE(data.lastLine, QString());
 }
 
@@ -194,7 +213,7 @@ void TestProgress::kinds()
     QCOMPARE(data.kind, kind);
     if (kind != ProgressData::Kind::Dictation) {
         QCOMPARE(data.mediaPath, QString());
-        QCOMPARE(data.entryLines, QStringList{});
+        QCOMPARE(data.entryBytes, QByteArray());
     }
 }
 
@@ -206,7 +225,7 @@ void TestProgress::unreadableFile()
     QVERIFY(putFile(dir.filePath("a.wz"), exampleHeader() + srtTmpExample()));
     const ProgressData data = readProgressFile(dir.filePath("a.wz"));
     QCOMPARE(data.kind, ProgressData::Kind::Dictation);
-    QCOMPARE(data.entryLines, kExampleLines);
+    QCOMPARE(data.entryBytes, srtTmpExample());
 }
 
 void TestProgress::rebuildsSrtTmp()
@@ -214,14 +233,14 @@ void TestProgress::rebuildsSrtTmp()
     QTemporaryDir dir;
     const QString tmp = srtTmpPath(dir.path());
     QVERIFY(putFile(tmp, "older entries\r\n"));
-    QVERIFY(rebuildSrtTmp(tmp, kExampleLines));
+    QVERIFY(rebuildSrtTmp(tmp, srtTmpExample()));
     QCOMPARE(fileBytes(tmp), srtTmpExample());
     QVERIFY(rebuildSrtTmp(tmp, {}));
     QCOMPARE(fileBytes(tmp), QByteArray());
 
     QVERIFY(QDir(dir.path()).mkdir("taken"));
-    QVERIFY(!rebuildSrtTmp(dir.filePath("taken"), kExampleLines));
-    QVERIFY(!rebuildSrtTmp(dir.filePath("none/srt.tmp"), kExampleLines));
+    QVERIFY(!rebuildSrtTmp(dir.filePath("taken"), srtTmpExample()));
+    QVERIFY(!rebuildSrtTmp(dir.filePath("none/srt.tmp"), srtTmpExample()));
 }
 
 void TestProgress::saveFailures()
@@ -278,9 +297,221 @@ void TestProgress::roundTripThroughSaveAndLoad()
     QCOMPARE(data.position, 6.25);
     QCOMPARE(data.lastLine, QStringLiteral(","));
     for (qsizetype i = 0; i < texts.size(); ++i)
-        QCOMPARE(data.entryLines[i * 4 + 2], texts[i]);
-    QVERIFY(rebuildSrtTmp(tmp, data.entryLines));
+        QCOMPARE(decodedLines(data.entryBytes)[i * 4 + 2], texts[i]);
+    QVERIFY(rebuildSrtTmp(tmp, data.entryBytes));
     QCOMPARE(fileBytes(tmp), before);
+}
+
+void TestProgress::headerLineLimits_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<ProgressData::Kind>("kind");
+    const auto ok = ProgressData::Kind::Dictation;
+    const auto error = ProgressData::Kind::FormatError;
+    const QByteArray tail = "\r\n 0 \r\n 1 \r\n 2 \r\n\r\n# Subtitle Info\r\n";
+    const QByteArray pad64 = QByteArray(63, ' ');
+    QTest::newRow("media path of 4096 bytes") << " 2\r\n" + QByteArray(4096, 'm') + tail << ok;
+    QTest::newRow("media path of 4097 bytes") << " 2\r\n" + QByteArray(4097, 'm') + tail << error;
+    QTest::newRow("GBK media path of 4096 bytes")
+        << " 2\r\n" + QByteArray("\xC4\xE3").repeated(2048) + tail << ok;
+    QTest::newRow("kind line of 64 bytes") << pad64 + "2\r\nm" + tail << ok;
+    QTest::newRow("kind line of 65 bytes") << pad64 + " 2\r\nm" + tail << error;
+    QTest::newRow("timing kind line of 65 bytes") << pad64 + " 1\r\n" << error;
+    QTest::newRow("count line of 64 bytes") << " 2\r\nm\r\n 0 \r\n" + pad64 + "1\r\n 2 \r\n\r\n# Subtitle Info\r\n" << ok;
+    QTest::newRow("count line of 65 bytes") << " 2\r\nm\r\n 0 \r\n" + pad64 + " 1\r\n 2 \r\n\r\n# Subtitle Info\r\n"
+                                            << error;
+    QTest::newRow("position line of 65 bytes")
+        << " 2\r\nm\r\n 0 \r\n 1 \r\n" + pad64 + " 2\r\n\r\n# Subtitle Info\r\n" << error;
+    QTest::newRow("line 6 of 65 bytes") << " 2\r\nm\r\n 0 \r\n 1 \r\n 2 \r\n" + pad64 + "xy\r\n# Subtitle Info\r\n"
+                                        << error;
+    QTest::newRow("entry line of 1 MB") << " 2\r\nm" + tail + QByteArray(1 << 20, 'e') << ok;
+}
+
+void TestProgress::headerLineLimits()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(ProgressData::Kind, kind);
+    QCOMPARE(parseProgress(bytes).kind, kind);
+}
+
+void TestProgress::entryCountBounded_data()
+{
+    QTest::addColumn<QByteArray>("count");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("0") << QByteArray(" 0 ") << true;
+    QTest::newRow("10^9") << QByteArray(" 1000000000 ") << true;
+    QTest::newRow("10^9 in exponent form") << QByteArray(" 1E+09 ") << true;
+    QTest::newRow("10^9 + 1") << QByteArray(" 1000000001 ") << false;
+    QTest::newRow("1E+30") << QByteArray(" 1E+30 ") << false;
+    QTest::newRow("overflowing") << QByteArray(" 1e999 ") << false;
+    QTest::newRow("-1") << QByteArray("-1 ") << false;
+    QTest::newRow("-0.4 rounds to 0") << QByteArray("-0.4") << true;
+    QTest::newRow("a word reads as 0") << QByteArray("many") << true;
+}
+
+void TestProgress::entryCountBounded()
+{
+    QFETCH(QByteArray, count);
+    QFETCH(bool, accepted);
+    const ProgressData data = parseProgress(" 2\r\nm\r\n 0 \r\n" + count + "\r\n 1 \r\n\r\n# Subtitle Info\r\n");
+    QCOMPARE(data.kind, accepted ? ProgressData::Kind::Dictation : ProgressData::Kind::FormatError);
+    QVERIFY(data.namesDictation);
+}
+
+namespace {
+
+// Bytes this process has read through read() so far.
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+constexpr qint64 kFewKb = 16 * 1024;
+
+} // namespace
+
+void TestProgress::stopsReadingAtTheFirstBadLine_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<bool>("namesDictation");
+    QTest::newRow("2 GB of zeros") << QByteArray() << false;
+    QTest::newRow("\" 2\" then a 2 GB line without CR") << QByteArray(" 2\r\n") << true;
+    QTest::newRow("\" 2\" then a 2 GB count line") << QByteArray(" 2\r\nm\r\n 0 \r\n") << true;
+}
+
+// Sparse files: 2 GB on paper, nothing on the disk.
+void TestProgress::stopsReadingAtTheFirstBadLine()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(bool, namesDictation);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.wz");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(head), head.size());
+        QVERIFY(f.resize(qint64(2) << 30));
+    }
+    const qint64 before = bytesReadSoFar();
+    QVERIFY(before >= 0);
+    const ProgressData data = readProgressFile(path);
+    const qint64 read = bytesReadSoFar() - before;
+    QCOMPARE(data.kind, ProgressData::Kind::FormatError);
+    QCOMPARE(data.namesDictation, namesDictation);
+    QVERIFY2(read < kFewKb, qPrintable(QStringLiteral("read %1 bytes").arg(read)));
+}
+
+void TestProgress::stopsReadingAPipeThatNeverEndsItsLine()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("endless.wz");
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    // Opened for reading and writing, the FIFO has a writer at once, and
+    // never a broken pipe; the writer waits while the pipe is full.
+    const int writeEnd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK);
+    QVERIFY(writeEnd >= 0);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        QByteArray piece(" 2\r\n");
+        while (!stop) {
+            if (::write(writeEnd, piece.constData(), size_t(piece.size())) == piece.size())
+                piece = QByteArray(1024, 'x');
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    QFile in;
+    QVERIFY(in.open(::open(QFile::encodeName(path).constData(), O_RDONLY), QIODevice::ReadOnly | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle));
+    const qint64 before = bytesReadSoFar();
+    const ProgressData data = readProgress(in);
+    const qint64 read = bytesReadSoFar() - before;
+    in.close();
+    stop = true;
+    writer.join();
+    ::close(writeEnd);
+    QCOMPARE(data.kind, ProgressData::Kind::FormatError);
+    QVERIFY(data.namesDictation);
+    QVERIFY2(read < kFewKb, qPrintable(QStringLiteral("read %1 bytes").arg(read)));
+}
+
+void TestProgress::readsOnlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("device without end") << "/dev/zero";
+    QTest::newRow("FIFO nobody writes to") << "fifo";
+}
+
+void TestProgress::readsOnlyRegularFiles()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString path = kind;
+    if (kind == QLatin1String("fifo")) {
+        path = dir.filePath("pipe.wz");
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    }
+    auto result = std::async(std::launch::async, [path] { return readProgressFile(path); });
+    if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        if (kind == QLatin1String("fifo")) {
+            QFile writer(path); // lets the blocked open go on and meet the end
+            writer.open(QIODevice::WriteOnly);
+        }
+        QFAIL("the reader did not come back");
+    }
+    const ProgressData data = result.get();
+    QCOMPARE(data.kind, ProgressData::Kind::FormatError);
+    QVERIFY(!data.namesDictation);
+}
+
+void TestProgress::rebuildKeepsEntryBytes()
+{
+    // Stray bytes no decoder keeps: a lone lead byte, 0x80, 0xFF, a broken
+    // four-byte form, a lone LF; and lines ended by a lone CR.
+    const QByteArray entries = "1\r\n00:00:01.000 --> 00:00:02.000\r\n" + bytesOf({0xC4, 'a', 0x80, 0xFF, 0x81, 0x30, 0x81})
+        + "\r\nx\ny\r" + bytesOf({0xD4, 0xE7}) + "\r\n\r\n";
+    const QByteArray expected = "1\r\n00:00:01.000 --> 00:00:02.000\r\n" + bytesOf({0xC4, 'a', 0x80, 0xFF, 0x81, 0x30, 0x81})
+        + "\r\nx\ny\r\n" + bytesOf({0xD4, 0xE7}) + "\r\n\r\n";
+    QTemporaryDir dir;
+    const QString wz = dir.filePath("p.wz");
+    QVERIFY(putFile(wz, exampleHeader() + entries));
+    const ProgressData data = readProgressFile(wz);
+    QCOMPARE(data.kind, ProgressData::Kind::Dictation);
+    QCOMPARE(data.lastLine, QStringLiteral("早"));
+    const QString tmp = srtTmpPath(dir.path());
+    QVERIFY(rebuildSrtTmp(tmp, data.entryBytes));
+    QCOMPARE(fileBytes(tmp), expected);
+}
+
+void TestProgress::mediaPathProblems_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("problem");
+    const int none = int(MediaPathProblem::None);
+    QTest::newRow("ordinary") << QStringLiteral("/media/课程 1.mp4") << none;
+    QTest::newRow("LF stays inside a line") << QStringLiteral("/media/a\nb.mp4") << none;
+    QTest::newRow("CR") << QStringLiteral("/media/a\rb.mp4") << int(MediaPathProblem::LineBreak);
+    QTest::newRow("CR LF") << QStringLiteral("/media/a\r\nb.mp4") << int(MediaPathProblem::LineBreak);
+    QTest::newRow("4096 bytes") << QString(4096, QLatin1Char('m')) << none;
+    QTest::newRow("4097 bytes") << QString(4097, QLatin1Char('m')) << int(MediaPathProblem::TooLong);
+    QTest::newRow("2049 GBK characters") << QString(2049, QChar(0x4F60)) << int(MediaPathProblem::TooLong);
+    QTest::newRow("2048 GBK characters") << QString(2048, QChar(0x4F60)) << none;
+}
+
+void TestProgress::mediaPathProblems()
+{
+    QFETCH(QString, path);
+    QFETCH(int, problem);
+    QCOMPARE(int(progressMediaPathProblem(path)), problem);
+    // Whatever is accepted comes back whole.
+    if (problem == int(MediaPathProblem::None))
+        QCOMPARE(parseProgress(progressFileBytes(path, 0, 0, {})).mediaPath, path);
 }
 
 QTEST_GUILESS_MAIN(TestProgress)

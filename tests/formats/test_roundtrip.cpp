@@ -81,7 +81,7 @@ void TestRoundTrip::dictationCopyAndProgress()
     const ProgressData data = readProgressFile(wz);
     QCOMPARE(data.kind, ProgressData::Kind::Dictation);
     QCOMPARE(data.mediaPath, text);
-    QCOMPARE(data.entryLines.value(2), text);
+    QCOMPARE(decodedLines(data.entryBytes).value(2), text);
     QCOMPARE(data.lastLine, text.isEmpty() ? QStringLiteral("00:00:01.000 --> 00:00:02.000") : text);
 }
 

@@ -8,6 +8,10 @@
 
 
 #include <cmath>
+#include <chrono>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <limits>
 
 using namespace velmora;
@@ -37,6 +41,11 @@ private slots:
     void writesWholeFiles();
     void failedWritesKeepOldFile();
     void removesFiles();
+    void encodesOnlyTheLineOutsideGbkSlowly_data();
+    void encodesOnlyTheLineOutsideGbkSlowly();
+    void readsOnlyRegularFiles_data();
+    void readsOnlyRegularFiles();
+    void userFileOverwrittenWhereFolderIsClosed();
 };
 
 void TestTextFile::encodes_data()
@@ -329,6 +338,117 @@ void TestTextFile::removesFiles()
     QVERIFY(removeFile(path)); // never there: gone all the same
     QVERIFY(QDir(dir.path()).mkdir("folder"));
     QVERIFY(!removeFile(dir.filePath("folder")));
+}
+
+void TestTextFile::encodesOnlyTheLineOutsideGbkSlowly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray niHao = bytesOf({0xC4, 0xE3, 0xBA, 0xC3});
+    const QByteArray grin = bytesOf({0x94, 0x39, 0xFC, 0x36}); // U+1F600 in GB18030
+    const QByteArray replacement = bytesOf({0x84, 0x31, 0xA4, 0x37}); // U+FFFD in GB18030
+    QTest::newRow("middle line") << QStringLiteral("你好\r\n😀x\r\nabc") << niHao + "\r\n" + grin + "x\r\nabc";
+    QTest::newRow("first line") << QStringLiteral("😀\n你好\n") << grin + "\n" + niHao + "\n";
+    QTest::newRow("last line, no line end") << QStringLiteral("a\n你好😀") << "a\n" + niHao + grin;
+    QTest::newRow("two lines, lone CR kept") << QStringLiteral("😀\r你好\n😀") << grin + "\r" + niHao + "\n" + grin;
+    QTest::newRow("lone surrogate") << (QStringLiteral("你好\n") + QChar(0xD800) + QStringLiteral("\nz"))
+                                    << niHao + "\n" + replacement + "\nz";
+    QTest::newRow("empty lines around") << QStringLiteral("\n\n😀\n\n") << "\n\n" + grin + "\n\n";
+}
+
+void TestTextFile::encodesOnlyTheLineOutsideGbkSlowly()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(encodeGbk(text), bytes);
+    // Many lines around it change nothing.
+    QString many;
+    QByteArray manyBytes;
+    for (int i = 0; i < 500; ++i) {
+        many += QStringLiteral("第%1行, line\r\n").arg(i);
+        manyBytes += encodeGbk(QStringLiteral("第%1行, line\r\n").arg(i));
+    }
+    QCOMPARE(encodeGbk(many + text + QStringLiteral("\r\n") + many), manyBytes + bytes + "\r\n" + manyBytes);
+}
+
+void TestTextFile::readsOnlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("device without end") << "/dev/zero";
+    QTest::newRow("FIFO nobody writes to") << "fifo";
+    QTest::newRow("folder") << "folder";
+}
+
+void TestTextFile::readsOnlyRegularFiles()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString path = kind;
+    if (kind == QLatin1String("fifo")) {
+        path = dir.filePath("pipe.txt");
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (kind == QLatin1String("folder")) {
+        path = dir.filePath("folder.txt");
+        QVERIFY(QDir().mkdir(path));
+    }
+    QVERIFY(!isRegularFile(path));
+    // Run aside with a bound of its own: a reader that opens the FIFO waits
+    // for a writer, and one that reads /dev/zero never ends.
+    auto result = std::async(std::launch::async, [path] { return readTextLines(path).has_value(); });
+    if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        if (kind == QLatin1String("fifo")) {
+            QFile writer(path); // lets the blocked open go on and meet the end
+            writer.open(QIODevice::WriteOnly);
+        }
+        QFAIL("the reader did not come back");
+    }
+    QVERIFY(!result.get());
+    QVERIFY(!readFileBytes(path).has_value());
+    QVERIFY(isRegularFile(QCoreApplication::applicationFilePath()));
+}
+
+// A folder the user may not create files in, holding a file the user may
+// write: the user's destination is overwritten in place, a work file is not.
+void TestTextFile::userFileOverwrittenWhereFolderIsClosed()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                  | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                  | QFile::ExeOther));
+    const QString user = dir.filePath("out.srt");
+    const QString work = dir.filePath("srt.tmp");
+    QVERIFY(putFile(user, "old user file\r\n"));
+    QVERIFY(putFile(work, "old work file\r\n"));
+    const QFile::Permissions everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
+        | QFile::ReadOther | QFile::WriteOther;
+    QVERIFY(QFile::setPermissions(user, everyone));
+    QVERIFY(QFile::setPermissions(work, everyone));
+
+    // As root every folder is open: act as an unprivileged user meanwhile.
+    const uid_t nobody = 65534;
+    const bool wasRoot = ::geteuid() == 0;
+    if (wasRoot) {
+        QVERIFY(::chown(QFile::encodeName(dir.path()).constData(), 0, 0) == 0);
+        if (::seteuid(nobody) != 0)
+            QSKIP("cannot act as an unprivileged user here");
+    } else {
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    }
+    const bool userWritten = writeUserFile(user, "new\r\n");
+    const bool workWritten = writeFileAtomic(work, "new\r\n");
+    const bool tempCreatable = QFile(dir.filePath("probe")).open(QIODevice::WriteOnly);
+    if (wasRoot)
+        QVERIFY(::seteuid(0) == 0);
+    else
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QVERIFY2(!tempCreatable, "the folder did not refuse new files");
+    QVERIFY(userWritten);
+    QCOMPARE(fileBytes(user), QByteArray("new\r\n"));
+    QVERIFY(!workWritten);
+    QCOMPARE(fileBytes(work), QByteArray("old work file\r\n"));
+    QCOMPARE(filesIn(dir.path()), (QStringList{"out.srt", "srt.tmp"}));
 }
 
 QTEST_GUILESS_MAIN(TestTextFile)

@@ -3,6 +3,7 @@
 #include "testutil.h"
 
 #include <QTemporaryDir>
+#include <unistd.h>
 #include <QtTest>
 
 using namespace velmora;
@@ -47,6 +48,8 @@ private slots:
     void timedLinesFailures();
     void timedLinesKeptFileFollowsEdits();
     void deletes();
+    void recognisesWorkFiles_data();
+    void recognisesWorkFiles();
 };
 
 void TestWorkFiles::paths_data()
@@ -256,6 +259,48 @@ void TestWorkFiles::deletes()
     QVERIFY(removeFile(path));
     QCOMPARE(filesIn(dir.path()), QStringList{});
     QVERIFY(removeFile(path));
+}
+
+void TestWorkFiles::recognisesWorkFiles_data()
+{
+    // Paths under a scratch root holding app/ (the work-file folder, where
+    // only makesrt.sav exists), link/ (a symbolic link to app/) and other/.
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("workFile");
+    QTest::newRow("srt.tmp, not yet written") << "app/srt.tmp" << true;
+    QTest::newRow("makesrt.tmp, not yet written") << "app/makesrt.tmp" << true;
+    QTest::newRow("makesrt2.tmp, not yet written") << "app/makesrt2.tmp" << true;
+    QTest::newRow("makesrt.sav, existing") << "app/makesrt.sav" << true;
+    QTest::newRow("through a symlinked folder") << "link/srt.tmp" << true;
+    QTest::newRow("through a symlinked folder, existing") << "link/makesrt.sav" << true;
+    QTest::newRow("with dot segments") << "other/../app/./makesrt2.tmp" << true;
+    QTest::newRow("hard link to makesrt.sav") << "other/hard.srt" << true;
+    QTest::newRow("symbolic link to srt.tmp not yet written") << "other/soft.srt" << true;
+    QTest::newRow("same name in another folder") << "other/srt.tmp" << false;
+    QTest::newRow("similar name beside them") << "app/srt.tmp.srt" << false;
+    QTest::newRow("other case") << "app/SRT.TMP" << false;
+    QTest::newRow("ordinary file beside them") << "app/out.srt" << false;
+    QTest::newRow("folder that does not exist") << "none/srt.tmp" << false;
+    QTest::newRow("the work folder itself") << "app" << false;
+}
+
+void TestWorkFiles::recognisesWorkFiles()
+{
+    QFETCH(QString, destination);
+    QFETCH(bool, workFile);
+    QTemporaryDir root;
+    QDir dir(root.path());
+    QVERIFY(dir.mkdir("app") && dir.mkdir("other"));
+    QVERIFY(QFile::link(root.filePath("app"), root.filePath("link")));
+    QVERIFY(putFile(root.filePath("app/makesrt.sav"), "kept\r\n"));
+    QVERIFY(::link(QFile::encodeName(root.filePath("app/makesrt.sav")).constData(),
+                   QFile::encodeName(root.filePath("other/hard.srt")).constData()) == 0);
+    QVERIFY(QFile::link(root.filePath("app/srt.tmp"), root.filePath("other/soft.srt")));
+
+    QCOMPARE(isWorkFile(root.filePath(destination), root.filePath("app")), workFile);
+    // The folder given through its link is the same folder.
+    QCOMPARE(isWorkFile(root.filePath(destination), root.filePath("link")), workFile);
+    QVERIFY(!QFile::exists(root.filePath("app/srt.tmp")));
 }
 
 QTEST_GUILESS_MAIN(TestWorkFiles)

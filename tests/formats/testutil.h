@@ -1,5 +1,7 @@
 #pragma once
 // Small helpers shared by the format tests.
+#include "formats/textfile.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -33,6 +35,15 @@ inline bool putFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Bytes split into lines as the line reader takes them, each decoded.
+inline QStringList decodedLines(const QByteArray& bytes)
+{
+    QStringList lines;
+    for (const QByteArray& line : velmora::splitByteLines(bytes))
+        lines << velmora::decodeGbk(line);
+    return lines;
 }
 
 inline QStringList filesIn(const QString& dir)

@@ -98,7 +98,8 @@ int main(int argc, char** argv)
         return lines && foldEmptyRuns(*lines).isEmpty();
     }, 30, 3000);
     measure("progress file, 100 MB line in the header", [&] {
-        // The long line stands where the media path goes.
+        // The long line stands where the media path goes: refused after a
+        // few KB, as no media path is that long.
         QFile::remove(folder + QStringLiteral("/long.wz"));
         QFile in(longLine), out(folder + QStringLiteral("/long.wz"));
         if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
@@ -107,7 +108,7 @@ int main(int argc, char** argv)
         out.write(in.readAll());
         out.write("\r\n 0 \r\n 1 \r\n 0 \r\n\r\n# Subtitle Info\r\n");
         out.close();
-        return readProgressFile(out.fileName()).kind == ProgressData::Kind::Dictation;
+        return readProgressFile(out.fileName()).kind == ProgressData::Kind::FormatError;
     }, 30, 3000);
     measure("progress file, 10M empty entry lines", [&] {
         const ProgressData d = readProgressFile(progress);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <sys/stat.h>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -286,20 +287,28 @@ private slots:
 
     void importFailureKeepsOldList_data()
     {
-        QTest::addColumn<bool>("directory");
-        QTest::newRow("missing file") << false;
-        QTest::newRow("directory") << true;
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing file") << "missing";
+        QTest::newRow("directory") << "directory";
+        // Neither is opened: one waits for a writer, the other never ends.
+        QTest::newRow("FIFO nobody writes to") << "fifo";
+        QTest::newRow("device without end") << "device";
     }
 
     // The failed import closes the step as "返回" does; the list it would
     // have replaced is what the close handling keeps.
     void importFailureKeepsOldList()
     {
-        QFETCH(bool, directory);
+        QFETCH(QString, kind);
         QString chosen = env->folder.file(QStringLiteral("nowhere/lines.txt"));
-        if (directory) {
+        if (kind == QLatin1String("directory")) {
             chosen = env->folder.file(QStringLiteral("adir.txt"));
             QVERIFY(QDir().mkpath(chosen));
+        } else if (kind == QLatin1String("fifo")) {
+            chosen = env->folder.file(QStringLiteral("pipe.txt"));
+            QVERIFY(::mkfifo(QFile::encodeName(chosen).constData(), 0600) == 0);
+        } else if (kind == QLatin1String("device")) {
+            chosen = QStringLiteral("/dev/zero");
         }
         QPointer<FrmSrt_1> f = open();
         QSignalSpy menu(f.data(), &FrmSrt_1::mainMenuRequested);

@@ -1248,6 +1248,59 @@ private slots:
         QCOMPARE(env->dialogs.messageTexts().last(), QStringLiteral("保存成功！"));
     }
 
+    void workFileRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("makesrt2.tmp, the record") << "makesrt2.tmp" << true;
+        QTest::newRow("srt.tmp") << "srt.tmp" << true;
+        QTest::newRow("makesrt.sav") << "makesrt.sav" << true;
+        QTest::newRow("makesrt.tmp, not on disk") << "makesrt.tmp" << false;
+        QTest::newRow("makesrt.sav, not on disk") << "makesrt.sav" << false;
+    }
+
+    // A work file is refused before the overwrite question; the save dialog
+    // comes again as after 否, and every file stays as it was.
+    void workFileRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, exists);
+        FrmSrt_2* f = load({QStringLiteral("a"), QStringLiteral("b")});
+        timeLine(f, 1.0, 2.0);
+        timeLine(f, 3.0, 4.0);
+        const QString dest = work(name);
+        if (name != QLatin1String("makesrt2.tmp") && exists)
+            writeAll(dest, "work file\r\n");
+        QCOMPARE(QFile::exists(dest), exists);
+        const QByteArray before = readAll(dest);
+        const QByteArray recordBefore = readAll(record());
+        env->dialogs.calls.clear();
+        env->dialogs.answerSave(dest);
+        env->dialogs.answerSave(QString());
+        f->CmdFinish->click();
+        QCOMPARE(env->dialogs.calls.size(), size_t(3));
+        QCOMPARE(env->dialogs.calls[0].kind, QStringLiteral("save"));
+        QCOMPARE(env->dialogs.calls[1].text, QStringLiteral("不能覆盖程序的工作文件，请另选文件名！"));
+        QCOMPARE(env->dialogs.calls[1].icon, MsgIcon::Exclamation);
+        QCOMPARE(env->dialogs.calls[1].buttons, MsgButtons::Ok);
+        QCOMPARE(env->dialogs.calls[1].title, QStringLiteral("Velmora"));
+        QCOMPARE(env->dialogs.calls[2].kind, QStringLiteral("save"));
+        QCOMPARE(QFile::exists(dest), exists);
+        QCOMPARE(readAll(dest), before);
+        QCOMPARE(readAll(record()), recordBefore);
+        QVERIFY(f->isVisible());
+        QVERIFY(f->CmdFinish->isEnabled());
+
+        // Then a name of the user's own is saved as usual.
+        const QString out = work(QStringLiteral("out.srt"));
+        env->dialogs.answerSave(dest);
+        env->dialogs.answerSave(out);
+        f->CmdFinish->click();
+        QCOMPARE(readAll(out), QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\na\r\n\r\n"
+                                          "2\r\n00:00:03,000 --> 00:00:04,000\r\nb\r\n\r\n"));
+        QCOMPARE(env->dialogs.messageTexts().last(), QStringLiteral("保存成功！"));
+    }
+
     void saveFailure_data()
     {
         QTest::addColumn<bool>("directory");
