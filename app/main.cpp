@@ -4,6 +4,7 @@
 #include "platform/mpvplayer.h"
 #include "platform/qtdialogs.h"
 #include "platform/realappfolder.h"
+#include "platform/startup.h"
 #include "platform/x11keystate.h"
 #include "window/buttonstyle.h"
 
@@ -17,6 +18,15 @@ using namespace velmora;
 
 int main(int argc, char** argv)
 {
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    // On a Wayland desktop with X beside it, X gives embedded video and keys
+    // that work while another program has the focus.
+    const QByteArray platform = preferredPlatform(args, qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"));
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
+
     QApplication app(argc, argv);
     // libmpv refuses to start under a locale with a decimal comma.
     std::setlocale(LC_NUMERIC, "C");
@@ -38,11 +48,15 @@ int main(int argc, char** argv)
     QApplication::setFont(formFont(kSong, 9));
     applyButtonStyle(app);
 
-    MpvPlayerFactory players;
     QtDialogs dialogs;
-    X11KeyState keys;
+    // Without these every Chinese character of the files would be lost.
+    if (!requireConverters(dialogs, {QStringLiteral("GBK"), QStringLiteral("GB18030")}))
+        return 1;
+
+    MpvPlayerFactory players;
+    const std::unique_ptr<KeyState> keys = makeKeyState();
     RealAppFolder folder(QCoreApplication::applicationDirPath());
-    Services services{players, dialogs, keys, folder};
+    Services services{players, dialogs, *keys, folder};
 
     Navigator nav(services);
     nav.start();

@@ -71,6 +71,9 @@ void Navigator::enterWorkflow(Form* form)
 
 void Navigator::showSrt1()
 {
+    // The form's load may ask about the kept list: the menu is gone by then.
+    if (main_)
+        main_->hide();
     auto* f = new FrmSrt_1(services_);
     connect(f, &FrmSrt_1::mainMenuRequested, this, &Navigator::showMainMenu);
     connect(f, &FrmSrt_1::nextRequested, this, &Navigator::showSrt2);
@@ -86,6 +89,8 @@ void Navigator::showSrt2()
 
 void Navigator::showLrc1()
 {
+    if (main_)
+        main_->hide();
     auto* f = new FrmLrcMake_1(services_);
     connect(f, &FrmLrcMake_1::mainMenuRequested, this, &Navigator::showMainMenu);
     connect(f, &FrmLrcMake_1::nextRequested, this, &Navigator::showLrc2);

@@ -9,6 +9,9 @@ namespace velmora {
 enum class MsgIcon { None, Exclamation, Question, Information };
 enum class MsgButtons { Ok, YesNo };
 enum class MsgResult { Ok, Yes, No };
+// AnswerRequired: Esc, Alt+F4 and the close button do nothing, so only a
+// button click answers (for questions where 否 throws work away).
+enum class MsgDismiss { Allowed, AnswerRequired };
 
 inline const QString kAppTitle = QStringLiteral("Velmora");
 
@@ -34,7 +37,8 @@ public:
     virtual ~Dialogs() = default;
 
     virtual MsgResult message(QWidget* parent, const QString& text, MsgIcon icon,
-                              MsgButtons buttons, const QString& title = kAppTitle) = 0;
+                              MsgButtons buttons, const QString& title = kAppTitle,
+                              MsgDismiss dismiss = MsgDismiss::Allowed) = 0;
 
     // The chosen or typed FileName; empty when cancelled. std::nullopt when
     // cancelled and the request has cancelError set.

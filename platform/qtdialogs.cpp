@@ -4,7 +4,10 @@
 
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace velmora {
@@ -17,20 +20,65 @@ QString qtFilterFromPairs(const QString& pairs)
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         const QString& desc = parts[i];
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        // Qt reads the patterns from the last parenthesis of each entry.
-        out << desc + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        // To Qt "*.*" means names with a dot; the description promises all files.
+        for (QString& p : patterns) {
+            if (p == QLatin1String("*.*"))
+                p = QStringLiteral("*");
+        }
+        // Qt reads the patterns from the last parenthesis of each entry; the
+        // dialog hides that part, so the description shows as given.
+        out << desc + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return out.join(QStringLiteral(";;"));
 }
 
+namespace {
+
+// A message box that, when asked to, lets only its buttons answer.
+class AnswerBox final : public QMessageBox {
+public:
+    AnswerBox(QWidget* parent, bool answerRequired) : QMessageBox(parent), answerRequired_(answerRequired) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool altF4 = event->key() == Qt::Key_F4 && (event->modifiers() & Qt::AltModifier);
+        if (answerRequired_ && (event->matches(QKeySequence::Cancel) || altF4)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (answerRequired_) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+    void reject() override
+    {
+        if (!answerRequired_)
+            QMessageBox::reject();
+    }
+
+private:
+    bool answerRequired_;
+};
+
+} // namespace
+
 MsgResult QtDialogs::message(QWidget* parent, const QString& text, MsgIcon icon, MsgButtons buttons,
-                             const QString& title)
+                             const QString& title, MsgDismiss dismiss)
 {
     ModalScope modal;
-    QMessageBox box(parent);
+    const bool answerRequired = dismiss == MsgDismiss::AnswerRequired && buttons == MsgButtons::YesNo;
+    AnswerBox box(parent, answerRequired);
     box.setWindowTitle(title);
+    // Texts come from files and the user: never markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(displayText(text));
     switch (icon) {
     case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
@@ -41,7 +89,8 @@ MsgResult QtDialogs::message(QWidget* parent, const QString& text, MsgIcon icon,
     if (buttons == MsgButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
-        box.setEscapeButton(QMessageBox::No);
+        if (!answerRequired)
+            box.setEscapeButton(QMessageBox::No);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }
@@ -68,8 +117,10 @@ static std::optional<QString> runFileDialog(QWidget* parent, const FileDialogReq
         dlg.setFileMode(QFileDialog::AnyFile);
     }
     const QString filter = qtFilterFromPairs(req.filter);
-    if (!filter.isEmpty())
+    if (!filter.isEmpty()) {
+        dlg.setOption(QFileDialog::HideNameFilterDetails, true);
         dlg.setNameFilter(filter);
+    }
     if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
         return QDir::toNativeSeparators(dlg.selectedFiles().constFirst());
     if (req.cancelError)
@@ -97,6 +148,11 @@ bool QtDialogs::showFont(QWidget* parent, FontDialogState& state)
     initial.setItalic(state.italic);
     initial.setUnderline(state.underline);
     initial.setStrikeOut(state.strikethru);
+    // The dialog selects by installed family and would put an alias such as
+    // 黑体 on its first entry: give it the family the name resolves to.
+    const QFontInfo real(initial);
+    initial.setFamily(real.family());
+    initial.setStyleName(real.styleName());
     QFontDialog dlg(initial, parent);
     dlg.setOption(QFontDialog::DontUseNativeDialog, true);
     if (dlg.exec() != QDialog::Accepted)
@@ -117,7 +173,10 @@ QString QtDialogs::prompt(QWidget* parent, const QString& message, const QString
     ModalScope modal;
     QInputDialog dlg(parent);
     dlg.setWindowTitle(title);
-    dlg.setLabelText(displayText(message));
+    // The label marks a shortcut with &, so a literal & is doubled.
+    dlg.setLabelText(displayText(message).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    for (QLabel* label : dlg.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     dlg.setTextValue(defaultText);
     dlg.setInputMode(QInputDialog::TextInput);
     if (dlg.exec() != QDialog::Accepted)

@@ -11,7 +11,7 @@ QString qtFilterFromPairs(const QString& pairs);
 class QtDialogs final : public Dialogs {
 public:
     MsgResult message(QWidget* parent, const QString& text, MsgIcon icon, MsgButtons buttons,
-                      const QString& title) override;
+                      const QString& title = kAppTitle, MsgDismiss dismiss = MsgDismiss::Allowed) override;
     std::optional<QString> showOpen(QWidget* parent, const FileDialogRequest& req) override;
     std::optional<QString> showSave(QWidget* parent, const FileDialogRequest& req) override;
     bool showFont(QWidget* parent, FontDialogState& state) override;

@@ -25,11 +25,8 @@ int vkForQtKey(int key)
 
 X11KeyState::X11KeyState()
 {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.startsWith("offscreen") && !platform.startsWith("wayland") && !qgetenv("DISPLAY").isEmpty())
+    if (!qgetenv("DISPLAY").isEmpty())
         display_ = xkeys::open();
-    if (!display_ && QCoreApplication::instance())
-        QCoreApplication::instance()->installEventFilter(this);
 }
 
 X11KeyState::~X11KeyState()
@@ -38,14 +35,22 @@ X11KeyState::~X11KeyState()
         xkeys::close(display_);
 }
 
-bool X11KeyState::keyIsDown(int vk)
+bool X11KeyState::keyIsDown(int vk) { return display_ && xkeys::isDown(display_, vk); }
+
+FocusKeyState::FocusKeyState()
 {
-    if (!display_)
-        return pressed_.contains(vk);
-    return xkeys::isDown(display_, vk);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        app->installEventFilter(this);
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive)
+                pressed_.clear();
+        });
+    }
 }
 
-bool X11KeyState::eventFilter(QObject* watched, QEvent* event)
+bool FocusKeyState::keyIsDown(int vk) { return pressed_.contains(vk); }
+
+bool FocusKeyState::eventFilter(QObject* watched, QEvent* event)
 {
     const bool press = event->type() == QEvent::KeyPress;
     if (press || event->type() == QEvent::KeyRelease) {
@@ -59,6 +64,16 @@ bool X11KeyState::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+std::unique_ptr<KeyState> makeKeyState(const QString& platformName)
+{
+    if (platformName == QLatin1String("xcb")) {
+        auto x11 = std::make_unique<X11KeyState>();
+        if (x11->usesX11())
+            return x11;
+    }
+    return std::make_unique<FocusKeyState>();
 }
 
 } // namespace velmora

@@ -117,8 +117,10 @@ void FrmSrt_1::Form_Load()
     const std::optional<QStringList> kept = readLineList(sav);
     if (!kept)
         return;
-    const MsgResult answer = services_.dialogs.message(this, QStringLiteral("您是否要继续上次未完成的工作？"),
-                                                       MsgIcon::Exclamation, MsgButtons::YesNo);
+    // 否 deletes the kept list, so only a clicked 否 may answer it.
+    const MsgResult answer =
+        services_.dialogs.message(this, QStringLiteral("您是否要继续上次未完成的工作？"), MsgIcon::Exclamation,
+                                  MsgButtons::YesNo, kAppTitle, MsgDismiss::AnswerRequired);
     if (answer == MsgResult::Yes)
         setEntries(*kept);
     removeFile(sav);

@@ -99,6 +99,42 @@ private slots:
         QVERIFY(env->dialogs.calls.empty());
     }
 
+    // The restore question comes with the menu already hidden and the
+    // workflow form not yet shown, and only a clicked button answers it.
+    void restoreQuestionAfterMenuHides_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+
+    void restoreQuestionAfterMenuHides()
+    {
+        QFETCH(bool, yes);
+        writeAll(env->folder.file(QStringLiteral("makesrt.sav")), QByteArray("kept\r\n"));
+        env->dialogs.answerMessage(yes ? MsgResult::Yes : MsgResult::No);
+        QStringList onScreen{QStringLiteral("not asked")};
+        env->dialogs.during = [&](const DialogCall&) { onScreen = visibleWindows(); };
+        nav->mainMenu()->CmdLrcMakeA->click();
+        QCOMPARE(onScreen, QStringList{});
+        QCOMPARE(env->dialogs.calls.size(), size_t(1));
+        QCOMPARE(env->dialogs.calls[0].text, QStringLiteral("您是否要继续上次未完成的工作？"));
+        QCOMPARE(env->dialogs.calls[0].dismiss, MsgDismiss::AnswerRequired);
+        QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmSrt_1")});
+        QCOMPARE(current<FrmSrt_1>()->entries(), yes ? QStringList{QStringLiteral("kept")} : QStringList{});
+    }
+
+    // The other questions keep Esc and the close button as 否.
+    void otherQuestionsMayBeDismissed()
+    {
+        nav->showLrc2(QString());
+        env->dialogs.calls.clear();
+        env->dialogs.answerMessage(MsgResult::No);
+        QVERIFY(!nav->current()->close());
+        QCOMPARE(env->dialogs.calls.size(), size_t(1));
+        QCOMPARE(env->dialogs.calls[0].dismiss, MsgDismiss::Allowed);
+    }
+
     void frmSrt2ClosesWithoutQuestion()
     {
         nav->showSrt2();

@@ -2,6 +2,7 @@
 #include "platform/x11keystate.h"
 #include "tests/support/realenv.h"
 
+#include <QGuiApplication>
 #include <QTest>
 #include <QWidget>
 
@@ -16,19 +17,22 @@ private slots:
     void keysSeenWhileOtherWindowHasFocus_data();
     void keysSeenWhileOtherWindowHasFocus();
     void bothKeysHeldTogether();
+    void readerFollowsLoadedPlatform();
+    void focusReaderForgetsKeyReleasedElsewhere();
 
 private:
     FocusWindow other_;
+    QWidget* own_ = nullptr;
 };
 
 void RealKeysTest::initTestCase()
 {
     // The program's own window exists, but another one is in front.
-    auto* own = new QWidget;
-    own->setAttribute(Qt::WA_DeleteOnClose);
-    own->resize(200, 100);
-    own->show();
-    QVERIFY(QTest::qWaitForWindowExposed(own));
+    own_ = new QWidget;
+    own_->setAttribute(Qt::WA_DeleteOnClose);
+    own_->resize(200, 100);
+    own_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(own_));
     QVERIFY(other_.start());
     QVERIFY(other_.hasFocus());
 }
@@ -85,6 +89,36 @@ void RealKeysTest::bothKeysHeldTogether()
     QVERIFY(QTest::qWaitFor([&] { return !keys.keyIsDown(kVkF10); }, 5000));
     // Keys other than F9 and F10 are never reported down.
     QVERIFY(!keys.keyIsDown(65));
+}
+
+// On xcb the keys come from the X server.
+void RealKeysTest::readerFollowsLoadedPlatform()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    const std::unique_ptr<KeyState> keys = makeKeyState();
+    auto* x11 = dynamic_cast<X11KeyState*>(keys.get());
+    QVERIFY(x11);
+    QVERIFY(x11->usesX11());
+}
+
+// The fallback reader sees only its own windows' key events: a key pressed in
+// Velmora and released in another program must not stay held.
+void RealKeysTest::focusReaderForgetsKeyReleasedElsewhere()
+{
+    FocusKeyState keys;
+    own_->activateWindow();
+    QVERIFY(xdotool({QStringLiteral("windowfocus"), QString::number(own_->winId())}));
+    QVERIFY(QTest::qWaitFor([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 5000));
+
+    QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("F9")}));
+    QVERIFY(QTest::qWaitFor([&] { return keys.keyIsDown(kVkF9); }, 5000));
+
+    QVERIFY(other_.focus());
+    QVERIFY(QTest::qWaitFor([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }, 5000));
+    QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("F9")}));
+    QTest::qWait(200);
+    QVERIFY(!keys.keyIsDown(kVkF9));
+    QVERIFY(!keys.keyIsDown(kVkF10));
 }
 
 QTEST_MAIN(RealKeysTest)

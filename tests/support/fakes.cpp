@@ -81,9 +81,9 @@ static void failUnexpected(ScriptedDialogs& d, const DialogCall& call)
 }
 
 MsgResult ScriptedDialogs::message(QWidget*, const QString& text, MsgIcon icon, MsgButtons buttons,
-                                   const QString& title)
+                                   const QString& title, MsgDismiss dismiss)
 {
-    DialogCall c{QStringLiteral("message"), text, title, {}, icon, buttons, false};
+    DialogCall c{QStringLiteral("message"), text, title, {}, icon, buttons, false, dismiss};
     record(c);
     if (messages.empty()) {
         if (buttons == MsgButtons::Ok)

@@ -60,6 +60,7 @@ struct DialogCall {
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::Ok;
     bool cancelError = false;
+    MsgDismiss dismiss = MsgDismiss::Allowed;
 };
 
 // Dialogs that answer from a queue the test fills. A call with no queued
@@ -68,7 +69,7 @@ struct DialogCall {
 class ScriptedDialogs final : public Dialogs {
 public:
     MsgResult message(QWidget* parent, const QString& text, MsgIcon icon, MsgButtons buttons,
-                      const QString& title) override;
+                      const QString& title = kAppTitle, MsgDismiss dismiss = MsgDismiss::Allowed) override;
     std::optional<QString> showOpen(QWidget* parent, const FileDialogRequest& req) override;
     std::optional<QString> showSave(QWidget* parent, const FileDialogRequest& req) override;
     bool showFont(QWidget* parent, FontDialogState& state) override;

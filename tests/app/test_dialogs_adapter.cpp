@@ -1,0 +1,332 @@
+// The real dialog adapter: its Qt boxes and dialogs, driven from inside their
+// own modal loops.
+#include "platform/fonts.h"
+#include "platform/modal.h"
+#include "platform/qtdialogs.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
+
+using namespace velmora;
+
+namespace {
+
+// Runs `act` on the modal dialog the adapter opens, once it is on screen.
+void onModal(std::function<void(QWidget*)> act)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, act = std::move(act)] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(w);
+    });
+    poll->start();
+}
+
+void sendKey(QWidget* box, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    // Where a real key goes: the focused button, which passes it on to the box.
+    QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+    QTest::keyClick(target, key, mods);
+}
+
+// A label lays `text` out as it would every character of it: the same size
+// as a plain-text label of the same font and wrapping.
+bool showsLiterally(const QLabel* label, const QString& text)
+{
+    QLabel plain;
+    plain.setTextFormat(Qt::PlainText);
+    plain.setWordWrap(label->wordWrap());
+    plain.setFont(label->font());
+    plain.setText(text);
+    return label->sizeHint() == plain.sizeHint();
+}
+
+} // namespace
+
+class TestDialogsAdapter : public QObject {
+    Q_OBJECT
+    QtDialogs dialogs;
+
+private slots:
+    void initTestCase() { installFontSubstitutions(); }
+
+    // Esc, Alt+F4 and a close request leave the restore question open; only a
+    // button answers it.
+    void answerRequiredBoxIgnoresDismissal_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Esc") << "esc";
+        QTest::newRow("Alt+F4") << "altf4";
+        QTest::newRow("close request") << "close";
+    }
+
+    void answerRequiredBoxIgnoresDismissal()
+    {
+        QFETCH(QString, way);
+        for (const QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::No}) {
+            bool stayedOpen = false;
+            onModal([&](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                QVERIFY(box);
+                if (way == QLatin1String("esc"))
+                    sendKey(box, Qt::Key_Escape);
+                else if (way == QLatin1String("altf4"))
+                    sendKey(box, Qt::Key_F4, Qt::AltModifier);
+                else
+                    box->windowHandle()->close();
+                QTest::qWait(50);
+                stayedOpen = box->isVisible() && QApplication::activeModalWidget() == box;
+                box->button(answer)->click();
+            });
+            const MsgResult r = dialogs.message(nullptr, QStringLiteral("您是否要继续上次未完成的工作？"),
+                                                MsgIcon::Exclamation, MsgButtons::YesNo, kAppTitle,
+                                                MsgDismiss::AnswerRequired);
+            QVERIFY(stayedOpen);
+            QCOMPARE(r, answer == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No);
+        }
+    }
+
+    // Every other question still takes Esc or a close as 否.
+    // (Alt+F4 reaches an ordinary box only as the window manager's close request.)
+    void ordinaryQuestionTakesDismissalAsNo_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Esc") << "esc";
+        QTest::newRow("close request") << "close";
+    }
+
+    void ordinaryQuestionTakesDismissalAsNo()
+    {
+        QFETCH(QString, way);
+        onModal([&](QWidget* w) {
+            if (way == QLatin1String("esc"))
+                sendKey(w, Qt::Key_Escape);
+            else
+                w->windowHandle()->close();
+        });
+        const MsgResult r = dialogs.message(nullptr, QStringLiteral("确实要清空歌词重新录入么？"),
+                                            MsgIcon::Exclamation, MsgButtons::YesNo);
+        QCOMPARE(r, MsgResult::No);
+    }
+
+    // Texts that look like markup are shown as they are, in message boxes and
+    // in the text prompt.
+    void textsShownLiterally_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        const QString markup = QStringLiteral("<b>&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;</b>");
+        const QString italic = QStringLiteral("<i>xxxxxxxxxxxxxxxx</i>");
+        QTest::newRow("message entities") << "message" << markup;
+        QTest::newRow("message tags") << "message" << italic;
+        QTest::newRow("prompt entities") << "prompt" << markup;
+        QTest::newRow("prompt tags") << "prompt" << italic;
+    }
+
+    void textsShownLiterally()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        bool literal = false;
+        onModal([&](QWidget* w) {
+            const QLabel* label = kind == QLatin1String("message")
+                                      ? w->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))
+                                      : w->findChild<QLabel*>();
+            QVERIFY(label);
+            literal = showsLiterally(label, text);
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                box->button(QMessageBox::Ok)->click();
+            else
+                static_cast<QDialog*>(w)->reject();
+        });
+        if (kind == QLatin1String("message"))
+            dialogs.message(nullptr, text, MsgIcon::Exclamation, MsgButtons::Ok);
+        else
+            dialogs.prompt(nullptr, text, QStringLiteral("请输入字幕"), QString());
+        QVERIFY(literal);
+    }
+
+    // The type box shows each description once, and the list holds what the
+    // description promises.
+    void fileDialogFilters_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("text") << QStringLiteral("TXT文本文件 (*.txt)|*.txt")
+                              << QStringList{QStringLiteral("TXT文本文件 (*.txt)")}
+                              << QStringList{QStringLiteral("a.txt")};
+        QTest::newRow("audio: all files") << QStringLiteral("音频文件 (*.*)|*.*")
+                                          << QStringList{QStringLiteral("音频文件 (*.*)")}
+                                          << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.mp3"),
+                                                         QStringLiteral("noext")};
+        QTest::newRow("progress") << QStringLiteral("Velmora 进度文件 (*.wz)|*.wz")
+                                  << QStringList{QStringLiteral("Velmora 进度文件 (*.wz)")} << QStringList{};
+        QTest::newRow("no filter") << QString() << QStringList{}
+                                   << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.mp3"),
+                                                  QStringLiteral("noext")};
+    }
+
+    void fileDialogFilters()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, listed);
+        QTemporaryDir dir;
+        for (const char* name : {"a.txt", "b.mp3", "noext"}) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+
+        QStringList shownTypes, listedFiles;
+        onModal([&](QWidget* w) {
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dlg);
+            dlg->setDirectory(dir.path());
+            if (!filter.isEmpty()) {
+                auto* types = dlg->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                QVERIFY(types);
+                for (int i = 0; i < types->count(); ++i)
+                    shownTypes << types->itemText(i);
+            }
+            auto* view = dlg->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+            QVERIFY(view);
+            // The folder is read in the background.
+            (void)QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= listed.size(); }, 3000);
+            QTest::qWait(100);
+            for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+                listedFiles << view->model()->index(r, 0, view->rootIndex()).data().toString();
+            dlg->reject();
+        });
+        FileDialogRequest req;
+        req.title = QStringLiteral("打开");
+        req.filter = filter;
+        const std::optional<QString> name = dialogs.showOpen(nullptr, req);
+        QDir::setCurrent(before);
+        QCOMPARE(name, std::optional<QString>(QString()));
+        if (!filter.isEmpty())
+            QCOMPARE(shownTypes, shown);
+        listedFiles.sort();
+        QCOMPARE(listedFiles, listed);
+    }
+
+    // The font dialog opens on the face the label really shows, so 确定 with
+    // nothing touched keeps that face; a cancel leaves the state alone.
+    void fontDialogOpensOnRealFace_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("alias, OK") << kHei << true;
+        QTest::newRow("alias, cancel") << kHei << false;
+        QTest::newRow("installed family, OK") << QStringLiteral("DejaVu Sans") << true;
+    }
+
+    void fontDialogOpensOnRealFace()
+    {
+        QFETCH(QString, family);
+        QFETCH(bool, accept);
+        QFont label(family);
+        label.setPointSizeF(18);
+        const QString face = QFontInfo(label).family();
+
+        FontDialogState state;
+        state.flags = 259;
+        state.fontName = family;
+        state.fontSize = 18;
+        QString opened;
+        onModal([&](QWidget* w) {
+            auto* dlg = qobject_cast<QFontDialog*>(w);
+            QVERIFY(dlg);
+            opened = QFontInfo(dlg->currentFont()).family();
+            if (accept)
+                dlg->accept();
+            else
+                dlg->reject();
+        });
+        QCOMPARE(dialogs.showFont(nullptr, state), accept);
+        QCOMPARE(opened, face);
+        if (!accept)
+            QCOMPARE(state.fontName, family);
+        QFont chosen(state.fontName);
+        chosen.setPointSizeF(state.fontSize);
+        QCOMPARE(QFontInfo(chosen).family(), face);
+        QCOMPARE(state.fontSize, 18.0);
+        QVERIFY(!state.bold && !state.italic);
+    }
+
+    // While any real box or dialog of the adapter is open, ticks of the
+    // forms' timers are dropped; they come back once it is closed.
+    void formTicksDroppedWhileOpen_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* k : {"message", "question", "open", "save", "font", "prompt"})
+            QTest::newRow(k) << QString::fromLatin1(k);
+    }
+
+    void formTicksDroppedWhileOpen()
+    {
+        QFETCH(QString, kind);
+        QWidget owner;
+        int ticks = 0;
+        QTimer* timer = makeFormTimer(&owner, [&] { ++ticks; });
+        timer->start();
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 1, 2000);
+
+        int atOpen = -1, beforeClose = -1;
+        onModal([&](QWidget* w) {
+            atOpen = ticks;
+            QTest::qWait(300);  // six ticks' worth
+            beforeClose = ticks;
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                box->buttons().constFirst()->click();
+            else
+                static_cast<QDialog*>(w)->reject();
+        });
+        FileDialogRequest req;
+        FontDialogState font;
+        font.fontName = kSong;
+        if (kind == QLatin1String("message"))
+            dialogs.message(nullptr, QStringLiteral("保存成功！"), MsgIcon::Information, MsgButtons::Ok);
+        else if (kind == QLatin1String("question"))
+            dialogs.message(nullptr, QStringLiteral("您是否要继续上次未完成的工作？"), MsgIcon::Exclamation,
+                            MsgButtons::YesNo, kAppTitle, MsgDismiss::AnswerRequired);
+        else if (kind == QLatin1String("open"))
+            dialogs.showOpen(nullptr, req);
+        else if (kind == QLatin1String("save"))
+            dialogs.showSave(nullptr, req);
+        else if (kind == QLatin1String("font"))
+            dialogs.showFont(nullptr, font);
+        else
+            dialogs.prompt(nullptr, QStringLiteral("请输入"), QStringLiteral("请输入字幕"), QString());
+        QVERIFY(atOpen >= 1);
+        QCOMPARE(beforeClose, atOpen);
+        QCOMPARE(modalDepth(), 0);
+        const int after = ticks;
+        QTRY_VERIFY_WITH_TIMEOUT(ticks > after, 2000);
+    }
+};
+
+QTEST_MAIN(TestDialogsAdapter)
+#include "test_dialogs_adapter.moc"
