@@ -1,6 +1,7 @@
 #include "app/frmmain.h"
 
 #include "platform/fonts.h"
+#include "window/taborder.h"
 #include "window/widgets.h"
 
 #include <QLabel>
@@ -59,6 +60,7 @@ FrmMain::FrmMain() : Form(QStringLiteral("FrmMain"))
     TxtStatus->hide();
 
     connect(CmdExit, &QPushButton::clicked, this, &QWidget::close);
+    setTabOrderByPlace(this);
 
     // Start-up.
     LblCopyRight->setText(creditLine());

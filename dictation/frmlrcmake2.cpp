@@ -11,6 +11,7 @@
 #include "platform/modal.h"
 #include "window/hotkeys.h"
 #include "window/layout.h"
+#include "window/taborder.h"
 #include "window/widgets.h"
 
 #include <QLabel>
@@ -147,6 +148,9 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
     connect(CmdForward4, &QPushButton::clicked, this, &FrmLrcMake_2::CmdForward4_Click);
     connect(TxtLrclineIn, &QLineEdit::textChanged, this, &FrmLrcMake_2::TxtLrclineIn_Change);
     connect(TxtLoadFinish, &QLineEdit::textChanged, this, &FrmLrcMake_2::TxtLoadFinish_Change);
+    // F10 disables CmdEnd while it has the focus, which then moves on to the
+    // next control of the chain: that must be the sentence box.
+    setTabOrderByPlace(this, {{CmdEnd, TxtLyric}});
 
     Form_Load(mediaPath, status);
 
