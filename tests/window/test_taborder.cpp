@@ -39,11 +39,11 @@ QStringList names(const QList<QWidget*>& ws)
 
 // Controls "name x y w h", made in the order listed; a name starting with
 // "lbl" is a label (no focus), one starting with "box:" holds buttons a, b.
-std::unique_ptr<QWidget> makeForm(const QStringList& spec)
+std::unique_ptr<QWidget> makeForm(const QStringList& layout)
 {
     auto form = std::make_unique<QWidget>();
     form->resize(800, 600);
-    for (const QString& line : spec) {
+    for (const QString& line : layout) {
         const QStringList f = line.split(QLatin1Char(' '));
         const QRect place(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt());
         QWidget* w = nullptr;
@@ -71,7 +71,7 @@ class TestTabOrder : public QObject {
 private slots:
     void controlsComeInReadingOrder_data()
     {
-        QTest::addColumn<QStringList>("spec");
+        QTest::addColumn<QStringList>("layout");
         QTest::addColumn<QStringList>("order");
         QTest::newRow("made bottom-right first")
             << QStringList{"d 300 300 80 30", "c 10 300 80 30", "b 300 10 80 30", "a 10 10 80 30"}
@@ -96,9 +96,9 @@ private slots:
     }
     void controlsComeInReadingOrder()
     {
-        QFETCH(QStringList, spec);
+        QFETCH(QStringList, layout);
         QFETCH(QStringList, order);
-        auto form = makeForm(spec);
+        auto form = makeForm(layout);
         QCOMPARE(names(tabControlsByPlace(form.get())), order);
     }
 
