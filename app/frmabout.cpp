@@ -1,9 +1,11 @@
 #include "app/frmabout.h"
 
 #include "platform/displaytext.h"
+#include "window/taborder.h"
 #include "window/widgets.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 
@@ -90,8 +92,18 @@ FrmAbout::FrmAbout(QWidget* owner) : Form(QStringLiteral("FrmAbout"), owner)
     connect(CmdOK, &QPushButton::clicked, this, &QWidget::close);
     connect(LblThanks, &DblClickLabel::doubleClicked, this, &FrmAbout::LblThanks_DblClick);
     connect(picIcon, &DblClickLabel::doubleClicked, this, &FrmAbout::picIcon_DblClick);
+    setTabOrderByPlace(this);
 
     Form_Load();
+}
+
+void FrmAbout::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    Form::keyPressEvent(event);
 }
 
 void FrmAbout::Form_Load()

@@ -34,6 +34,9 @@ public:
     void LblThanks_DblClick();
     void picIcon_DblClick();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void Form_Load();
 };

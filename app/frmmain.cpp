@@ -2,6 +2,7 @@
 
 #include "platform/fonts.h"
 #include "window/buttonstyle.h"
+#include "window/taborder.h"
 #include "window/widgets.h"
 
 #include <QLabel>
@@ -64,6 +65,7 @@ FrmMain::FrmMain() : Form(QStringLiteral("FrmMain"))
     TxtStatus->hide();
 
     connect(CmdExit, &QPushButton::clicked, this, &QWidget::close);
+    setTabOrderByPlace(this);
 
     // Start-up.
     LblCopyRight->setText(creditLine());

@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/fonts.h"
 #include "platform/mediaplayer.h"
+#include "window/taborder.h"
 #include "window/widgets.h"
 
 #include <QFileInfo>
@@ -50,6 +51,7 @@ FrmLrcMake_1::FrmLrcMake_1(const Services& services) : Form(QStringLiteral("FrmL
     connect(CmdBrowse, &QPushButton::clicked, this, &FrmLrcMake_1::CmdBrowse_Click);
     connect(CmdNext, &QPushButton::clicked, this, &FrmLrcMake_1::CmdNext_Click);
     connect(CmdExit, &QPushButton::clicked, this, &QWidget::close);
+    setTabOrderByPlace(this);
 
     Form_Load();
 }

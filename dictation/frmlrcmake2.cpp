@@ -12,6 +12,7 @@
 #include "platform/modal.h"
 #include "window/hotkeys.h"
 #include "window/layout.h"
+#include "window/taborder.h"
 #include "window/widgets.h"
 
 #include <QLabel>
@@ -131,9 +132,6 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
     // buttons lie on top so every point of their face takes a click.
     CmdStart->raise();
     CmdEnd->raise();
-    // F10 disables the focused CmdEnd and Qt hands the focus to the next
-    // control in the chain: the sentence box, where the user types next.
-    setTabOrder(CmdEnd, TxtLyric);
 
     Timer1 = makeFormTimer(this, [this] { Timer1_Timer(); });
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -158,6 +156,9 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
     connect(CmdForward4, &QPushButton::clicked, this, &FrmLrcMake_2::CmdForward4_Click);
     connect(TxtLrclineIn, &QLineEdit::textChanged, this, &FrmLrcMake_2::TxtLrclineIn_Change);
     connect(TxtLoadFinish, &QLineEdit::textChanged, this, &FrmLrcMake_2::TxtLoadFinish_Change);
+    // F10 disables CmdEnd while it has the focus, which then moves on to the
+    // next control of the chain: that must be the sentence box.
+    setTabOrderByPlace(this, {{CmdEnd, TxtLyric}});
 
     Form_Load(mediaPath, status);
 

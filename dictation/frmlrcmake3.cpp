@@ -5,6 +5,7 @@
 #include "formats/textfile.h"
 #include "platform/dialogs.h"
 #include "platform/fonts.h"
+#include "window/taborder.h"
 #include "window/widgets.h"
 
 #include <QLabel>
@@ -33,6 +34,7 @@ FrmLrcMake_3::FrmLrcMake_3(const Services& services) : Form(QStringLiteral("FrmL
 
     connect(CmdBrowse, &QPushButton::clicked, this, &FrmLrcMake_3::CmdBrowse_Click);
     connect(CmdFinish, &QPushButton::clicked, this, &FrmLrcMake_3::CmdFinish_Click);
+    setTabOrderByPlace(this);
 
     Form_Load();
 }

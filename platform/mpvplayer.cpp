@@ -179,7 +179,8 @@ MpvPlayer::MpvPlayer(QWidget* parent, const QStringList& options) : QWidget(pare
         b->setIcon(style()->standardIcon(icon));
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setAutoRaise(false);
-        b->setFocusPolicy(Qt::NoFocus);
+        // Reached with Tab; a mouse click leaves the focus where the user types.
+        b->setFocusPolicy(Qt::TabFocus);
         return b;
     };
     playButton_ = makeButton("playButton", QStringLiteral("播放"), QStyle::SP_MediaPlay);

@@ -3,6 +3,7 @@
 #include "formats/textfile.h"
 #include "formats/workfiles.h"
 #include "platform/fonts.h"
+#include "window/taborder.h"
 #include "window/widgets.h"
 
 #include <QFileInfo>
@@ -59,16 +60,7 @@ FrmSrt_1::FrmSrt_1(const Services& services) : Form(QStringLiteral("FrmSrt_1")),
     CmdExit = addControl<QPushButton>(QStringLiteral("CmdExit"), 6600, 6120, 1215, 495, QStringLiteral("返回"));
     CmdExit->setFont(formFont(kSong, 10.5));
 
-    // Tab order follows the order of work: type, add, arrange, go on.
-    setTabOrder(TxtLrc, CmdAdd);
-    setTabOrder(CmdAdd, ListLrc);
-    setTabOrder(ListLrc, CmdUp);
-    setTabOrder(CmdUp, CmdDown);
-    setTabOrder(CmdDown, CmdDelete);
-    setTabOrder(CmdDelete, CmdClear);
-    setTabOrder(CmdClear, CmdOpen);
-    setTabOrder(CmdOpen, CmdNext);
-    setTabOrder(CmdNext, CmdExit);
+    setTabOrderByPlace(this);
 
     connect(CmdAdd, &QPushButton::clicked, this, &FrmSrt_1::addLine);
     connect(TxtLrc, &QLineEdit::returnPressed, this, &FrmSrt_1::addLine);

@@ -8,6 +8,7 @@
 #include "window/hotkeys.h"
 #include "window/layout.h"
 #include "window/linefit.h"
+#include "window/taborder.h"
 #include "window/widgets.h"
 
 #include <QApplication>
@@ -153,6 +154,7 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
     connect(CmdForward, &QPushButton::clicked, this, &FrmSrt_2::forward);
     connect(CmdBackward, &QPushButton::clicked, this, &FrmSrt_2::JumpBack);
     connect(CmdFinish, &QPushButton::clicked, this, &FrmSrt_2::finish);
+    setTabOrderByPlace(this);
 
     Timer1 = makeFormTimer(this, [this] { ClockTick(); });
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -2,8 +2,10 @@
 
 #include "window/placement.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 namespace velmora {
@@ -73,6 +75,22 @@ void Form::closeEvent(QCloseEvent* event)
         event->accept();
     else
         event->ignore();
+}
+
+void Form::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses the focused button, as Space does; held down, it presses
+    // once. Text boxes and lists keep Enter for themselves.
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()); button && button->isEnabled()) {
+            if (!event->isAutoRepeat())
+                button->click();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Form::resizeEvent(QResizeEvent* event)

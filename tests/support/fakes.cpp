@@ -5,8 +5,35 @@
 #include <QApplication>
 #include <QFile>
 #include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
 
 namespace velmora::test {
+
+FakePlayer::FakePlayer(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MediaPlayer1"));
+    auto add = [this](const char* name, const QString& text, bool (FakePlayer::*action)()) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setFocusPolicy(Qt::TabFocus);
+        connect(b, &QToolButton::clicked, this, [this, action] { (this->*action)(); });
+        buttons_ << b;
+    };
+    add("playButton", QStringLiteral("播放"), &FakePlayer::play);
+    add("pauseButton", QStringLiteral("暂停"), &FakePlayer::pause);
+    add("stopButton", QStringLiteral("停止"), &FakePlayer::stop);
+}
+
+void FakePlayer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int side = std::min(24, std::max(8, std::min(width() / 3, height())));
+    for (int i = 0; i < buttons_.size(); ++i)
+        buttons_[i]->setGeometry(i * side, height() - side, side, side);
+}
 
 bool FakePlayer::setUrl(const QString& path)
 {

@@ -17,10 +17,12 @@
 
 namespace velmora::test {
 
-// A player whose position the test sets by hand. Records every call.
+// A player whose position the test sets by hand. Records every call. Like
+// the real one it has its own play, pause and stop buttons (playButton,
+// pauseButton, stopButton) along its bottom edge, reached with Tab.
 class FakePlayer final : public QWidget, public MediaPlayer {
 public:
-    explicit FakePlayer(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("MediaPlayer1")); }
+    explicit FakePlayer(QWidget* parent);
     QWidget* widget() override { return this; }
     bool setUrl(const QString& path) override;
     QString url() const override { return url_; }
@@ -39,8 +41,12 @@ public:
     bool failSeek = false;   // setCurrentPosition fails
     QStringList calls;       // "url:<path>", "play", "pause", "stop", "seek:<s>"
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QString url_;
+    QList<QWidget*> buttons_;
 };
 
 class FakePlayerFactory final : public PlayerFactory {
