@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <mpv/client.h>
@@ -125,9 +126,9 @@ public:
     std::optional<SteadyClock::time_point> stamp(uint64_t n)
     {
         std::unique_lock lock(mutex_);
-        if (!cond_.wait_for(lock, kStampWait, [&] { return count_ >= n; }) || count_ != n)
+        if (n == 0 || !cond_.wait_for(lock, kStampWait, [&] { return stamps_.size() >= n; }))
             return std::nullopt;
-        return last_;
+        return stamps_[n - 1];
     }
 
 private:
@@ -140,8 +141,7 @@ private:
             if (ev->event_id == MPV_EVENT_PLAYBACK_RESTART) {
                 const SteadyClock::time_point now = SteadyClock::now();
                 std::lock_guard lock(mutex_);
-                ++count_;
-                last_ = now;
+                stamps_.push_back(now);
                 cond_.notify_all();
             }
         }
@@ -152,8 +152,7 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable cond_;
-    uint64_t count_ = 0;
-    SteadyClock::time_point last_;
+    std::vector<SteadyClock::time_point> stamps_;  // one per restart, a few per seek at most
 };
 
 class MpvPlayer final : public QWidget, public MediaPlayer {
@@ -234,6 +233,7 @@ private:
         double speed;
     };
     std::optional<Clock> clock_;  // while playing: the position, see clockPosition()
+    bool seekUnread_ = false;     // no position read since the last seek
     std::optional<double> pendingSeek_;  // applied once the file is open
     bool reopen_ = false;         // the core went away with a media open
 };
@@ -572,6 +572,7 @@ void MpvPlayer::holdAt(double seconds)
     target_ = seconds;
     restartSeen_ = false;
     clock_.reset();
+    seekUnread_ = true;
     seekSent_ = SteadyClock::now();
     holdClock_.start();
     const QByteArray arg = QByteArray::number(seconds, 'f', 6);
@@ -791,8 +792,11 @@ double MpvPlayer::currentPosition()
     if (reopen_)
         ensureCore();
     drainEvents();
+    // The read right after a seek is its target, even when a busy machine
+    // let libmpv restart in between.
+    const bool firstRead = std::exchange(seekUnread_, false);
     if (clock_ && !paused_ && loaded_)
-        return clockPosition();
+        return firstRead ? target_ : clockPosition();
     if (hold_) {
         if (paused_ || !loaded_)
             return *hold_;
@@ -871,7 +875,10 @@ void MpvPlayer::refreshControls()
     seekBar_->setEnabled(loaded_ && duration_ > 0);
     if (!isVisible())
         return;
+    // The controls' own read leaves the caller's read after a seek its target.
+    const bool unread = seekUnread_;
     const double pos = loaded_ ? currentPosition() : 0;
+    seekUnread_ = unread;
     if (!seekBar_->isSliderDown()) {
         updatingSeekBar_ = true;
         seekBar_->setRange(0, static_cast<int>(std::min(duration_, 2e6) * 1000));

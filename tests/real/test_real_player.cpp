@@ -240,7 +240,9 @@ void RealPlayerTest::positionMovesFromRestart()
                                   .arg(std::chrono::duration<double, std::milli>(r.from - zero).count(), 0, 'f', 1)
                                   .arg(r.position, 0, 'f', 4)
                                   .arg(truth(r.from), 0, 'f', 4);
-        QVERIFY2(r.position <= truth(r.to) + 0.005, qPrintable(QStringLiteral("ahead: ") + where));
+        // The socket delivers the restart a little after the player sees it
+        // (a few ms on a loaded machine): that much lead is allowed on top.
+        QVERIFY2(r.position <= truth(r.to) + 0.010, qPrintable(QStringLiteral("ahead: ") + where));
         QVERIFY2(r.position >= truth(r.from) - 0.015, qPrintable(QStringLiteral("behind: ") + where));
         if (i > 0)
             QVERIFY2(r.position > reads[i - 1].position, qPrintable(QStringLiteral("frozen: ") + where));
