@@ -23,7 +23,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include <mpv/client.h>
@@ -233,7 +232,7 @@ private:
         double speed;
     };
     std::optional<Clock> clock_;  // while playing: the position, see clockPosition()
-    bool seekUnread_ = false;     // no position read since the last seek
+    bool seekBurst_ = false;      // the event loop has not run since the last seek
     std::optional<double> pendingSeek_;  // applied once the file is open
     bool reopen_ = false;         // the core went away with a media open
 };
@@ -572,7 +571,10 @@ void MpvPlayer::holdAt(double seconds)
     target_ = seconds;
     restartSeen_ = false;
     clock_.reset();
-    seekUnread_ = true;
+    if (!seekBurst_) {
+        seekBurst_ = true;
+        QMetaObject::invokeMethod(this, [this] { seekBurst_ = false; }, Qt::QueuedConnection);
+    }
     seekSent_ = SteadyClock::now();
     holdClock_.start();
     const QByteArray arg = QByteArray::number(seconds, 'f', 6);
@@ -792,11 +794,10 @@ double MpvPlayer::currentPosition()
     if (reopen_)
         ensureCore();
     drainEvents();
-    // The read right after a seek is its target, even when a busy machine
-    // let libmpv restart in between.
-    const bool firstRead = std::exchange(seekUnread_, false);
+    // Reads in the same burst of calls as a seek see its target, even when
+    // a busy machine let libmpv restart in between.
     if (clock_ && !paused_ && loaded_)
-        return firstRead ? target_ : clockPosition();
+        return seekBurst_ ? target_ : clockPosition();
     if (hold_) {
         if (paused_ || !loaded_)
             return *hold_;
@@ -875,10 +876,7 @@ void MpvPlayer::refreshControls()
     seekBar_->setEnabled(loaded_ && duration_ > 0);
     if (!isVisible())
         return;
-    // The controls' own read leaves the caller's read after a seek its target.
-    const bool unread = seekUnread_;
     const double pos = loaded_ ? currentPosition() : 0;
-    seekUnread_ = unread;
     if (!seekBar_->isSliderDown()) {
         updatingSeekBar_ = true;
         seekBar_->setRange(0, static_cast<int>(std::min(duration_, 2e6) * 1000));
