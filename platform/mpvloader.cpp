@@ -61,3 +61,7 @@ VELMORA_FORWARD(int, mpv_set_property_string, (mpv_handle * ctx, const char* nam
                 (ctx, name, data), return MPV_ERROR_UNINITIALIZED)
 VELMORA_FORWARD(void, mpv_set_wakeup_callback, (mpv_handle * ctx, void (*cb)(void* d), void* d), (ctx, cb, d), return)
 VELMORA_FORWARD(mpv_event*, mpv_wait_event, (mpv_handle * ctx, double timeout), (ctx, timeout), return nullptr)
+VELMORA_FORWARD(mpv_handle*, mpv_create_client, (mpv_handle * ctx, const char* name), (ctx, name), return nullptr)
+VELMORA_FORWARD(void, mpv_destroy, (mpv_handle * ctx), (ctx), return)
+VELMORA_FORWARD(int, mpv_request_event, (mpv_handle * ctx, mpv_event_id event, int enable), (ctx, event, enable),
+                return MPV_ERROR_UNINITIALIZED)

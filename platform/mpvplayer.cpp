@@ -16,8 +16,13 @@
 #include <QWindow>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <mpv/client.h>
@@ -31,7 +36,16 @@ constexpr int kVerdictTimeoutMs = 5000;
 // A seek while playing is reported as its target until playback has
 // restarted there; this bounds the wait if the restart never comes.
 constexpr int kHoldLimitMs = 2000;
-constexpr int kMinHoldMs = 100;
+// libmpv's time-pos stands still between updates (about 50 ms apart for
+// audio, a frame for video): while playing, the position runs on a clock
+// instead. time-pos a little past the clock is jitter, far past it or far
+// behind it means the clock no longer follows the media.
+constexpr double kClockSlack = 0.004;
+constexpr double kClockMaxLead = 0.25;
+// How long the GUI thread waits for the stamp of a restart it already sees.
+constexpr auto kStampWait = std::chrono::milliseconds(20);
+
+using SteadyClock = std::chrono::steady_clock;
 // Below this height the player shows its controls only.
 constexpr int kMinVideoHeight = 60;
 
@@ -86,6 +100,60 @@ protected:
     }
 };
 
+// Notes the moment of every playback restart on a thread of its own, so the
+// time does not depend on when the GUI thread gets round to the event.
+class RestartStamper {
+public:
+    explicit RestartStamper(mpv_handle* core)
+    {
+        client_ = mpv_create_client(core, "restart-clock");
+        if (!client_)
+            return;
+        for (int id = MPV_EVENT_NONE + 1; id <= MPV_EVENT_HOOK; ++id)
+            mpv_request_event(client_, static_cast<mpv_event_id>(id),
+                              id == MPV_EVENT_PLAYBACK_RESTART || id == MPV_EVENT_SHUTDOWN);
+        thread_ = std::thread([this] { run(); });
+    }
+    // Only after the core has been destroyed: the thread ends on its shutdown.
+    ~RestartStamper()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    // The time of the `n`th restart (from 1), waiting briefly for it.
+    std::optional<SteadyClock::time_point> stamp(uint64_t n)
+    {
+        std::unique_lock lock(mutex_);
+        if (n == 0 || !cond_.wait_for(lock, kStampWait, [&] { return stamps_.size() >= n; }))
+            return std::nullopt;
+        return stamps_[n - 1];
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            const mpv_event* ev = mpv_wait_event(client_, -1);
+            if (!ev || ev->event_id == MPV_EVENT_SHUTDOWN)
+                break;
+            if (ev->event_id == MPV_EVENT_PLAYBACK_RESTART) {
+                const SteadyClock::time_point now = SteadyClock::now();
+                std::lock_guard lock(mutex_);
+                stamps_.push_back(now);
+                cond_.notify_all();
+            }
+        }
+        mpv_destroy(client_);
+    }
+
+    mpv_handle* client_ = nullptr;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable cond_;
+    std::vector<SteadyClock::time_point> stamps_;  // one per restart, a few per seek at most
+};
+
 class MpvPlayer final : public QWidget, public MediaPlayer {
 public:
     MpvPlayer(QWidget* parent, const QStringList& options);
@@ -120,6 +188,9 @@ private:
     double clampToMedia(double seconds) const;
     bool eofReached();
     std::optional<double> timePos();
+    double playbackSpeed();
+    void startClock(double from, SteadyClock::time_point zero);
+    double clockPosition();
     void layoutControls();
     void refreshControls();
 
@@ -154,6 +225,16 @@ private:
     std::optional<double> hold_;  // reported instead of time-pos
     bool restartSeen_ = true;     // playback restarted after the last seek
     QElapsedTimer holdClock_;
+    std::unique_ptr<RestartStamper> stamper_;
+    uint64_t restarts_ = 0;       // restarts handled since the core started
+    SteadyClock::time_point seekSent_;
+    struct Clock {
+        double from;              // media position at `zero`
+        SteadyClock::time_point zero;
+        double speed;
+    };
+    std::optional<Clock> clock_;  // while playing: the position, see clockPosition()
+    bool seekBurst_ = false;      // the event loop has not run since the last seek
     std::optional<double> pendingSeek_;  // applied once the file is open
     bool reopen_ = false;         // the core went away with a media open
 };
@@ -278,6 +359,8 @@ bool MpvPlayer::ensureCore()
         return false;
     }
     mpv_observe_property(mpv_, 0, "duration", MPV_FORMAT_DOUBLE);
+    restarts_ = 0;
+    stamper_ = std::make_unique<RestartStamper>(mpv_);
     // Every open passes by this player first (see MPV_EVENT_HOOK).
     mpv_hook_add(mpv_, 0, "on_load", 0);
     mpv_set_wakeup_callback(mpv_, &MpvPlayer::wakeup, this);
@@ -293,6 +376,8 @@ bool MpvPlayer::ensureCore()
             if (!hold_)
                 hold_ = at;
             restartSeen_ = false;
+            clock_.reset();
+            seekSent_ = SteadyClock::now();
             holdClock_.start();
         }
     }
@@ -312,6 +397,8 @@ void MpvPlayer::destroyCore()
     mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
     mpv_terminate_destroy(mpv_);
     mpv_ = nullptr;
+    stamper_.reset();
+    clock_.reset();
     loading_ = false;
     loaded_ = false;
     pendingSeek_.reset();
@@ -406,9 +493,16 @@ void MpvPlayer::handleEvent(const mpv_event& ev)
         mpv_hook_continue(mpv_, hook->id);
         break;
     }
-    case MPV_EVENT_PLAYBACK_RESTART:
+    case MPV_EVENT_PLAYBACK_RESTART: {
+        const std::optional<SteadyClock::time_point> at = stamper_ ? stamper_->stamp(++restarts_) : std::nullopt;
+        // A restart from before the last seek is not the seek's.
+        if (at && *at < seekSent_)
+            break;
         restartSeen_ = true;
+        if (loaded_ && !paused_)
+            startClock(hold_ ? *hold_ : std::max(0.0, timePos().value_or(0.0)), at.value_or(SteadyClock::now()));
         break;
+    }
     case MPV_EVENT_PROPERTY_CHANGE: {
         const auto* pc = static_cast<const mpv_event_property*>(ev.data);
         if (qstrcmp(pc->name, "duration") == 0)
@@ -462,6 +556,7 @@ void MpvPlayer::endMedia()
     loaded_ = false;
     pendingSeek_.reset();
     hold_.reset();
+    clock_.reset();
     restartSeen_ = true;
     refreshControls();
 }
@@ -490,6 +585,12 @@ void MpvPlayer::holdAt(double seconds)
     hold_ = seconds;
     target_ = seconds;
     restartSeen_ = false;
+    clock_.reset();
+    if (!seekBurst_) {
+        seekBurst_ = true;
+        QMetaObject::invokeMethod(this, [this] { seekBurst_ = false; }, Qt::QueuedConnection);
+    }
+    seekSent_ = SteadyClock::now();
     holdClock_.start();
     const QByteArray arg = QByteArray::number(seconds, 'f', 6);
     const char* cmd[] = {"seek", arg.constData(), "absolute+exact", nullptr};
@@ -509,6 +610,39 @@ std::optional<double> MpvPlayer::timePos()
     if (mpv_ && mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &t) >= 0)
         return t;
     return std::nullopt;
+}
+
+double MpvPlayer::playbackSpeed()
+{
+    double speed = 1;
+    if (mpv_ && mpv_get_property(mpv_, "speed", MPV_FORMAT_DOUBLE, &speed) >= 0 && speed > 0)
+        return speed;
+    return 1;
+}
+
+void MpvPlayer::startClock(double from, SteadyClock::time_point zero)
+{
+    hold_.reset();
+    clock_ = Clock{from, zero, playbackSpeed()};
+}
+
+// The clock's reading while time-pos agrees with it. When time-pos runs
+// past it (the media started earlier than the clock) or falls far behind
+// (the media stalled), the clock starts again from time-pos.
+double MpvPlayer::clockPosition()
+{
+    const SteadyClock::time_point now = SteadyClock::now();
+    double pos = clock_->from + std::chrono::duration<double>(now - clock_->zero).count() * clock_->speed;
+    if (duration_ > 0)
+        pos = std::min(pos, duration_);
+    if (const std::optional<double> t = timePos()) {
+        if (*t > pos + kClockSlack * clock_->speed || *t < pos - kClockMaxLead * clock_->speed) {
+            clock_ = Clock{*t, now, playbackSpeed()};
+            pos = *t;
+        }
+    }
+    lastPos_ = pos;
+    return pos;
 }
 
 bool MpvPlayer::loadFile(const QString& local, const QByteArray& fileOptions)
@@ -586,14 +720,19 @@ bool MpvPlayer::play()
     stopped_ = false;
     if (loaded_ && eofReached())
         holdAt(0);
+    const bool wasPaused = paused_;
     if (hold_) {
         if (*hold_ < 0)
             hold_ = 0.0;
-        // From here the hold lasts until playback has moved past it.
+        // Bounds the wait for a restart still to come.
         holdClock_.start();
     }
     paused_ = false;
     mpv_set_property_string(mpv_, "pause", "no");
+    // Restarted while paused: the media moves from now on. Otherwise the
+    // clock starts with the restart.
+    if (wasPaused && loaded_ && hold_ && restartSeen_)
+        startClock(*hold_, SteadyClock::now());
     refreshControls();
     return true;
 }
@@ -607,6 +746,7 @@ bool MpvPlayer::pause()
         return false;
     if (loaded_ || loading_)
         hold_ = currentPosition();
+    clock_.reset();
     paused_ = true;
     if (mpv_)
         mpv_set_property_string(mpv_, "pause", "yes");
@@ -622,6 +762,7 @@ bool MpvPlayer::stop()
     if (coreBroken_)
         return false;
     paused_ = true;
+    clock_.reset();
     if (mpv_)
         mpv_set_property_string(mpv_, "pause", "yes");
     target_ = 0;
@@ -668,16 +809,17 @@ double MpvPlayer::currentPosition()
     if (reopen_)
         ensureCore();
     drainEvents();
+    // Reads in the same burst of calls as a seek see its target, even when
+    // a busy machine let libmpv restart in between.
+    if (clock_ && !paused_ && loaded_)
+        return seekBurst_ ? target_ : clockPosition();
     if (hold_) {
         if (paused_ || !loaded_)
             return *hold_;
-        const std::optional<double> t = timePos();
-        // Reads within the same burst of calls see the target exactly, even
-        // when libmpv was quicker.
-        const bool arrived = holdClock_.elapsed() >= kMinHoldMs && restartSeen_ && t && *t >= *hold_ - 0.05 &&
-                             *t < *hold_ + 1.0;
-        if (!arrived && holdClock_.elapsed() < kHoldLimitMs)
+        if (!restartSeen_ && holdClock_.elapsed() < kHoldLimitMs)
             return *hold_;
+        // The restart never came: libmpv's word from here on.
+        const std::optional<double> t = timePos();
         const double held = *hold_;
         hold_.reset();
         lastPos_ = t ? *t : held;

@@ -1,6 +1,7 @@
 // The libmpv player on generated media, in a real X window.
 #include "platform/mpvplayer.h"
 #include "tests/support/media.h"
+#include "tests/support/mpvwatch.h"
 #include "tests/support/realenv.h"
 
 #include <QElapsedTimer>
@@ -10,7 +11,9 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -46,6 +49,8 @@ private slots:
     void positionAdvancesInRealTime();
     void readRightAfterSeekGivesTarget_data();
     void readRightAfterSeekGivesTarget();
+    void positionMovesFromRestart_data();
+    void positionMovesFromRestart();
     void pauseHoldsPosition();
     void stopGivesZeroThenMinusOneUntilPlay();
     void seekOutsideMediaKeepsItLoaded_data();
@@ -168,6 +173,81 @@ void RealPlayerTest::readRightAfterSeekGivesTarget()
     // Playback goes on from the target.
     QVERIFY(QTest::qWaitFor([&] { return p.currentPosition() > target + 0.3; }, 10000));
     QVERIFY(p.currentPosition() < target + 5);
+}
+
+void RealPlayerTest::positionMovesFromRestart_data()
+{
+    QTest::addColumn<bool>("pausedSeek");
+    QTest::addColumn<double>("speed");
+    QTest::newRow("seek while playing") << false << 1.0;
+    QTest::newRow("seek while playing, speed 1.5") << false << 1.5;
+    QTest::newRow("play after a paused seek") << true << 1.0;
+}
+
+// The media moves as soon as playback restarts at the target (or plays on
+// from a paused seek): every read after that moves with it, neither frozen
+// at the target nor ahead of where the media is.
+void RealPlayerTest::positionMovesFromRestart()
+{
+    using Clock = RestartWatch::Clock;
+    QFETCH(bool, pausedSeek);
+    QFETCH(double, speed);
+    RestartWatch watch;
+    MpvPlayerFactory factory(realPlayerOptions() << watch.option() << QStringLiteral("speed=%1").arg(speed));
+    MediaPlayer& p = *factory.create(host_.get());
+    p.widget()->setGeometry(10, 10, 225, 201);
+    p.widget()->show();
+    QVERIFY(p.setUrl(tone_));
+    QVERIFY(watch.connect());
+    QVERIFY(QTest::qWaitFor([&] { return p.currentPosition() > 1.0; }, 10000));
+    if (pausedSeek)
+        QVERIFY(p.pause());
+
+    const double target = 6.0;
+    const size_t before = watch.count();
+    QVERIFY(p.setCurrentPosition(target));
+    QCOMPARE(p.currentPosition(), target);
+    const std::optional<Clock::time_point> restart = watch.waitFor(before + 1, 3000);
+    QVERIFY(restart);
+    // The media moves from here: the restart, or the play after a paused seek.
+    Clock::time_point zero = *restart;
+    if (pausedSeek) {
+        QTest::qWait(200);
+        QCOMPARE(p.currentPosition(), target);
+        zero = Clock::now();
+        QVERIFY(p.play());
+    }
+    auto truth = [&](Clock::time_point t) {
+        return target + std::max(0.0, std::chrono::duration<double>(t - zero).count()) * speed;
+    };
+
+    struct Read {
+        Clock::time_point from, to;
+        double position;
+    };
+    std::vector<Read> reads;
+    while (Clock::now() - zero < std::chrono::milliseconds(150)) {
+        const Clock::time_point from = Clock::now();
+        const double position = p.currentPosition();
+        reads.push_back({from, Clock::now(), position});
+        QTest::qWait(5);
+    }
+    QVERIFY(reads.size() >= 10);
+    for (size_t i = 0; i < reads.size(); ++i) {
+        const Read& r = reads[i];
+        const QString where = QStringLiteral("read %1 at %2 ms: %3, media at %4")
+                                  .arg(i)
+                                  .arg(std::chrono::duration<double, std::milli>(r.from - zero).count(), 0, 'f', 1)
+                                  .arg(r.position, 0, 'f', 4)
+                                  .arg(truth(r.from), 0, 'f', 4);
+        // The socket delivers the restart a little after the player sees it
+        // (a few ms on a loaded machine): that much lead is allowed on top.
+        QVERIFY2(r.position <= truth(r.to) + 0.010, qPrintable(QStringLiteral("ahead: ") + where));
+        QVERIFY2(r.position >= truth(r.from) - 0.015, qPrintable(QStringLiteral("behind: ") + where));
+        if (i > 0)
+            QVERIFY2(r.position > reads[i - 1].position, qPrintable(QStringLiteral("frozen: ") + where));
+    }
+    delete p.widget();
 }
 
 void RealPlayerTest::pauseHoldsPosition()
