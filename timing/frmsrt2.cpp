@@ -1,5 +1,6 @@
 #include "timing/frmsrt2.h"
 
+#include "formats/atomicwrite.h"
 #include "formats/srt.h"
 #include "formats/textfile.h"
 #include "platform/displaytext.h"
@@ -531,7 +532,7 @@ void FrmSrt_2::finish()
 
     // Nothing is lost when the write fails: the form keeps its lines and
     // marks, and makesrt2.tmp stays.
-    if (!writeUserFile(destination, timingSrt(LineTexts, LineTimes, LineCount))) {
+    if (!writeAtomic(destination, timingSrt(LineTexts, LineTimes, LineCount), Durability::SyncedOrInPlace)) {
         services_.dialogs.message(this, kDiskError, MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     }
