@@ -10,6 +10,7 @@
 #include "window/layout.h"
 #include "window/linefit.h"
 #include "window/taborder.h"
+#include "window/texts.h"
 #include "window/widgets.h"
 
 #include <QApplication>
@@ -33,7 +34,6 @@ const QString kEndEntry = QStringLiteral("(结束)");
 const QString kStartCaption = QStringLiteral("开始");
 const QString kContinueCaption = QStringLiteral("继续");
 const QString kBadMedia = QStringLiteral("非法视频/音频文件!");
-const QString kDiskError = QStringLiteral("磁盘写入错误!");
 const QString kDiscardQuestion = QStringLiteral("计时结果尚未保存，确定要放弃吗？");
 
 const QColor kGrey(0xC0, 0xC0, 0xC0);
@@ -311,7 +311,7 @@ void FrmSrt_2::MarkEnd()
     // Said once a visit: a box at every F10 would bury the marking.
     if (!written && !recordFailureShown_) {
         recordFailureShown_ = true;
-        services_.dialogs.message(this, kDiskError, MsgIcon::Exclamation, MsgButtons::Ok);
+        services_.dialogs.message(this, kDiskWriteError, MsgIcon::Exclamation, MsgButtons::Ok);
     }
 }
 
@@ -533,12 +533,12 @@ void FrmSrt_2::finish()
     // Nothing is lost when the write fails: the form keeps its lines and
     // marks, and makesrt2.tmp stays.
     if (!writeAtomic(destination, timingSrt(LineTexts, LineTimes, LineCount), Durability::SyncedOrInPlace)) {
-        services_.dialogs.message(this, kDiskError, MsgIcon::Exclamation, MsgButtons::Ok);
+        services_.dialogs.message(this, kDiskWriteError, MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     }
     SrtSaved = true;
     removeFile(workFile(kMakeSrt2Tmp));
-    services_.dialogs.message(this, QStringLiteral("保存成功！"), MsgIcon::Information, MsgButtons::Ok);
+    services_.dialogs.message(this, kSaveDone, MsgIcon::Information, MsgButtons::Ok);
     close();
 }
 
