@@ -1,5 +1,6 @@
 #include "app/frmabout.h"
 
+#include "app/version.h"
 #include "platform/displaytext.h"
 #include "window/taborder.h"
 #include "window/widgets.h"
@@ -109,7 +110,7 @@ void FrmAbout::keyPressEvent(QKeyEvent* event)
 void FrmAbout::Form_Load()
 {
     setWindowTitle(QStringLiteral("关于 Velmora"));
-    LblTitle->setText(QStringLiteral("Velmora 1.4"));
+    LblTitle->setText(kProgramTitle);
     LblAuthor->setText(authorLine());
     LblThanks->setText(displayText(thanksText()));
     DedicationArmed = false;

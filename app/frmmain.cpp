@@ -1,8 +1,10 @@
 #include "app/frmmain.h"
 
+#include "app/version.h"
 #include "platform/fonts.h"
 #include "window/buttonstyle.h"
 #include "window/taborder.h"
+#include "window/texts.h"
 #include "window/widgets.h"
 
 #include <QLabel>
@@ -61,7 +63,7 @@ FrmMain::FrmMain() : Form(QStringLiteral("FrmMain"))
     setLabelLook(LblCopyRight, Qt::white);
     placeTwips(LblCopyRight, 120, 6120, 6015, 255);
 
-    TxtStatus = addControl<QLineEdit>(QStringLiteral("TxtStatus"), 480, 0, 615, 270, QStringLiteral("none"));
+    TxtStatus = addControl<QLineEdit>(QStringLiteral("TxtStatus"), 480, 0, 615, 270, handover::kNone);
     TxtStatus->hide();
 
     connect(CmdExit, &QPushButton::clicked, this, &QWidget::close);
@@ -70,7 +72,7 @@ FrmMain::FrmMain() : Form(QStringLiteral("FrmMain"))
     // Start-up.
     LblCopyRight->setText(creditLine());
     CmdLoad->setEnabled(true);
-    setWindowTitle(QStringLiteral("Velmora 1.4"));
+    setWindowTitle(kProgramTitle);
 }
 
 bool FrmMain::unload()

@@ -8,6 +8,7 @@
 #include "dictation/frmlrcmake3.h"
 #include "timing/frmsrt1.h"
 #include "timing/frmsrt2.h"
+#include "window/texts.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -99,7 +100,7 @@ void Navigator::showLrc1()
 
 FrmLrcMake_2* Navigator::createLrc2(const QString& mediaPath)
 {
-    auto* f = new FrmLrcMake_2(services_, mediaPath, main_ ? main_->TxtStatus->text() : QStringLiteral("none"));
+    auto* f = new FrmLrcMake_2(services_, mediaPath, main_ ? main_->TxtStatus->text() : handover::kNone);
     connect(f, &FrmLrcMake_2::mainMenuRequested, this, &Navigator::showMainMenu);
     connect(f, &FrmLrcMake_2::nextRequested, this, &Navigator::showLrc3);
     return f;

@@ -7,6 +7,7 @@
 #include "formats/srt.h"
 #include "platform/dialogs.h"
 #include "platform/mediaplayer.h"
+#include "window/texts.h"
 
 #include <QLineEdit>
 
@@ -25,15 +26,15 @@ void resumeDictation(Navigator& nav)
 
     auto formatError = [&] {
         services.dialogs.message(menu, QStringLiteral("进度文件格式错误！"), MsgIcon::Exclamation, MsgButtons::Ok);
-        status->setText(QStringLiteral("none"));
+        status->setText(handover::kNone);
     };
 
     const ProgressData data = readProgressFile(*name);
 
     if (data.kind == ProgressData::Kind::Timing) {
         // Reserved for the timing workflow, which restores nothing.
-        status->setText(QStringLiteral("1"));
-        status->setText(QStringLiteral("none"));
+        status->setText(handover::kTimingResume);
+        status->setText(handover::kNone);
         return;
     }
     if (data.kind == ProgressData::Kind::FormatError && !data.namesDictation) {
@@ -42,7 +43,7 @@ void resumeDictation(Navigator& nav)
     }
 
     // With the status not "none" the new form leaves srt.tmp alone.
-    status->setText(QStringLiteral("2"));
+    status->setText(handover::kDictationResume);
     FrmLrcMake_2* form = nav.createLrc2(QString());
     if (data.kind == ProgressData::Kind::FormatError) {
         // The half-prepared form goes without a trace, so the next dictation
@@ -66,14 +67,14 @@ void resumeDictation(Navigator& nav)
         return;
     }
 
-    form->TxtLoadFinish->setText(QStringLiteral("true"));
+    form->TxtLoadFinish->setText(handover::kTrue);
     nav.enterWorkflow(form);
     player->pause();
     services.dialogs.message(form,
                              QStringLiteral("进度读取完成！") + QChar(13) + QStringLiteral("读入的最后一行字幕是：") +
                                  data.lastLine,
                              MsgIcon::Information, MsgButtons::Ok);
-    status->setText(QStringLiteral("none"));
+    status->setText(handover::kNone);
 }
 
 } // namespace velmora

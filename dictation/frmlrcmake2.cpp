@@ -13,6 +13,7 @@
 #include "window/hotkeys.h"
 #include "window/layout.h"
 #include "window/taborder.h"
+#include "window/texts.h"
 #include "window/widgets.h"
 
 #include <QLabel>
@@ -71,10 +72,10 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
 
     CmdSave = makeButton(this, QStringLiteral("CmdSave"), QStringLiteral("保存进度"), 120, 200, 1455, 495, 10.5);
 
-    TxtLrclineIn = addControl<QLineEdit>(QStringLiteral("TxtLrclineIn"), 2040, 240, 975, 270, QStringLiteral("none"));
+    TxtLrclineIn = addControl<QLineEdit>(QStringLiteral("TxtLrclineIn"), 2040, 240, 975, 270, handover::kNone);
     TxtLrclineIn->hide();
 
-    TxtLoadFinish = addControl<QLineEdit>(QStringLiteral("TxtLoadFinish"), 3120, 240, 975, 270, QStringLiteral("false"));
+    TxtLoadFinish = addControl<QLineEdit>(QStringLiteral("TxtLoadFinish"), 3120, 240, 975, 270, handover::kFalse);
     TxtLoadFinish->hide();
 
     CmdForward4 = makeButton(this, QStringLiteral("CmdForward4"), QStringLiteral("+1s"), 9000, 600, 615, 255);
@@ -179,7 +180,7 @@ void FrmLrcMake_2::Form_Load(const QString& mediaPath, const QString& status)
     // The new media would start by itself; it waits for the user instead.
     MediaPlayer1->stop();
     // A resume fills srt.tmp itself and opens the stream through TxtLoadFinish.
-    if (status == QLatin1String("none"))
+    if (status == handover::kNone)
         workFile_.open(srtTmp(), true);
 }
 
@@ -253,7 +254,7 @@ void FrmLrcMake_2::CmdForward4_Click() { nudgeEnd(1); }
 
 void FrmLrcMake_2::diskError()
 {
-    services_.dialogs.message(this, QStringLiteral("磁盘写入错误!"), MsgIcon::Exclamation, MsgButtons::Ok);
+    services_.dialogs.message(this, kDiskWriteError, MsgIcon::Exclamation, MsgButtons::Ok);
 }
 
 void FrmLrcMake_2::restartSentenceAt(float mark)
@@ -336,17 +337,17 @@ void FrmLrcMake_2::CmdSave_Click()
 void FrmLrcMake_2::TxtLrclineIn_Change()
 {
     const QString text = TxtLrclineIn->text();
-    if (text != QLatin1String("none"))
+    if (text != handover::kNone)
         EntryCount = leadingWholeNumber(text);
 }
 
 void FrmLrcMake_2::TxtLoadFinish_Change()
 {
-    if (TxtLoadFinish->text() == QLatin1String("true")) {
+    if (TxtLoadFinish->text() == handover::kTrue) {
         workFile_.close();
         workFile_.open(srtTmp(), false);
         // Runs this handler once more, which only pauses.
-        TxtLoadFinish->setText(QStringLiteral("false"));
+        TxtLoadFinish->setText(handover::kFalse);
         StartMark = positionNow();
         TxtStart->setText(FormatTimeCode(StartMark));
     }

@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/fonts.h"
 #include "window/taborder.h"
+#include "window/texts.h"
 #include "window/widgets.h"
 
 #include <QLabel>
@@ -64,11 +65,11 @@ void FrmLrcMake_3::CmdFinish_Click()
     // The work file is the only copy of the dictation: it goes only once the
     // SRT file is complete.
     if (!copySrtTmp(srtTmp, destination)) {
-        services_.dialogs.message(this, QStringLiteral("磁盘写入错误!"), MsgIcon::Exclamation, MsgButtons::Ok);
+        services_.dialogs.message(this, kDiskWriteError, MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     }
     removeFile(srtTmp);
-    services_.dialogs.message(this, QStringLiteral("保存成功！"), MsgIcon::Information, MsgButtons::Ok);
+    services_.dialogs.message(this, kSaveDone, MsgIcon::Information, MsgButtons::Ok);
     ForwardExit = true;
     if (close())
         emit mainMenuRequested();

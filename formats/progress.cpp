@@ -1,5 +1,6 @@
 #include "formats/progress.h"
 
+#include "formats/atomicwrite.h"
 #include "formats/textfile.h"
 
 #include <QBuffer>
@@ -139,7 +140,8 @@ bool saveProgress(const QString& path, const QString& mediaPath, qint64 entryCou
     if (!entries)
         return false;
     // The entries go over byte for byte, one line each.
-    return writeUserFile(path, joinLines(headerLines(mediaPath, entryCount, position)) + copyLines(*entries));
+    return writeAtomic(path, joinLines(headerLines(mediaPath, entryCount, position)) + copyLines(*entries),
+                       Durability::SyncedOrInPlace);
 }
 
 ProgressData readProgress(QIODevice& in)
@@ -210,7 +212,7 @@ ProgressData readProgressFile(const QString& path)
 
 bool rebuildSrtTmp(const QString& srtTmp, const QByteArray& entryBytes)
 {
-    return writeFileAtomic(srtTmp, copyLines(entryBytes));
+    return writeAtomic(srtTmp, copyLines(entryBytes), Durability::Synced);
 }
 
 } // namespace velmora

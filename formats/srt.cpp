@@ -1,5 +1,6 @@
 #include "formats/srt.h"
 
+#include "formats/atomicwrite.h"
 #include "formats/textfile.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ bool copySrtTmp(const QString& srtTmp, const QString& destination)
     const auto bytes = readFileBytes(srtTmp);
     if (!bytes)
         return false;
-    return writeUserFile(destination, copyLines(*bytes));
+    return writeAtomic(destination, copyLines(*bytes), Durability::SyncedOrInPlace);
 }
 
 bool WorkFileStream::open(const QString& path, bool truncate)

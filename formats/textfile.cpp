@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -308,34 +307,9 @@ QByteArray joinLines(const QStringList& lines)
     return encodeGbk(text);
 }
 
-namespace {
-
-bool saveWhole(const QString& path, const QByteArray& bytes, bool directFallback)
+bool writeTextLines(const QString& path, const QStringList& lines, Durability durability)
 {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(directFallback);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size())
-        return false; // the unfinished copy is discarded (written in place: cut short)
-    return file.commit();
-}
-
-} // namespace
-
-bool writeFileAtomic(const QString& path, const QByteArray& bytes)
-{
-    return saveWhole(path, bytes, false);
-}
-
-bool writeUserFile(const QString& path, const QByteArray& bytes)
-{
-    return saveWhole(path, bytes, true);
-}
-
-bool writeTextLines(const QString& path, const QStringList& lines)
-{
-    return writeFileAtomic(path, joinLines(lines));
+    return writeAtomic(path, joinLines(lines), durability);
 }
 
 void appendNumberItem(QByteArray& out, double value)

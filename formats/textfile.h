@@ -1,4 +1,6 @@
 #pragma once
+#include "formats/atomicwrite.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -36,17 +38,8 @@ std::optional<QStringList> readTextLines(const QString& path);
 // The lines, each followed by CR LF, in GBK.
 QByteArray joinLines(const QStringList& lines);
 
-// Replaces `path` with `bytes` only once the new content is complete and on
-// disk. False when anything fails; the old file then stays whole.
-bool writeFileAtomic(const QString& path, const QByteArray& bytes);
-
-// For a file the user chose: as writeFileAtomic, but where no file can be
-// created beside it (a folder the user may not write), the file itself is
-// overwritten in place.
-bool writeUserFile(const QString& path, const QByteArray& bytes);
-
-// Writes lines (CR LF after each, GBK) through writeFileAtomic.
-bool writeTextLines(const QString& path, const QStringList& lines);
+// Writes lines (CR LF after each, GBK) as `durability` says.
+bool writeTextLines(const QString& path, const QStringList& lines, Durability durability);
 
 // The line writer's form of a number: " 2 ", " .5 ", " 75.5 ", " 5E-05 ",
 // "-3 "; at most 15 significant digits.

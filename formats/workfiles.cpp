@@ -1,11 +1,11 @@
 #include "formats/workfiles.h"
 
+#include "formats/atomicwrite.h"
 #include "formats/textfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <filesystem>
@@ -75,7 +75,7 @@ bool isWorkFile(const QString& destination, const QString& workFolder)
 
 bool writeLineList(const QString& path, const QStringList& entries)
 {
-    return writeTextLines(path, entries);
+    return writeTextLines(path, entries, Durability::Synced);
 }
 
 std::optional<QStringList> readLineList(const QString& path)
@@ -113,30 +113,6 @@ QByteArray timedGroup(const LineTime& t, const QString& text)
     return out;
 }
 
-bool replaceFile(const QString& path, const QByteArray& bytes)
-{
-    // Rewritten after every end mark: a plain file renamed over the old one,
-    // so a reader never sees half a file, but no wait for the disk.
-    if (QFileInfo(path).isDir())
-        return false;
-    QTemporaryFile temp(path + QLatin1String(".XXXXXX"));
-    if (!temp.open())
-        return false;
-    // A temporary file is private to its owner; a work file is not.
-    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                        | QFileDevice::ReadOther);
-    if (temp.write(bytes) != bytes.size() || !temp.flush())
-        return false;
-    temp.close();
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp.fileName()).toStdString()),
-                            std::filesystem::path(QFile::encodeName(path).toStdString()), ec);
-    if (ec)
-        return false; // the temporary file removes itself
-    temp.setAutoRemove(false);
-    return true;
-}
-
 } // namespace
 
 bool TimedLinesFile::write(const QString& path, const std::vector<QString>& texts,
@@ -160,7 +136,7 @@ bool TimedLinesFile::write(const QString& path, const std::vector<QString>& text
     bytes.reserve(total);
     for (qint64 i = 0; i < count; ++i)
         bytes += groups_[size_t(i)].bytes;
-    return replaceFile(path, bytes);
+    return writeAtomic(path, bytes, Durability::RenameOnly);
 }
 
 bool writeTimedLines(const QString& path, const std::vector<QString>& texts,

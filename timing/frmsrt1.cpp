@@ -4,6 +4,7 @@
 #include "formats/workfiles.h"
 #include "platform/fonts.h"
 #include "window/taborder.h"
+#include "window/texts.h"
 #include "window/widgets.h"
 
 #include <QFileInfo>
@@ -19,7 +20,6 @@ namespace velmora {
 namespace {
 
 const QString kNoTextYet = QStringLiteral("请输入字幕后再进入下一步 ");  // the blank belongs to the text
-const QString kDiskError = QStringLiteral("磁盘写入错误!");
 
 } // namespace
 
@@ -174,7 +174,7 @@ void FrmSrt_1::importText()
     // failed read leaves it intact for the close handling to keep.
     const std::optional<QStringList> lines = readTextLines(name);
     if (!lines) {
-        services_.dialogs.message(this, kDiskError, MsgIcon::Exclamation, MsgButtons::Ok);
+        services_.dialogs.message(this, kDiskWriteError, MsgIcon::Exclamation, MsgButtons::Ok);
         close();
         return;
     }
@@ -205,7 +205,7 @@ bool FrmSrt_1::unload()
     if (ForwardExit)
         return true;
     if (ListLrc->count() > 0 && !writeLineList(workFile(kMakeSrtSav), entries()))
-        services_.dialogs.message(this, kDiskError, MsgIcon::Exclamation, MsgButtons::Ok);
+        services_.dialogs.message(this, kDiskWriteError, MsgIcon::Exclamation, MsgButtons::Ok);
     emit mainMenuRequested();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "timing/frmsrt2.h"
 
+#include "formats/atomicwrite.h"
 #include "formats/srt.h"
 #include "formats/textfile.h"
 #include "platform/displaytext.h"
@@ -9,6 +10,7 @@
 #include "window/layout.h"
 #include "window/linefit.h"
 #include "window/taborder.h"
+#include "window/texts.h"
 #include "window/widgets.h"
 
 #include <QApplication>
@@ -32,7 +34,6 @@ const QString kEndEntry = QStringLiteral("(结束)");
 const QString kStartCaption = QStringLiteral("开始");
 const QString kContinueCaption = QStringLiteral("继续");
 const QString kBadMedia = QStringLiteral("非法视频/音频文件!");
-const QString kDiskError = QStringLiteral("磁盘写入错误!");
 const QString kDiscardQuestion = QStringLiteral("计时结果尚未保存，确定要放弃吗？");
 
 const QColor kGrey(0xC0, 0xC0, 0xC0);
@@ -310,7 +311,7 @@ void FrmSrt_2::MarkEnd()
     // Said once a visit: a box at every F10 would bury the marking.
     if (!written && !recordFailureShown_) {
         recordFailureShown_ = true;
-        services_.dialogs.message(this, kDiskError, MsgIcon::Exclamation, MsgButtons::Ok);
+        services_.dialogs.message(this, kDiskWriteError, MsgIcon::Exclamation, MsgButtons::Ok);
     }
 }
 
@@ -531,13 +532,13 @@ void FrmSrt_2::finish()
 
     // Nothing is lost when the write fails: the form keeps its lines and
     // marks, and makesrt2.tmp stays.
-    if (!writeUserFile(destination, timingSrt(LineTexts, LineTimes, LineCount))) {
-        services_.dialogs.message(this, kDiskError, MsgIcon::Exclamation, MsgButtons::Ok);
+    if (!writeAtomic(destination, timingSrt(LineTexts, LineTimes, LineCount), Durability::SyncedOrInPlace)) {
+        services_.dialogs.message(this, kDiskWriteError, MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     }
     SrtSaved = true;
     removeFile(workFile(kMakeSrt2Tmp));
-    services_.dialogs.message(this, QStringLiteral("保存成功！"), MsgIcon::Information, MsgButtons::Ok);
+    services_.dialogs.message(this, kSaveDone, MsgIcon::Information, MsgButtons::Ok);
     close();
 }
 

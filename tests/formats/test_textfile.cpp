@@ -39,13 +39,11 @@ private slots:
     void wholeNumbers();
     void readsFiles();
     void writesWholeFiles();
-    void failedWritesKeepOldFile();
     void removesFiles();
     void encodesOnlyTheLineOutsideGbkSlowly_data();
     void encodesOnlyTheLineOutsideGbkSlowly();
     void readsOnlyRegularFiles_data();
     void readsOnlyRegularFiles();
-    void userFileOverwrittenWhereFolderIsClosed();
 };
 
 void TestTextFile::encodes_data()
@@ -292,40 +290,14 @@ void TestTextFile::writesWholeFiles()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("out.txt");
-    QVERIFY(writeTextLines(path, {"a", "", "b"}));
+    QVERIFY(writeTextLines(path, {"a", "", "b"}, Durability::Synced));
     QCOMPARE(fileBytes(path), QByteArray("a\r\n\r\nb\r\n"));
-    QVERIFY(writeTextLines(path, {"早"}));
+    QVERIFY(writeTextLines(path, {"早"}, Durability::Synced));
     QCOMPARE(fileBytes(path), bytesOf({0xD4, 0xE7, '\r', '\n'}));
-    QVERIFY(writeTextLines(path, {}));
+    QVERIFY(writeTextLines(path, {}, Durability::Synced));
     QCOMPARE(fileBytes(path), QByteArray());
     QCOMPARE(joinLines({"x\ny", "😀"}), bytesOf({'x', '\n', 'y', '\r', '\n', 0x94, 0x39, 0xFC, 0x36, '\r', '\n'}));
     QCOMPARE(filesIn(dir.path()), QStringList{"out.txt"});
-}
-
-void TestTextFile::failedWritesKeepOldFile()
-{
-    QTemporaryDir dir;
-    // A folder where the file should go.
-    const QString folder = dir.filePath("taken");
-    QVERIFY(QDir(dir.path()).mkdir("taken"));
-    QVERIFY(!writeFileAtomic(folder, "new"));
-    QVERIFY(QFileInfo(folder).isDir());
-    // A folder that does not exist.
-    QVERIFY(!writeFileAtomic(dir.filePath("no/such/file.txt"), "new"));
-    QVERIFY(!QFileInfo::exists(dir.filePath("no")));
-    QCOMPARE(filesIn(dir.path()), QStringList{});
-
-#ifdef Q_OS_UNIX
-    // A write that fails half-way: the old file stays whole, no piece is left.
-    const QString path = dir.filePath("old.txt");
-    QVERIFY(putFile(path, "old content\r\n"));
-    {
-        FileSizeLimit limit(64 * 1024);
-        QVERIFY(!writeFileAtomic(path, QByteArray(256 * 1024, 'x')));
-    }
-    QCOMPARE(fileBytes(path), QByteArray("old content\r\n"));
-    QCOMPARE(filesIn(dir.path()), QStringList{"old.txt"});
-#endif
 }
 
 void TestTextFile::removesFiles()
@@ -405,50 +377,6 @@ void TestTextFile::readsOnlyRegularFiles()
     QVERIFY(!result.get());
     QVERIFY(!readFileBytes(path).has_value());
     QVERIFY(isRegularFile(QCoreApplication::applicationFilePath()));
-}
-
-// A folder the user may not create files in, holding a file the user may
-// write: the user's destination is overwritten in place, a work file is not.
-void TestTextFile::userFileOverwrittenWhereFolderIsClosed()
-{
-    QTemporaryDir dir;
-    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                  | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                                  | QFile::ExeOther));
-    const QString user = dir.filePath("out.srt");
-    const QString work = dir.filePath("srt.tmp");
-    QVERIFY(putFile(user, "old user file\r\n"));
-    QVERIFY(putFile(work, "old work file\r\n"));
-    const QFile::Permissions everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
-        | QFile::ReadOther | QFile::WriteOther;
-    QVERIFY(QFile::setPermissions(user, everyone));
-    QVERIFY(QFile::setPermissions(work, everyone));
-
-    // As root every folder is open: act as an unprivileged user meanwhile.
-    const uid_t nobody = 65534;
-    const bool wasRoot = ::geteuid() == 0;
-    if (wasRoot) {
-        QVERIFY(::chown(QFile::encodeName(dir.path()).constData(), 0, 0) == 0);
-        if (::seteuid(nobody) != 0)
-            QSKIP("cannot act as an unprivileged user here");
-    } else {
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
-                                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
-    }
-    const bool userWritten = writeUserFile(user, "new\r\n");
-    const bool workWritten = writeFileAtomic(work, "new\r\n");
-    const bool tempCreatable = QFile(dir.filePath("probe")).open(QIODevice::WriteOnly);
-    if (wasRoot)
-        QVERIFY(::seteuid(0) == 0);
-    else
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-
-    QVERIFY2(!tempCreatable, "the folder did not refuse new files");
-    QVERIFY(userWritten);
-    QCOMPARE(fileBytes(user), QByteArray("new\r\n"));
-    QVERIFY(!workWritten);
-    QCOMPARE(fileBytes(work), QByteArray("old work file\r\n"));
-    QCOMPARE(filesIn(dir.path()), (QStringList{"out.srt", "srt.tmp"}));
 }
 
 QTEST_GUILESS_MAIN(TestTextFile)
