@@ -3,6 +3,7 @@
 #include "platform/modal.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QInputDialog>
@@ -108,7 +109,8 @@ static std::optional<QString> runFileDialog(QWidget* parent, const FileDialogReq
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     if (save) {
         dlg.setAcceptMode(QFileDialog::AcceptSave);
-        // No question before overwriting, no extension added.
+        // The caller asks before overwriting and adds the extension itself,
+        // so its questions see the final name.
         dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
         dlg.setDefaultSuffix(QString());
     } else {
@@ -121,6 +123,11 @@ static std::optional<QString> runFileDialog(QWidget* parent, const FileDialogReq
         dlg.setOption(QFileDialog::HideNameFilterDetails, true);
         dlg.setNameFilter(filter);
     }
+    // Never the program's own folder, which shows its work files.
+    const QFileInfo start(req.startFolder);
+    dlg.setDirectory(!req.startFolder.isEmpty() && start.isDir() ? start.absoluteFilePath() : QDir::homePath());
+    if (save && !req.proposedName.isEmpty())
+        dlg.selectFile(req.proposedName);
     if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
         return QDir::toNativeSeparators(dlg.selectedFiles().constFirst());
     if (req.cancelError)
