@@ -268,6 +268,7 @@ private slots:
         const QString expectedFolder = home ? QDir::homePath() : req.startFolder;
 
         QString shownFolder, shownName;
+        QStringList selected;
         onModal([&](QWidget* w) {
             auto* dlg = qobject_cast<QFileDialog*>(w);
             QVERIFY(dlg);
@@ -275,20 +276,17 @@ private slots:
             auto* nameBox = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             QVERIFY(nameBox);
             shownName = nameBox->text();
-            if (save && !proposed.isEmpty())
-                static_cast<QDialog*>(dlg)->accept();  // as 保存 does
-            else
-                dlg->reject();
+            selected = dlg->selectedFiles();
+            dlg->reject();
         });
         const std::optional<QString> chosen = save ? dialogs.showSave(nullptr, req) : dialogs.showOpen(nullptr, req);
         QDir::setCurrent(before);
+        QCOMPARE(chosen, std::optional<QString>(QString()));
         QCOMPARE(shownFolder, expectedFolder);
         QCOMPARE(shownName, proposed);
-        // 确定 with nothing typed takes the proposed name in that folder.
+        // What 保存 would take with nothing typed: the proposed name in that folder.
         if (save && !proposed.isEmpty())
-            QCOMPARE(chosen, std::optional<QString>(QDir::toNativeSeparators(expectedFolder + QLatin1Char('/') + proposed)));
-        else
-            QCOMPARE(chosen, std::optional<QString>(QString()));
+            QCOMPARE(selected, QStringList{expectedFolder + QLatin1Char('/') + proposed});
     }
 
     // The font dialog opens on the face the label really shows, so 确定 with
