@@ -9,6 +9,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace velmora {
@@ -126,8 +127,14 @@ static std::optional<QString> runFileDialog(QWidget* parent, const FileDialogReq
     // Never the program's own folder, which shows its work files.
     const QFileInfo start(req.startFolder);
     dlg.setDirectory(!req.startFolder.isEmpty() && start.isDir() ? start.absoluteFilePath() : QDir::homePath());
-    if (save && !req.proposedName.isEmpty())
+    if (save && !req.proposedName.isEmpty()) {
         dlg.selectFile(req.proposedName);
+        // Typing replaces the stem and keeps the extension.
+        if (auto* nameBox = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            const qsizetype dot = req.proposedName.lastIndexOf(QLatin1Char('.'));
+            nameBox->setSelection(0, int(dot > 0 ? dot : req.proposedName.size()));
+        }
+    }
     if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
         return QDir::toNativeSeparators(dlg.selectedFiles().constFirst());
     if (req.cancelError)
