@@ -129,11 +129,10 @@ static std::optional<QString> runFileDialog(QWidget* parent, const FileDialogReq
     dlg.setDirectory(!req.startFolder.isEmpty() && start.isDir() ? start.absoluteFilePath() : QDir::homePath());
     if (save && !req.proposedName.isEmpty()) {
         dlg.selectFile(req.proposedName);
-        // Typing replaces the stem and keeps the extension.
-        if (auto* nameBox = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-            const qsizetype dot = req.proposedName.lastIndexOf(QLatin1Char('.'));
-            nameBox->setSelection(0, int(dot > 0 ? dot : req.proposedName.size()));
-        }
+        // Typing replaces the whole proposal, so a typed extension is not
+        // doubled and a bare name still gets its extension from the caller.
+        if (auto* nameBox = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            nameBox->selectAll();
     }
     if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
         return QDir::toNativeSeparators(dlg.selectedFiles().constFirst());

@@ -234,7 +234,7 @@ private slots:
     }
 
     // The dialog opens in the folder asked for, a save dialog with the
-    // proposed name in its name box, its stem selected so typing replaces it;
+    // proposed name in its name box, all selected so typing replaces it;
     // with no folder, or one that is gone, in the home folder rather than the
     // working folder.
     void fileDialogStartFolderAndName_data()
@@ -243,14 +243,13 @@ private slots:
         QTest::addColumn<QString>("folder");  // under the test's folder; "-": none asked for
         QTest::addColumn<QString>("proposed");
         QTest::addColumn<bool>("home");
-        QTest::addColumn<QString>("stem");  // selected in the name box
-        QTest::newRow("save beside media") << true << "影片" << "第一集.srt" << false << "第一集";
-        QTest::newRow("save, progress") << true << "影片" << "lesson.final.wz" << false << "lesson.final";
-        QTest::newRow("save, no name") << true << "影片" << "" << false << "";
-        QTest::newRow("save, no folder") << true << "-" << "lesson.srt" << true << "lesson";
-        QTest::newRow("save, folder gone") << true << "gone" << "lesson.srt" << true << "lesson";
-        QTest::newRow("open, last folder") << false << "影片" << "" << false << "";
-        QTest::newRow("open, nothing chosen yet") << false << "-" << "" << true << "";
+        QTest::newRow("save beside media") << true << "影片" << "第一集.srt" << false;
+        QTest::newRow("save, progress") << true << "影片" << "lesson.final.wz" << false;
+        QTest::newRow("save, no name") << true << "影片" << "" << false;
+        QTest::newRow("save, no folder") << true << "-" << "lesson.srt" << true;
+        QTest::newRow("save, folder gone") << true << "gone" << "lesson.srt" << true;
+        QTest::newRow("open, last folder") << false << "影片" << "" << false;
+        QTest::newRow("open, nothing chosen yet") << false << "-" << "" << true;
     }
 
     void fileDialogStartFolderAndName()
@@ -259,7 +258,6 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(QString, proposed);
         QFETCH(bool, home);
-        QFETCH(QString, stem);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("影片")));
         const QString before = QDir::currentPath();
@@ -288,7 +286,7 @@ private slots:
         QCOMPARE(chosen, std::optional<QString>(QString()));
         QCOMPARE(shownFolder, expectedFolder);
         QCOMPARE(shownName, proposed);
-        QCOMPARE(typedOver, stem);
+        QCOMPARE(typedOver, proposed);
         // What 保存 would take with nothing typed: the proposed name in that folder.
         if (save && !proposed.isEmpty())
             QCOMPARE(selected, QStringList{expectedFolder + QLatin1Char('/') + proposed});
