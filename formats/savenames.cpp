@@ -1,13 +1,14 @@
 #include "formats/savenames.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace velmora {
 
 namespace {
 
-// Where the last path part starts; both separators count, as the names come
-// from native dialogs.
+// Where the last path part starts; both separators count, as the dialogs
+// hand back native ones.
 qsizetype lastPartStart(const QString& path)
 {
     return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1;

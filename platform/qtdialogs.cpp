@@ -110,8 +110,8 @@ static std::optional<QString> runFileDialog(QWidget* parent, const FileDialogReq
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     if (save) {
         dlg.setAcceptMode(QFileDialog::AcceptSave);
-        // The caller asks before overwriting and adds the extension itself,
-        // so its questions see the final name.
+        // Overwriting is the caller's decision, and the caller adds the
+        // extension itself so its checks see the final name.
         dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
         dlg.setDefaultSuffix(QString());
     } else {
