@@ -56,7 +56,8 @@ int main(int argc, char** argv)
     MpvPlayerFactory players;
     const std::unique_ptr<KeyState> keys = makeKeyState();
     RealAppFolder folder(QCoreApplication::applicationDirPath());
-    Services services{players, dialogs, *keys, folder};
+    LastFolders lastFolders;
+    Services services{players, dialogs, *keys, folder, lastFolders};
 
     Navigator nav(services);
     nav.start();

@@ -108,9 +108,9 @@ FrmLrcMake_2* Navigator::createLrc2(const QString& mediaPath)
 
 void Navigator::showLrc2(const QString& mediaPath) { enterWorkflow(createLrc2(mediaPath)); }
 
-void Navigator::showLrc3()
+void Navigator::showLrc3(const QString& mediaPath)
 {
-    auto* f = new FrmLrcMake_3(services_);
+    auto* f = new FrmLrcMake_3(services_, mediaPath);
     connect(f, &FrmLrcMake_3::mainMenuRequested, this, &Navigator::showMainMenu);
     enterWorkflow(f);
 }

@@ -33,7 +33,7 @@ public:
     void showSrt2();
     void showLrc1();
     void showLrc2(const QString& mediaPath);
-    void showLrc3();
+    void showLrc3(const QString& mediaPath = QString());
     void showAbout();
     void resume();
 

@@ -4,6 +4,7 @@
 #include "app/navigator.h"
 #include "dictation/frmlrcmake2.h"
 #include "formats/progress.h"
+#include "formats/savenames.h"
 #include "formats/srt.h"
 #include "platform/dialogs.h"
 #include "platform/mediaplayer.h"
@@ -19,10 +20,12 @@ void resumeDictation(Navigator& nav)
     const Services& services = nav.services();
     QLineEdit* status = menu->TxtStatus;
 
-    const std::optional<QString> name = services.dialogs.showOpen(
-        menu, FileDialogRequest{QStringLiteral("打开进度文件"), QStringLiteral("Velmora 进度文件 (*.wz)|*.wz"), false});
+    FileDialogRequest req{QStringLiteral("打开进度文件"), QStringLiteral("Velmora 进度文件 (*.wz)|*.wz"), false};
+    req.startFolder = services.lastFolders.progress;
+    const std::optional<QString> name = services.dialogs.showOpen(menu, req);
     if (!name || name->isEmpty())
         return;
+    services.lastFolders.progress = folderOf(*name);
 
     auto formatError = [&] {
         services.dialogs.message(menu, QStringLiteral("进度文件格式错误！"), MsgIcon::Exclamation, MsgButtons::Ok);

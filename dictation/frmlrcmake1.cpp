@@ -1,6 +1,7 @@
 #include "dictation/frmlrcmake1.h"
 
 #include "dictation/backdrop.h"
+#include "formats/savenames.h"
 #include "platform/dialogs.h"
 #include "platform/fonts.h"
 #include "platform/mediaplayer.h"
@@ -61,10 +62,12 @@ void FrmLrcMake_1::Form_Load() { ForwardExit = false; }
 void FrmLrcMake_1::CmdBrowse_Click()
 {
     MediaPlayer1->stop();
-    const std::optional<QString> name = services_.dialogs.showOpen(
-        this, FileDialogRequest{QStringLiteral("打开"), QStringLiteral("音频文件 (*.*)|*.*"), false});
+    FileDialogRequest req{QStringLiteral("打开"), QStringLiteral("音频文件 (*.*)|*.*"), false};
+    req.startFolder = services_.lastFolders.media;
+    const std::optional<QString> name = services_.dialogs.showOpen(this, req);
     if (!name || name->isEmpty())
         return;
+    services_.lastFolders.media = folderOf(*name);
     TxtFile->setText(*name);
     // A newly set media opens at its start.
     MediaPlayer1->setUrl(*name);

@@ -3,6 +3,7 @@
 #include "dictation/backdrop.h"
 #include "dictation/wrapbutton.h"
 #include "formats/progress.h"
+#include "formats/savenames.h"
 #include "formats/textfile.h"
 #include "formats/timecode.h"
 #include "formats/workfiles.h"
@@ -296,7 +297,7 @@ void FrmLrcMake_2::CmdNext_Click()
         return;
     ForwardExit = true;
     if (close())
-        emit nextRequested();
+        emit nextRequested(MediaPlayer1->url());
 }
 
 void FrmLrcMake_2::CmdSave_Click()
@@ -315,18 +316,20 @@ void FrmLrcMake_2::CmdSave_Click()
     case MediaPathProblem::None:
         break;
     }
-    const std::optional<QString> name = services_.dialogs.showSave(
-        this, FileDialogRequest{QStringLiteral("请选择进度文件保存位置"), QStringLiteral("Velmora 进度文件 (*.wz)|*.wz"),
-                                false});
-    if (!name || name->isEmpty())
+    FileDialogRequest req{QStringLiteral("请选择进度文件保存位置"), QStringLiteral("Velmora 进度文件 (*.wz)|*.wz"), false};
+    req.startFolder = folderOf(MediaPlayer1->url());
+    req.proposedName = nameAfterMedia(MediaPlayer1->url(), kProgressExtension);
+    const std::optional<QString> chosen = services_.dialogs.showSave(this, req);
+    if (!chosen || chosen->isEmpty())
         return;
-    if (isWorkFile(*name, services_.folder.path())) {
+    const QString name = withDefaultExtension(*chosen, kProgressExtension);
+    if (isWorkFile(name, services_.folder.path())) {
         services_.dialogs.message(this, kWorkFileRefused, MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     }
     // Everything appended so far must be in srt.tmp before it is read.
     workFile_.close();
-    const bool saved = saveProgress(*name, MediaPlayer1->url(), EntryCount, MediaPlayer1->currentPosition(), srtTmp());
+    const bool saved = saveProgress(name, MediaPlayer1->url(), EntryCount, MediaPlayer1->currentPosition(), srtTmp());
     workFile_.open(srtTmp(), false);
     if (saved)
         services_.dialogs.message(this, QStringLiteral("进度文件保存成功！"), MsgIcon::Information, MsgButtons::Ok);

@@ -86,7 +86,8 @@ public:
 
 signals:
     void mainMenuRequested();
-    void nextRequested();
+    // The media of the dictation, for the save step's dialog.
+    void nextRequested(const QString& mediaPath);
 
 protected:
     bool unload() override;

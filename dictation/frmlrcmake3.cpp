@@ -1,6 +1,7 @@
 #include "dictation/frmlrcmake3.h"
 
 #include "dictation/backdrop.h"
+#include "formats/savenames.h"
 #include "formats/srt.h"
 #include "formats/textfile.h"
 #include "platform/dialogs.h"
@@ -16,7 +17,8 @@
 
 namespace velmora {
 
-FrmLrcMake_3::FrmLrcMake_3(const Services& services) : Form(QStringLiteral("FrmLrcMake_3")), services_(services)
+FrmLrcMake_3::FrmLrcMake_3(const Services& services, const QString& mediaPath)
+    : Form(QStringLiteral("FrmLrcMake_3")), services_(services), mediaPath_(mediaPath)
 {
     setWindowTitle(QStringLiteral("SRT字幕边听边做 - Step 3"));
     setClientSizeTwips(4425, 2910, false);
@@ -44,10 +46,12 @@ void FrmLrcMake_3::Form_Load() { ForwardExit = false; }
 
 void FrmLrcMake_3::CmdBrowse_Click()
 {
-    const std::optional<QString> name = services_.dialogs.showSave(
-        this, FileDialogRequest{QStringLiteral("保存"), QStringLiteral("SRT字幕文件 (*.srt)|*.srt"), false});
+    FileDialogRequest req{QStringLiteral("保存"), QStringLiteral("SRT字幕文件 (*.srt)|*.srt"), false};
+    req.startFolder = folderOf(mediaPath_);
+    req.proposedName = nameAfterMedia(mediaPath_, kSrtExtension);
+    const std::optional<QString> name = services_.dialogs.showSave(this, req);
     if (name && !name->isEmpty())
-        TxtFile->setText(*name);
+        TxtFile->setText(withDefaultExtension(*name, kSrtExtension));
 }
 
 void FrmLrcMake_3::CmdFinish_Click()

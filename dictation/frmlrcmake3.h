@@ -12,7 +12,8 @@ namespace velmora {
 class FrmLrcMake_3 final : public Form {
     Q_OBJECT
 public:
-    explicit FrmLrcMake_3(const Services& services);
+    // `mediaPath`: the dictated media, where the save dialog starts.
+    explicit FrmLrcMake_3(const Services& services, const QString& mediaPath = QString());
 
     QLabel* LblTip;
     QLineEdit* TxtFile;
@@ -35,6 +36,7 @@ private:
     void Form_Load();
 
     Services services_;
+    QString mediaPath_;
 };
 
 } // namespace velmora

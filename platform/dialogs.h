@@ -19,6 +19,8 @@ struct FileDialogRequest {
     QString title;   // empty: the dialog's own default
     QString filter;  // "Description (*.ext)|*.ext"; empty: all files
     bool cancelError = false;
+    QString startFolder;   // empty, or a folder that is gone: the user's home folder
+    QString proposedName;  // a save dialog's name box; empty: left empty
 };
 
 // The state a font dialog keeps between uses; showFont reads and updates it.

@@ -3,11 +3,13 @@
 #include "platform/modal.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace velmora {
@@ -108,7 +110,8 @@ static std::optional<QString> runFileDialog(QWidget* parent, const FileDialogReq
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     if (save) {
         dlg.setAcceptMode(QFileDialog::AcceptSave);
-        // No question before overwriting, no extension added.
+        // Overwriting is the caller's decision, and the caller adds the
+        // extension itself so its checks see the final name.
         dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
         dlg.setDefaultSuffix(QString());
     } else {
@@ -120,6 +123,16 @@ static std::optional<QString> runFileDialog(QWidget* parent, const FileDialogReq
     if (!filter.isEmpty()) {
         dlg.setOption(QFileDialog::HideNameFilterDetails, true);
         dlg.setNameFilter(filter);
+    }
+    // Never the program's own folder, which shows its work files.
+    const QFileInfo start(req.startFolder);
+    dlg.setDirectory(!req.startFolder.isEmpty() && start.isDir() ? start.absoluteFilePath() : QDir::homePath());
+    if (save && !req.proposedName.isEmpty()) {
+        dlg.selectFile(req.proposedName);
+        // Typing replaces the whole proposal, so a typed extension is not
+        // doubled and a bare name still gets its extension from the caller.
+        if (auto* nameBox = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            nameBox->selectAll();
     }
     if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
         return QDir::toNativeSeparators(dlg.selectedFiles().constFirst());

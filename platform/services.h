@@ -2,6 +2,7 @@
 #include "platform/appfolder.h"
 #include "platform/dialogs.h"
 #include "platform/keystate.h"
+#include "platform/lastfolders.h"
 #include "platform/mediaplayer.h"
 
 namespace velmora {
@@ -13,6 +14,7 @@ struct Services {
     Dialogs& dialogs;
     KeyState& keys;
     AppFolder& folder;
+    LastFolders& lastFolders;
 };
 
 } // namespace velmora

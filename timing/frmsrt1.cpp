@@ -1,5 +1,6 @@
 #include "timing/frmsrt1.h"
 
+#include "formats/savenames.h"
 #include "formats/textfile.h"
 #include "formats/workfiles.h"
 #include "platform/fonts.h"
@@ -167,9 +168,11 @@ void FrmSrt_1::importText()
     FileDialogRequest req;
     req.title = QStringLiteral("打开");
     req.filter = QStringLiteral("TXT文本文件 (*.txt)|*.txt");
+    req.startFolder = services_.lastFolders.textFile;
     const QString name = services_.dialogs.showOpen(this, req).value_or(QString());
     if (name.isEmpty())
         return;
+    services_.lastFolders.textFile = folderOf(name);
     // The old list is replaced only once the whole file has been read, so a
     // failed read leaves it intact for the close handling to keep.
     const std::optional<QStringList> lines = readTextLines(name);

@@ -1,6 +1,7 @@
 #include "timing/frmsrt2.h"
 
 #include "formats/atomicwrite.h"
+#include "formats/savenames.h"
 #include "formats/srt.h"
 #include "formats/textfile.h"
 #include "platform/displaytext.h"
@@ -320,11 +321,13 @@ void FrmSrt_2::openMedia()
     FileDialogRequest req;
     req.cancelError = true;
     for (;;) {
+        req.startFolder = services_.lastFolders.media;
         std::optional<QString> chosen = services_.dialogs.showOpen(this, req);
         if (!chosen || chosen->isEmpty())
             chosen = services_.dialogs.showOpen(this, req);
         if (!chosen || chosen->isEmpty())
             return;  // cancelled twice: nothing changes
+        services_.lastFolders.media = folderOf(*chosen);
 
         const QString previous = MediaPath;
         MediaPath = *chosen;
@@ -512,11 +515,14 @@ void FrmSrt_2::finish()
     FileDialogRequest req;
     req.title = QStringLiteral("另存为");
     req.filter = QStringLiteral("SRT字幕文件 (*.srt)|*.srt");
+    req.startFolder = folderOf(MediaPath);
+    req.proposedName = nameAfterMedia(MediaPath, kSrtExtension);
     QString destination;
     for (;;) {
         destination = services_.dialogs.showSave(this, req).value_or(QString());
         if (destination.isEmpty())
             return;
+        destination = withDefaultExtension(destination, kSrtExtension);
         if (isWorkFile(destination, services_.folder.path())) {
             services_.dialogs.message(this, kWorkFileRefused, MsgIcon::Exclamation, MsgButtons::Ok);
             continue;

@@ -14,6 +14,7 @@
 #include <QFontInfo>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -230,6 +231,65 @@ private slots:
             QCOMPARE(shownTypes, shown);
         listedFiles.sort();
         QCOMPARE(listedFiles, listed);
+    }
+
+    // The dialog opens in the folder asked for, a save dialog with the
+    // proposed name in its name box, all selected so typing replaces it;
+    // with no folder, or one that is gone, in the home folder rather than the
+    // working folder.
+    void fileDialogStartFolderAndName_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("folder");  // under the test's folder; "-": none asked for
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<bool>("home");
+        QTest::newRow("save beside media") << true << "影片" << "第一集.srt" << false;
+        QTest::newRow("save, progress") << true << "影片" << "lesson.final.wz" << false;
+        QTest::newRow("save, no name") << true << "影片" << "" << false;
+        QTest::newRow("save, no folder") << true << "-" << "lesson.srt" << true;
+        QTest::newRow("save, folder gone") << true << "gone" << "lesson.srt" << true;
+        QTest::newRow("open, last folder") << false << "影片" << "" << false;
+        QTest::newRow("open, nothing chosen yet") << false << "-" << "" << true;
+    }
+
+    void fileDialogStartFolderAndName()
+    {
+        QFETCH(bool, save);
+        QFETCH(QString, folder);
+        QFETCH(QString, proposed);
+        QFETCH(bool, home);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("影片")));
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        FileDialogRequest req;
+        if (folder != QLatin1String("-"))
+            req.startFolder = dir.filePath(folder);
+        req.proposedName = proposed;
+        const QString expectedFolder = home ? QDir::homePath() : req.startFolder;
+
+        QString shownFolder, shownName, typedOver;
+        QStringList selected;
+        onModal([&](QWidget* w) {
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dlg);
+            shownFolder = dlg->directory().absolutePath();
+            auto* nameBox = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(nameBox);
+            shownName = nameBox->text();
+            typedOver = nameBox->selectedText();
+            selected = dlg->selectedFiles();
+            dlg->reject();
+        });
+        const std::optional<QString> chosen = save ? dialogs.showSave(nullptr, req) : dialogs.showOpen(nullptr, req);
+        QDir::setCurrent(before);
+        QCOMPARE(chosen, std::optional<QString>(QString()));
+        QCOMPARE(shownFolder, expectedFolder);
+        QCOMPARE(shownName, proposed);
+        QCOMPARE(typedOver, proposed);
+        // What 保存 would take with nothing typed: the proposed name in that folder.
+        if (save && !proposed.isEmpty())
+            QCOMPARE(selected, QStringList{expectedFolder + QLatin1Char('/') + proposed});
     }
 
     // The font dialog opens on the face the label really shows, so 确定 with

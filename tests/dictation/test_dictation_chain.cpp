@@ -238,6 +238,82 @@ private slots:
         QVERIFY(QFile::exists(srtTmp()));
     }
 
+    // Each dialog of the dictation starts where the work is: the media
+    // dialog where media was last chosen, the two save dialogs beside the
+    // media with its name, the resume where a progress file was last opened.
+    void dialogsStartWhereTheWorkIs()
+    {
+        auto lastCall = [&](const QString& kind) {
+            for (auto it = env->dialogs.calls.rbegin(); it != env->dialogs.calls.rend(); ++it)
+                if (it->kind == kind)
+                    return *it;
+            return DialogCall{};
+        };
+        const QString lesson = mediaFile(QStringLiteral("lesson.avi"));
+        const QString mediaFolder = mediaDir->path();
+
+        menu()->CmdLrcMakeB->click();
+        auto* f1 = current<FrmLrcMake_1>();
+        env->dialogs.answerOpen(lesson);
+        f1->CmdBrowse->click();
+        QCOMPARE(lastCall(QStringLiteral("open")).startFolder, QString());
+        f1->CmdNext->click();
+        flushDeletes();
+        auto* f2 = current<FrmLrcMake_2>();
+        sentence(f2, 1.5, 3.25, QStringLiteral("早上好"));
+
+        // The progress save; a typed name without extension becomes a .wz file.
+        env->dialogs.answerSave(env->folder.file(QStringLiteral("saved")));
+        f2->CmdSave->click();
+        DialogCall save = lastCall(QStringLiteral("save"));
+        QCOMPARE(save.startFolder, mediaFolder);
+        QCOMPARE(save.proposedName, QStringLiteral("lesson.wz"));
+        const QString progress = env->folder.file(QStringLiteral("saved.wz"));
+        QVERIFY(readAll(progress).startsWith(" 2\r\n" + lesson.toUtf8() + "\r\n"));
+        QVERIFY(!QFile::exists(env->folder.file(QStringLiteral("saved"))));
+
+        // Step 3 learns the media from step 2.
+        env->dialogs.answerMessage(MsgResult::Yes);
+        f2->CmdNext->click();
+        flushDeletes();
+        auto* f3 = current<FrmLrcMake_3>();
+        env->dialogs.answerSave(env->folder.file(QStringLiteral("lesson")));
+        f3->CmdBrowse->click();
+        save = lastCall(QStringLiteral("save"));
+        QCOMPARE(save.startFolder, mediaFolder);
+        QCOMPARE(save.proposedName, QStringLiteral("lesson.srt"));
+        QCOMPARE(f3->TxtFile->text(), env->folder.file(QStringLiteral("lesson.srt")));
+        f3->CmdFinish->click();
+        flushDeletes();
+        QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmMain")});
+
+        // The resume: nothing opened yet, then the folder of the file opened.
+        f2 = resumeFrom(progress);
+        QVERIFY(f2);
+        QCOMPARE(lastCall(QStringLiteral("open")).startFolder, QString());
+        env->dialogs.answerMessage(MsgResult::Yes);
+        f2->CmdNext->click();
+        flushDeletes();
+        // A resumed dictation's media comes from the progress file.
+        f3 = current<FrmLrcMake_3>();
+        env->dialogs.answerSave(QString());
+        f3->CmdBrowse->click();
+        QCOMPARE(lastCall(QStringLiteral("save")).startFolder, mediaFolder);
+        QCOMPARE(lastCall(QStringLiteral("save")).proposedName, QStringLiteral("lesson.srt"));
+        env->dialogs.answerMessage(MsgResult::Yes);
+        QVERIFY(f3->close());
+        flushDeletes();
+        env->dialogs.answerOpen(QString());
+        menu()->CmdLoad->click();
+        QCOMPARE(lastCall(QStringLiteral("open")).startFolder, env->folder.path());
+
+        // Step 1 again: where the media was chosen.
+        menu()->CmdLrcMakeB->click();
+        env->dialogs.answerOpen(QString());
+        current<FrmLrcMake_1>()->CmdBrowse->click();
+        QCOMPARE(lastCall(QStringLiteral("open")).startFolder, mediaFolder);
+    }
+
     // ---- resume ---------------------------------------------------------------
 
     // Save, leave, resume: the dictation comes back where it was.

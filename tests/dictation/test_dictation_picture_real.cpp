@@ -77,7 +77,7 @@ private slots:
         QFETCH(QStringList, options);
         FakeEnv env;
         MpvPlayerFactory players(options);
-        Services services{players, env.dialogs, env.keys, env.folder};
+        Services services{players, env.dialogs, env.keys, env.folder, env.lastFolders};
         Navigator nav(services);
         nav.onQuit = [] {};
         nav.start();

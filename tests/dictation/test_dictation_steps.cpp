@@ -142,6 +142,34 @@ private slots:
         QCOMPARE(f->TxtFile->text(), QStringLiteral("/m/second.mkv"));
     }
 
+    // The media dialog opens where media was last chosen (by either
+    // workflow); a choice moves that folder, a cancel does not.
+    void browseStartsInLastMediaFolder_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("nothing chosen yet") << QString();
+        QTest::newRow("chosen earlier") << QStringLiteral("/films");
+    }
+
+    void browseStartsInLastMediaFolder()
+    {
+        QFETCH(QString, before);
+        env->lastFolders.media = before;
+        auto* f = make<FrmLrcMake_1>();
+        env->dialogs.answerOpen(QString());
+        f->CmdBrowse->click();
+        QCOMPARE(env->lastFolders.media, before);
+        env->dialogs.answerOpen(QStringLiteral("/m/影片/first.mp3"));
+        f->CmdBrowse->click();
+        env->dialogs.answerOpen(QString());
+        f->CmdBrowse->click();
+        QCOMPARE(env->dialogs.calls.size(), size_t(3));
+        QCOMPARE(env->dialogs.calls[0].startFolder, before);
+        QCOMPARE(env->dialogs.calls[1].startFolder, before);
+        QCOMPARE(env->dialogs.calls[2].startFolder, QStringLiteral("/m/影片"));
+        QCOMPARE(env->lastFolders.media, QStringLiteral("/m/影片"));
+    }
+
     void nextWithEmptyPathWarns()
     {
         auto* f = make<FrmLrcMake_1>();
@@ -292,11 +320,41 @@ private slots:
         QCOMPARE(env->dialogs.calls.at(0).title, QStringLiteral("保存"));
         QCOMPARE(env->dialogs.calls.at(0).filter, QStringLiteral("SRT字幕文件 (*.srt)|*.srt"));
         QVERIFY(!env->dialogs.calls.at(0).cancelError);
-        // No extension is added.
-        QCOMPARE(f->TxtFile->text(), QStringLiteral("/out/film"));
+        // A name typed without an extension is an SRT file.
+        QCOMPARE(f->TxtFile->text(), QStringLiteral("/out/film.srt"));
         env->dialogs.answerSave(QString());
         f->CmdBrowse->click();
-        QCOMPARE(f->TxtFile->text(), QStringLiteral("/out/film"));
+        QCOMPARE(f->TxtFile->text(), QStringLiteral("/out/film.srt"));
+        env->dialogs.answerSave(QStringLiteral("/out/film.txt"));
+        f->CmdBrowse->click();
+        QCOMPARE(f->TxtFile->text(), QStringLiteral("/out/film.txt"));
+    }
+
+    // The SRT dialog opens in the dictated media's folder and proposes its
+    // name as an SRT file.
+    void browseStartsBesideMedia_data()
+    {
+        QTest::addColumn<QString>("media");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("video") << "/films/影片/lesson.final.avi" << "/films/影片" << "lesson.final.srt";
+        QTest::newRow("no extension") << "/films/lesson" << "/films" << "lesson.srt";
+        QTest::newRow("no media known") << "" << "" << "";
+    }
+
+    void browseStartsBesideMedia()
+    {
+        QFETCH(QString, media);
+        QFETCH(QString, folder);
+        QFETCH(QString, proposed);
+        auto* f = new FrmLrcMake_3(env->services, media);
+        form = f;
+        env->dialogs.answerSave(QString());
+        f->CmdBrowse->click();
+        QCOMPARE(env->dialogs.calls.size(), size_t(1));
+        QCOMPARE(env->dialogs.calls[0].startFolder, folder);
+        QCOMPARE(env->dialogs.calls[0].proposedName, proposed);
+        QVERIFY(f->TxtFile->text().isEmpty());
     }
 
     void finishWithEmptyPathWarns()
@@ -380,7 +438,7 @@ private slots:
     {
         writeAll(srtTmp(), kWork);
         QtDialogs dialogs;
-        Services real{env->players, dialogs, env->keys, env->folder};
+        Services real{env->players, dialogs, env->keys, env->folder, env->lastFolders};
         auto* f = new FrmLrcMake_3(real);
         form = f;
         f->show();

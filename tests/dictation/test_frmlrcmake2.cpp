@@ -834,6 +834,58 @@ private slots:
         QVERIFY(readAll(srtTmp()).endsWith(entryBytes(3, "00:01:20.000 --> 00:01:21.000", "")));
     }
 
+    // The progress dialog opens in the folder of the media the player holds
+    // (a resumed dictation's too) and proposes its name as a progress file.
+    void saveProgressDialogStartsBesideMedia_data()
+    {
+        QTest::addColumn<QString>("media");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("video") << "/films/影片/lesson.final.avi" << "/films/影片" << "lesson.final.wz";
+        QTest::newRow("no extension") << "/films/lesson" << "/films" << "lesson.wz";
+    }
+
+    void saveProgressDialogStartsBesideMedia()
+    {
+        QFETCH(QString, media);
+        QFETCH(QString, folder);
+        QFETCH(QString, proposed);
+        load(QStringLiteral("/first/other.mp4"));
+        player()->setUrl(media);
+        env->dialogs.answerSave(QString());
+        form->CmdSave_Click();
+        QCOMPARE(env->dialogs.calls.size(), size_t(1));
+        QCOMPARE(env->dialogs.calls[0].startFolder, folder);
+        QCOMPARE(env->dialogs.calls[0].proposedName, proposed);
+    }
+
+    // A typed name without an extension is saved as a .wz file; the work-file
+    // refusal sees that name; any typed extension stays.
+    void saveProgressTypedNameGetsExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("bare name") << "lesson" << "lesson.wz";
+        QTest::newRow("own extension") << "lesson.wz" << "lesson.wz";
+        QTest::newRow("other extension") << "lesson.txt" << "lesson.txt";
+        QTest::newRow("work file stem") << "srt" << "srt.wz";
+    }
+
+    void saveProgressTypedNameGetsExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        load(QStringLiteral("/m.mp3"));
+        player()->position = 0.5;
+        env->dialogs.answerSave(env->folder.file(typed));
+        form->CmdSave_Click();
+        QCOMPARE(readAll(env->folder.file(saved)),
+                 QByteArray(" 2\r\n/m.mp3\r\n 0 \r\n 0 \r\n .5 \r\n\r\n# Subtitle Info\r\n"));
+        if (typed != saved)
+            QVERIFY(!QFile::exists(env->folder.file(typed)));
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("进度文件保存成功！")});
+    }
+
     void saveProgressBeforeAnySentence()
     {
         load(QStringLiteral("/m.mp3"));
@@ -1047,6 +1099,8 @@ private slots:
         // Only the one question: the forward close asks nothing.
         QCOMPARE(env->dialogs.messageTexts().size(), 2);
         QCOMPARE(next.count(), 1);
+        // Step 3 starts its dialog beside the media.
+        QCOMPARE(next.at(0).at(0).toString(), QStringLiteral("/media/talk.mp4"));
         QCOMPARE(back.count(), 0);
         flushDeletes();
         QVERIFY(!form);

@@ -57,7 +57,8 @@ private slots:
         ScriptedDialogs dialogs;
         FakeKeys keys;
         TempAppFolder folder;
-        Services services{players, dialogs, keys, folder};
+        LastFolders lastFolders;
+        Services services{players, dialogs, keys, folder, lastFolders};
         Navigator nav(services);
         nav.onQuit = [] {};
         nav.start();

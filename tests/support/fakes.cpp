@@ -125,7 +125,8 @@ MsgResult ScriptedDialogs::message(QWidget*, const QString& text, MsgIcon icon, 
 
 std::optional<QString> ScriptedDialogs::showOpen(QWidget*, const FileDialogRequest& req)
 {
-    DialogCall c{QStringLiteral("open"), {}, req.title, req.filter, MsgIcon::None, MsgButtons::Ok, req.cancelError};
+    DialogCall c{QStringLiteral("open"), {}, req.title, req.filter, MsgIcon::None, MsgButtons::Ok, req.cancelError,
+                 MsgDismiss::Allowed, req.startFolder, req.proposedName};
     record(c);
     if (opens.empty()) {
         failUnexpected(*this, c);
@@ -142,7 +143,8 @@ std::optional<QString> ScriptedDialogs::showOpen(QWidget*, const FileDialogReque
 
 std::optional<QString> ScriptedDialogs::showSave(QWidget*, const FileDialogRequest& req)
 {
-    DialogCall c{QStringLiteral("save"), {}, req.title, req.filter, MsgIcon::None, MsgButtons::Ok, req.cancelError};
+    DialogCall c{QStringLiteral("save"), {}, req.title, req.filter, MsgIcon::None, MsgButtons::Ok, req.cancelError,
+                 MsgDismiss::Allowed, req.startFolder, req.proposedName};
     record(c);
     if (saves.empty()) {
         failUnexpected(*this, c);

@@ -67,6 +67,8 @@ struct DialogCall {
     MsgButtons buttons = MsgButtons::Ok;
     bool cancelError = false;
     MsgDismiss dismiss = MsgDismiss::Allowed;
+    QString startFolder;   // file dialogs
+    QString proposedName;  // file dialogs
 };
 
 // Dialogs that answer from a queue the test fills. A call with no queued
@@ -128,7 +130,8 @@ struct FakeEnv {
     ScriptedDialogs dialogs;
     FakeKeys keys;
     TempAppFolder folder;
-    Services services{players, dialogs, keys, folder};
+    LastFolders lastFolders;
+    Services services{players, dialogs, keys, folder, lastFolders};
     FakePlayer* lastPlayer() const { return players.created.empty() ? nullptr : players.created.back(); }
 };
 

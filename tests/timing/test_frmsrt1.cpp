@@ -260,6 +260,33 @@ private slots:
         QVERIFY(f->isVisible());
     }
 
+    // The import opens where a text file was last imported from and
+    // remembers the folder of each choice.
+    void importStartsInLastTextFolder()
+    {
+        QTemporaryDir other;
+        const QString first = env->folder.file(QStringLiteral("a.txt"));
+        const QString second = other.filePath(QStringLiteral("b.txt"));
+        writeAll(first, "a\r\n");
+        writeAll(second, "b\r\n");
+        env->lastFolders.media = QStringLiteral("/films");
+        FrmSrt_1* f = open();
+        env->dialogs.answerOpen(first);
+        f->CmdOpen->click();
+        env->dialogs.answerOpen(second);
+        f->CmdOpen->click();
+        env->dialogs.answerOpen(QString());
+        f->CmdOpen->click();
+        QCOMPARE(env->dialogs.calls.size(), size_t(3));
+        QCOMPARE(env->dialogs.calls[0].startFolder, QString());
+        QCOMPARE(env->dialogs.calls[1].startFolder, env->folder.path());
+        QCOMPARE(env->dialogs.calls[2].startFolder, other.path());
+        // A cancel leaves the folder as it was.
+        QCOMPARE(env->lastFolders.textFile, other.path());
+        QCOMPARE(env->lastFolders.media, QStringLiteral("/films"));
+        QCOMPARE(f->entries(), QStringList{QStringLiteral("b")});
+    }
+
     // Bytes GBK cannot decode are no read failure.
     void importInvalidGbkBytes()
     {

@@ -1248,6 +1248,104 @@ private slots:
         QCOMPARE(env->dialogs.messageTexts().last(), QStringLiteral("保存成功！"));
     }
 
+    // The media dialog opens where media was last chosen (by either
+    // workflow), both times it comes, and a choice moves that folder.
+    void mediaDialogStartsInLastMediaFolder_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("nothing chosen yet") << QString();
+        QTest::newRow("chosen earlier") << QStringLiteral("/films");
+    }
+
+    void mediaDialogStartsInLastMediaFolder()
+    {
+        QFETCH(QString, before);
+        FrmSrt_2* f = load({QStringLiteral("a")});
+        env->lastFolders.media = before;
+        env->dialogs.answerOpen(std::nullopt);
+        env->dialogs.answerOpen(QStringLiteral("/other/影片/clip.mp4"));
+        f->CmdOpenMedia->click();
+        QCOMPARE(env->dialogs.calls.size(), size_t(2));
+        for (const DialogCall& c : env->dialogs.calls) {
+            QCOMPARE(c.kind, QStringLiteral("open"));
+            QCOMPARE(c.startFolder, before);
+            QVERIFY(c.proposedName.isEmpty());
+        }
+        QCOMPARE(env->lastFolders.media, QStringLiteral("/other/影片"));
+        QCOMPARE(f->MediaPath, QStringLiteral("/other/影片/clip.mp4"));
+    }
+
+    // The save dialog opens in the media's folder and proposes the media's
+    // name as an SRT file.
+    void finishDialogStartsBesideMedia_data()
+    {
+        QTest::addColumn<QString>("media");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("video") << "/films/影片/clip.final.mp4" << "/films/影片" << "clip.final.srt";
+        QTest::newRow("no extension") << "/films/clip" << "/films" << "clip.srt";
+        QTest::newRow("no media opened") << "" << "" << "";
+    }
+
+    void finishDialogStartsBesideMedia()
+    {
+        QFETCH(QString, media);
+        QFETCH(QString, folder);
+        QFETCH(QString, proposed);
+        FrmSrt_2* f = load({QStringLiteral("a")});
+        env->lastFolders.media = QStringLiteral("/elsewhere");
+        if (!media.isEmpty()) {
+            openMedia(f, media);
+            f->CmdStart->click();
+        }
+        timeLine(f, 1.0, 2.0);
+        env->dialogs.calls.clear();
+        env->dialogs.answerSave(QString());
+        f->CmdFinish->click();
+        QCOMPARE(env->dialogs.calls.size(), size_t(1));
+        QCOMPARE(env->dialogs.calls[0].kind, QStringLiteral("save"));
+        QCOMPARE(env->dialogs.calls[0].startFolder, folder);
+        QCOMPARE(env->dialogs.calls[0].proposedName, proposed);
+    }
+
+    // A typed name without an extension is saved as an SRT file, and the
+    // overwrite question is about that file; any typed extension stays.
+    void typedNameGetsSrtExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("bare name") << "clip" << "clip.srt" << false;
+        QTest::newRow("bare name of an existing SRT: asked") << "old" << "old.srt" << true;
+        QTest::newRow("own extension") << "clip.srt" << "clip.srt" << false;
+        QTest::newRow("other extension") << "clip.txt" << "clip.txt" << false;
+        QTest::newRow("work file stem") << "srt" << "srt.srt" << false;
+    }
+
+    void typedNameGetsSrtExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        QFETCH(bool, existing);
+        FrmSrt_2* f = load({QStringLiteral("a")});
+        timeLine(f, 1.0, 2.0);
+        if (existing)
+            writeAll(work(saved), "old");
+        env->dialogs.calls.clear();
+        env->dialogs.answerSave(work(typed));
+        if (existing)
+            env->dialogs.answerMessage(MsgResult::Yes);
+        f->CmdFinish->click();
+        QCOMPARE(readAll(work(saved)), QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\na\r\n\r\n"));
+        if (typed != saved)
+            QVERIFY(!QFile::exists(work(typed)));
+        QStringList said;
+        if (existing)
+            said << QStringLiteral("文件已存在，是否覆盖？");
+        said << QStringLiteral("保存成功！");
+        QCOMPARE(env->dialogs.messageTexts(), said);
+    }
+
     void workFileRefused_data()
     {
         QTest::addColumn<QString>("name");

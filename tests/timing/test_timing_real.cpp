@@ -70,7 +70,8 @@ private slots:
         X11KeyState keys;
         QVERIFY(keys.usesX11());
         TempAppFolder folder;
-        Services services{players, dialogs, keys, folder};
+        LastFolders lastFolders;
+        Services services{players, dialogs, keys, folder, lastFolders};
         Navigator nav(services);
         nav.onQuit = [] {};
         nav.start();

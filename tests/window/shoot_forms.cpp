@@ -101,7 +101,7 @@ int main(int argc, char** argv)
 
     FakeEnv env;
     MpvPlayerFactory players(realPlayerOptions());
-    Services services{players, env.dialogs, env.keys, env.folder};
+    Services services{players, env.dialogs, env.keys, env.folder, env.lastFolders};
 
     // A few lines handed over by the text step.
     writeLineList(workFilePath(env.folder.path(), kMakeSrtTmp),
