@@ -207,6 +207,10 @@ private slots:
         m.load(numbered(lineCount));
         timeLines(m, timed);
         m.markStart(timingSplit(99.0)); // the current line's start
+        // Marks left in later slots (by a jump back over an earlier edit) tell
+        // whether anything moved.
+        for (size_t i = size_t(m.CurrentLine + 1); i < m.LineTimes.size(); ++i)
+            m.LineTimes[i] = LineTime{timingSplit(100.0 + double(i)), timingSplit(200.0 + double(i))};
         const std::vector<LineTime> before = m.LineTimes;
         const qint64 current = m.CurrentLine;
 
