@@ -44,11 +44,11 @@ struct TimingForm {
     void advanceTo(qint64 done)
     {
         for (qint64 i = 1; i <= done; ++i) {
-            form->LineTimes[size_t(i)].start = timingSplit(2.0 * double(i) + 0.123);
-            form->LineTimes[size_t(i)].end = timingSplit(2.0 * double(i) + 1.456);
+            form->timing.LineTimes[size_t(i)].start = timingSplit(2.0 * double(i) + 0.123);
+            form->timing.LineTimes[size_t(i)].end = timingSplit(2.0 * double(i) + 1.456);
         }
-        form->CurrentLine = done + 1;
-        form->DoneCount = done;
+        form->timing.CurrentLine = done + 1;
+        form->timing.DoneCount = done;
         form->ShowLines();
     }
 };
@@ -62,7 +62,7 @@ void BM_Srt2_MarkEnd(benchmark::State& state)
 {
     const qint64 done = state.range(0);
     TimingForm t(done + kSpareLines);
-    if (t.form->LineCount != done + kSpareLines) {
+    if (t.form->timing.LineCount != done + kSpareLines) {
         state.SkipWithError("the form did not load every line");
         return;
     }
@@ -77,8 +77,8 @@ void BM_Srt2_MarkEnd(benchmark::State& state)
         state.PauseTiming();
         settle();
         state.ResumeTiming();
-        t.form->CurrentLine = done + 1;
-        t.form->DoneCount = done;
+        t.form->timing.CurrentLine = done + 1;
+        t.form->timing.DoneCount = done;
         t.form->ClockParts = timingSplit(clock);
         t.form->MarkStart();
         t.form->ClockParts = timingSplit(clock + 1.25);
@@ -145,7 +145,7 @@ void BM_Srt2_Load(benchmark::State& state)
         state.ResumeTiming();
         auto* form = new FrmSrt_2(env.services);
         state.PauseTiming();
-        loaded = form->LineCount;
+        loaded = form->timing.LineCount;
         form->discard();
         settle();
         state.ResumeTiming();

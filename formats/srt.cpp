@@ -7,22 +7,20 @@
 
 namespace velmora {
 
-QByteArray timingSrt(const std::vector<QString>& texts, const std::vector<LineTime>& times,
-                     qint64 lineCount)
+QByteArray timingSrt(TimedLinesView lines, qint64 count)
 {
-    const qint64 available = qint64(std::min(texts.size(), times.size())) - 1;
-    const qint64 count = std::clamp<qint64>(lineCount, 0, std::max<qint64>(available, 0));
-    QStringList lines;
-    lines.reserve(count * 4);
-    for (qint64 i = 1; i <= count; ++i) {
-        const LineTime& t = times[size_t(i)];
-        lines.append(QString::number(i));
-        lines.append(FormatTimeParts(t.start, QLatin1Char(',')) + QLatin1String(" --> ")
-                     + FormatTimeParts(t.end, QLatin1Char(',')));
-        lines.append(texts[size_t(i)]);
-        lines.append(QString());
+    const qint64 n = std::clamp<qint64>(count, 0, lines.size());
+    QStringList out;
+    out.reserve(n * 4);
+    for (qint64 i = 0; i < n; ++i) {
+        const LineTime& t = lines.times[size_t(i)];
+        out.append(QString::number(i + 1));
+        out.append(FormatTimeParts(t.start, QLatin1Char(',')) + QLatin1String(" --> ")
+                   + FormatTimeParts(t.end, QLatin1Char(',')));
+        out.append(lines.texts[size_t(i)]);
+        out.append(QString());
     }
-    return joinLines(lines);
+    return joinLines(out);
 }
 
 QByteArray dictationEntry(qint64 number, float startMark, float endMark, const QString& text)

@@ -8,9 +8,9 @@
 
 namespace velmora {
 
-// The timing workflow's SRT text for slots 1..lineCount (GBK, CR LF).
-QByteArray timingSrt(const std::vector<QString>& texts, const std::vector<LineTime>& times,
-                     qint64 lineCount);
+// The timing workflow's SRT text for lines 1..count of `lines` (fewer when
+// the view holds fewer; GBK, CR LF).
+QByteArray timingSrt(TimedLinesView lines, qint64 count);
 
 // One dictation entry as appended to srt.tmp: number, time line, the text
 // (a typed line break becomes CR LF), an empty line; GBK.

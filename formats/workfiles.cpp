@@ -86,7 +86,7 @@ std::optional<QStringList> readLineList(const QString& path)
 QStringList foldEmptyRuns(const QStringList& lines)
 {
     QStringList kept;
-    // Slot 0 before the first line counts as an empty line.
+    // As if an empty line came first: empty lines at the start all go.
     bool lastEmpty = true;
     for (const QString& line : lines) {
         if (line.isEmpty() && lastEmpty)
@@ -115,34 +115,31 @@ QByteArray timedGroup(const LineTime& t, const QString& text)
 
 } // namespace
 
-bool TimedLinesFile::write(const QString& path, const std::vector<QString>& texts,
-                           const std::vector<LineTime>& times, qint64 doneCount)
+bool TimedLinesFile::write(const QString& path, TimedLinesView lines, qint64 count)
 {
-    const qint64 available = qint64(std::min(texts.size(), times.size())) - 1;
-    const qint64 count = std::clamp<qint64>(doneCount, 0, std::max<qint64>(available, 0));
-    if (qint64(groups_.size()) > count)
-        groups_.resize(size_t(count));
+    const size_t n = size_t(std::clamp<qint64>(count, 0, lines.size()));
+    if (groups_.size() > n)
+        groups_.resize(n);
     qsizetype total = 0;
-    for (qint64 i = 1; i <= count; ++i) {
-        const LineTime& t = times[size_t(i)];
-        const QString& text = texts[size_t(i)];
-        if (i > qint64(groups_.size()))
+    for (size_t i = 0; i < n; ++i) {
+        const LineTime& t = lines.times[i];
+        const QString& text = lines.texts[i];
+        if (i >= groups_.size())
             groups_.push_back(Group{t, text, timedGroup(t, text)});
-        else if (Group& g = groups_[size_t(i - 1)]; !(g.time == t) || g.text != text)
+        else if (Group& g = groups_[i]; !(g.time == t) || g.text != text)
             g = Group{t, text, timedGroup(t, text)};
-        total += groups_[size_t(i - 1)].bytes.size();
+        total += groups_[i].bytes.size();
     }
     QByteArray bytes;
     bytes.reserve(total);
-    for (qint64 i = 0; i < count; ++i)
-        bytes += groups_[size_t(i)].bytes;
+    for (size_t i = 0; i < n; ++i)
+        bytes += groups_[i].bytes;
     return writeAtomic(path, bytes, Durability::RenameOnly);
 }
 
-bool writeTimedLines(const QString& path, const std::vector<QString>& texts,
-                     const std::vector<LineTime>& times, qint64 doneCount)
+bool writeTimedLines(const QString& path, TimedLinesView lines, qint64 count)
 {
-    return TimedLinesFile().write(path, texts, times, doneCount);
+    return TimedLinesFile().write(path, lines, count);
 }
 
 } // namespace velmora

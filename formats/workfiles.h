@@ -3,7 +3,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace velmora {
@@ -38,19 +40,26 @@ struct LineTime {
     bool operator==(const LineTime&) const = default;
 };
 
-// makesrt2.tmp: nine lines per timed line for slots 1..doneCount of the
-// 1-based `texts` and `times` (slot 0 unused). Written beside the target and
-// renamed over it, without forcing it to disk.
-bool writeTimedLines(const QString& path, const std::vector<QString>& texts,
-                     const std::vector<LineTime>& times, qint64 doneCount);
+// Timed lines read where their owner keeps them, with no copy: line n (from
+// 1) is texts[n - 1] with the marks times[n - 1].
+struct TimedLinesView {
+    std::span<const QString> texts;
+    std::span<const LineTime> times;
+    // Lines that have both a text and marks.
+    qint64 size() const { return qint64(std::min(texts.size(), times.size())); }
+};
 
-// makesrt2.tmp kept by one form: remembers the bytes of each group it wrote,
-// so a rewrite encodes only the groups whose marks or text changed and copies
-// the others.
+// makesrt2.tmp: nine lines per timed line for lines 1..count of `lines`
+// (fewer when the view holds fewer). Written beside the target and renamed
+// over it, without forcing it to disk.
+bool writeTimedLines(const QString& path, TimedLinesView lines, qint64 count);
+
+// makesrt2.tmp rewritten again and again by one owner: remembers the bytes of
+// each group it wrote, so a rewrite encodes only the groups whose marks or
+// text changed and copies the others.
 class TimedLinesFile {
 public:
-    bool write(const QString& path, const std::vector<QString>& texts, const std::vector<LineTime>& times,
-               qint64 doneCount);
+    bool write(const QString& path, TimedLinesView lines, qint64 count);
 
 private:
     struct Group {
@@ -58,7 +67,7 @@ private:
         QString text;
         QByteArray bytes;
     };
-    std::vector<Group> groups_; // groups_[i - 1] is line i
+    std::vector<Group> groups_; // groups_[n - 1] is line n
 };
 
 } // namespace velmora

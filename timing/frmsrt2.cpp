@@ -25,13 +25,10 @@
 #include <QSessionManager>
 #include <QTimer>
 
-#include <algorithm>
-
 namespace velmora {
 
 namespace {
 
-const QString kEndEntry = QStringLiteral("(结束)");
 const QString kStartCaption = QStringLiteral("开始");
 const QString kContinueCaption = QStringLiteral("继续");
 const QString kBadMedia = QStringLiteral("非法视频/音频文件!");
@@ -179,21 +176,6 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
 
 QString FrmSrt_2::workFile(const QString& name) const { return workFilePath(services_.folder.path(), name); }
 
-QString FrmSrt_2::lineText(qint64 slot) const
-{
-    if (slot < 0 || slot >= qint64(LineTexts.size()))
-        return QString();
-    return LineTexts[size_t(slot)];
-}
-
-void FrmSrt_2::ensureSlots(qint64 count)
-{
-    if (qint64(LineTexts.size()) < count)
-        LineTexts.resize(size_t(count));
-    if (qint64(LineTimes.size()) < count)
-        LineTimes.resize(size_t(count));
-}
-
 void FrmSrt_2::Form_Load()
 {
     CmdStart->setEnabled(false);
@@ -204,30 +186,23 @@ void FrmSrt_2::Form_Load()
     // makesrt.tmp is written by step 1 just before this form opens; should it
     // be missing or unreadable, the form starts with no lines.
     const QString tmp = workFile(kMakeSrtTmp);
-    const QStringList lines = foldEmptyRuns(readLineList(tmp).value_or(QStringList()));
-    LineCount = lines.size();
-    LineTexts.assign(1, QString());
-    LineTexts.insert(LineTexts.end(), lines.cbegin(), lines.cend());
-    LineTexts.push_back(kEndEntry);
-    LineTimes.assign(LineTexts.size(), LineTime{});
+    timing.load(foldEmptyRuns(readLineList(tmp).value_or(QStringList())));
     removeFile(tmp);
 
     setLine(Label1, QString());
-    setLine(Label2, lineText(1));
-    setLine(Label3, lineText(2));
+    setLine(Label2, timing.lineText(1));
+    setLine(Label3, timing.lineText(2));
     setTextColour(Label2, kGrey);
 
-    CurrentLine = 1;
-    DoneCount = 0;
     ClockParts = TimeParts{};
     LastPosition = 0;
 }
 
 void FrmSrt_2::ShowLines()
 {
-    setLine(Label1, lineText(CurrentLine - 1));
-    setLine(Label2, lineText(CurrentLine));
-    setLine(Label3, lineText(CurrentLine + 1));
+    setLine(Label1, timing.lineText(timing.CurrentLine - 1));
+    setLine(Label2, timing.lineText(timing.CurrentLine));
+    setLine(Label3, timing.lineText(timing.CurrentLine + 1));
 }
 
 QString FrmSrt_2::labelLine(const QLabel* label) const
@@ -274,8 +249,7 @@ void FrmSrt_2::MarkStart()
     if (CmdAdd2->isVisibleTo(this))
         CmdAdd2->setFocus();
     setTextColour(Label2, kBlack);
-    ensureSlots(CurrentLine + 1);
-    LineTimes[size_t(CurrentLine)].start = ClockParts;
+    timing.markStart(ClockParts);
 }
 
 void FrmSrt_2::MarkEnd()
@@ -284,14 +258,7 @@ void FrmSrt_2::MarkEnd()
     CmdAdd2->setEnabled(false);
     if (CmdAdd->isVisibleTo(this))
         CmdAdd->setFocus();
-    ensureSlots(CurrentLine + 1);
-    LineTimes[size_t(CurrentLine)].end = ClockParts;
-    ++CurrentLine;
-
-    // Only running past the last line ends the timing; a line that happens
-    // to read "(结束)" is timed like any other.
-    if (CurrentLine > LineCount) {
-        Finished = true;
+    if (timing.markEnd(ClockParts)) {
         MediaPlayer1->stop();
         services_.dialogs.message(this, QStringLiteral("SRT字幕文件制作完成，请单击“完成”按钮以保存"),
                                   MsgIcon::Information, MsgButtons::Ok, kAppTitle);
@@ -301,13 +268,12 @@ void FrmSrt_2::MarkEnd()
         return;
     }
 
-    ++DoneCount;
     // A failed rewrite of the record must not cost the mark nor stop the
     // timing; the next end mark writes the whole record again.
-    const bool written = timedLines_.write(workFile(kMakeSrt2Tmp), LineTexts, LineTimes, DoneCount);
+    const bool written = timedLines_.write(workFile(kMakeSrt2Tmp), timing.lines(), timing.DoneCount);
     lines_[0] = lines_[1];
     lines_[1] = lines_[2];
-    setLine(Label3, lineText(CurrentLine + 1));
+    setLine(Label3, timing.lineText(timing.CurrentLine + 1));
     setTextColour(Label2, kGrey);
     // Said once a visit: a box at every F10 would bury the marking.
     if (!written && !recordFailureShown_) {
@@ -395,23 +361,7 @@ void FrmSrt_2::forward() { MediaPlayer1->setCurrentPosition(MediaPlayer1->curren
 void FrmSrt_2::JumpBack()
 {
     MediaPlayer1->setCurrentPosition(MediaPlayer1->currentPosition() - 5);
-    const double p = MediaPlayer1->currentPosition();
-
-    // k: the last timed line that starts before the new position. At or
-    // below 0 no start lies before it.
-    qint64 k = 0;
-    if (p > 0) {
-        const TimeParts now = timingSplit(p);
-        for (qint64 i = 1; i <= DoneCount && i < qint64(LineTimes.size()); ++i)
-            if (partsEarlier(LineTimes[size_t(i)].start, now))
-                k = i;
-    }
-    for (qint64 i = k + 1; i <= DoneCount && i < qint64(LineTimes.size()); ++i)
-        LineTimes[size_t(i)] = LineTime{};
-
-    CurrentLine = k + 1;
-    DoneCount = k;
-
+    timing.jumpBack(MediaPlayer1->currentPosition());
     ShowLines();
     setTextColour(Label2, kGrey);
     CmdAdd->setEnabled(true);
@@ -449,7 +399,7 @@ void FrmSrt_2::insertLine()
 {
     if (CmdPause->isEnabled())
         pause();
-    if (timingFinished()) {
+    if (!timing.canInsert()) {
         services_.dialogs.message(this, QStringLiteral("计时已完成，无法添加字幕"), MsgIcon::Exclamation,
                                   MsgButtons::Ok);
         return;
@@ -462,14 +412,7 @@ void FrmSrt_2::insertLine()
     if (answer.compare(QLatin1String("<BR>"), Qt::CaseInsensitive) == 0)
         answer.clear();
 
-    // Texts after the current line move up one slot, the end entry with them;
-    // the marks stay where they are. With no lines the current slot is the
-    // end entry itself: the new line goes before it and is timed next.
-    ensureSlots(LineCount + 2);
-    const qint64 slot = std::min(CurrentLine + 1, LineCount + 1);
-    LineTexts.insert(LineTexts.begin() + slot, answer);
-    ++LineCount;
-    ensureSlots(LineCount + 2);
+    timing.insertAfterCurrent(answer);
     ShowLines();
 }
 
@@ -477,16 +420,14 @@ void FrmSrt_2::deleteNextLine()
 {
     if (CmdPause->isEnabled())
         pause();
-    if (CurrentLine > LineCount - 3 || LineCount == 1) {
+    if (!timing.canDeleteNext()) {
         services_.dialogs.message(this, QStringLiteral("无法删除下一行字幕"), MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     }
-    const QString question = QStringLiteral("确定要删除下一行字幕？") + QLatin1Char('\n') + lineText(CurrentLine + 1);
+    const QString question = QStringLiteral("确定要删除下一行字幕？") + QLatin1Char('\n') + timing.lineText(timing.CurrentLine + 1);
     if (services_.dialogs.message(this, question, MsgIcon::Exclamation, MsgButtons::YesNo) != MsgResult::Yes)
         return;
-    LineTexts.erase(LineTexts.begin() + (CurrentLine + 1));
-    --LineCount;
-    ensureSlots(LineCount + 2);
+    timing.deleteNext();
     ShowLines();
 }
 
@@ -538,7 +479,7 @@ void FrmSrt_2::finish()
 
     // Nothing is lost when the write fails: the form keeps its lines and
     // marks, and makesrt2.tmp stays.
-    if (!writeAtomic(destination, timingSrt(LineTexts, LineTimes, LineCount), Durability::SyncedOrInPlace)) {
+    if (!writeAtomic(destination, timingSrt(timing.lines(), timing.LineCount), Durability::SyncedOrInPlace)) {
         services_.dialogs.message(this, kDiskWriteError, MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     }
@@ -550,8 +491,7 @@ void FrmSrt_2::finish()
 
 bool FrmSrt_2::hasUnsavedMarks() const
 {
-    // A one-line text finishes at its first end mark without counting it.
-    return !SrtSaved && (DoneCount > 0 || (timingFinished() && LineCount > 0));
+    return !SrtSaved && timing.holdsMarks();
 }
 
 bool FrmSrt_2::confirmLeave()

@@ -2,6 +2,7 @@
 #include "formats/timecode.h"
 #include "formats/workfiles.h"
 #include "platform/services.h"
+#include "timing/timingmodel.h"
 #include "window/form.h"
 
 #include <QFont>
@@ -46,14 +47,8 @@ public:
     QTimer* Timer2;        // follow tick
     QTimer* Timer_Hotkey;  // F9/F10 polling
 
-    // Line data, 1-based (slot 0 unused and empty). Slots 1..LineCount hold
-    // the lines, slot LineCount + 1 the end entry; both vectors always hold
-    // at least LineCount + 2 slots. Marks stay with their slot number.
-    std::vector<QString> LineTexts;
-    std::vector<LineTime> LineTimes;
-    qint64 LineCount = 0;
-    qint64 CurrentLine = 1;
-    qint64 DoneCount = 0;
+    // The lines, their marks and where the timing stands.
+    TimingModel timing;
     TimeParts ClockParts;
     QString MediaPath;
     double LastPosition = 0;
@@ -65,12 +60,7 @@ public:
     // The SRT file has been written; leaving then loses nothing.
     bool SrtSaved = false;
 
-    // Set by the end mark that runs past the last line; with no lines at all
-    // that is the first one.
-    bool Finished = false;
-    bool timingFinished() const { return Finished; }
-    // A slot's text; slots past the end read as empty.
-    QString lineText(qint64 slot) const;
+    bool timingFinished() const { return timing.Finished; }
 
     // Marking.
     void MarkStart();
@@ -114,7 +104,6 @@ protected:
 
 private:
     void Form_Load();
-    void ensureSlots(qint64 count);
     QString workFile(const QString& name) const;
     void playbackFailed();
     void setLine(QLabel* label, const QString& line);

@@ -56,9 +56,9 @@ void TestRoundTrip::timedLinesAndSrt()
     const std::vector<QString> texts{QString(), text};
     const std::vector<LineTime> times{LineTime{}, LineTime{{0, 0, 1, 0}, {0, 0, 2, 0}}};
     const QString path = workFilePath(dir.path(), kMakeSrt2Tmp);
-    QVERIFY(writeTimedLines(path, texts, times, 1));
+    QVERIFY(writeTimedLines(path, slotLines(texts, times), 1));
     QCOMPARE(readTextLines(path)->value(8), text);
-    QCOMPARE(splitLines(decodeGbk(timingSrt(texts, times, 1))).value(2), text);
+    QCOMPARE(splitLines(decodeGbk(timingSrt(slotLines(texts, times), 1))).value(2), text);
 }
 
 void TestRoundTrip::dictationCopyAndProgress()

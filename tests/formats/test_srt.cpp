@@ -62,22 +62,22 @@ void TestSrt::timingExample()
                    0x0A})
         + bytesOf({0xD4, 0xE7, 0xC9, 0xCF, 0xBA, 0xC3, 0x0D, 0x0A}) + bytesOf({0x0D, 0x0A});
     const QByteArray secondEntry = "2\r\n00:01:01,250 --> 00:01:04,000\r\nGood morning, everyone\r\n\r\n";
-    QCOMPARE(timingSrt(list.texts, list.times, 2), firstEntry + secondEntry);
+    QCOMPARE(timingSrt(slotLines(list.texts, list.times), 2), firstEntry + secondEntry);
 }
 
 void TestSrt::timingEdges()
 {
     TimingList list;
-    QCOMPARE(timingSrt(list.texts, list.times, 0), QByteArray()); // 0 bytes
+    QCOMPARE(timingSrt(slotLines(list.texts, list.times), 0), QByteArray()); // 0 bytes
     list.add(QString(), {}, {});
     list.add(QStringLiteral("b"), {1, 2, 3, 4}, {1, 2, 3, 5});
     // A line whose marks stayed zero and whose text is empty.
-    QCOMPARE(timingSrt(list.texts, list.times, 1), QByteArray("1\r\n00:00:00,000 --> 00:00:00,000\r\n\r\n\r\n"));
-    QCOMPARE(timingSrt(list.texts, list.times, 2),
+    QCOMPARE(timingSrt(slotLines(list.texts, list.times), 1), QByteArray("1\r\n00:00:00,000 --> 00:00:00,000\r\n\r\n\r\n"));
+    QCOMPARE(timingSrt(slotLines(list.texts, list.times), 2),
              QByteArray("1\r\n00:00:00,000 --> 00:00:00,000\r\n\r\n\r\n"
                         "2\r\n01:02:03,004 --> 01:02:03,005\r\nb\r\n\r\n"));
     // More than there are slots: what there is.
-    QCOMPARE(timingSrt(list.texts, list.times, 7), timingSrt(list.texts, list.times, 2));
+    QCOMPARE(timingSrt(slotLines(list.texts, list.times), 7), timingSrt(slotLines(list.texts, list.times), 2));
 }
 
 void TestSrt::timingNumbersAndTexts()
@@ -85,7 +85,7 @@ void TestSrt::timingNumbersAndTexts()
     TimingList list;
     for (int i = 1; i <= 10; ++i)
         list.add(i == 10 ? QStringLiteral("  \"x\", y  😀 €") : QStringLiteral("t"), {}, {0, 0, 0, 5});
-    const QStringList lines = splitLines(decodeGbk(timingSrt(list.texts, list.times, 10)));
+    const QStringList lines = splitLines(decodeGbk(timingSrt(slotLines(list.texts, list.times), 10)));
     QCOMPARE(lines.size(), 40);
     QCOMPARE(lines[36], QStringLiteral("10")); // no leading zero
     QCOMPARE(lines[37], QStringLiteral("00:00:00,000 --> 00:00:00,005"));

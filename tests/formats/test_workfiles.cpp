@@ -152,7 +152,7 @@ void TestWorkFiles::timedLinesExample()
     const QString path = workFilePath(dir.path(), kMakeSrt2Tmp);
     TimedLines t;
     t.add(QStringLiteral("你好"), {0, 0, 1, 250}, {0, 0, 3, 500});
-    QVERIFY(writeTimedLines(path, t.texts, t.times, 1));
+    QVERIFY(writeTimedLines(path, slotLines(t.texts, t.times), 1));
     QCOMPARE(fileBytes(path), group(" 0 \r\n 0 \r\n 1 \r\n 250 \r\n 0 \r\n 0 \r\n 3 \r\n 500 \r\n",
                                     bytesOf({0xC4, 0xE3, 0xBA, 0xC3})));
     QVERIFY(QFileInfo(path).permissions() & QFileDevice::ReadOther);
@@ -168,16 +168,16 @@ void TestWorkFiles::timedLinesCounts()
     t.add(QString(), {10, 0, 59, 5}, {10, 1, 0, 50});
     t.add(QStringLiteral("not done"), {0, 0, 0, 0}, {0, 0, 0, 0});
 
-    QVERIFY(writeTimedLines(path, t.texts, t.times, 2));
+    QVERIFY(writeTimedLines(path, slotLines(t.texts, t.times), 2));
     QCOMPARE(fileBytes(path),
              group(" 0 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\n 2 \r\n 3 \r\n 4 \r\n", "a, \"b\"")
                  + group(" 10 \r\n 0 \r\n 59 \r\n 5 \r\n 10 \r\n 1 \r\n 0 \r\n 50 \r\n", ""));
 
-    QVERIFY(writeTimedLines(path, t.texts, t.times, 0));
+    QVERIFY(writeTimedLines(path, slotLines(t.texts, t.times), 0));
     QCOMPARE(fileBytes(path), QByteArray());
 
     // A count past the slots writes what there is.
-    QVERIFY(writeTimedLines(path, t.texts, t.times, 99));
+    QVERIFY(writeTimedLines(path, slotLines(t.texts, t.times), 99));
     QCOMPARE(fileBytes(path).count('\n'), 27);
 }
 
@@ -188,7 +188,7 @@ void TestWorkFiles::timedLinesReplace()
     QVERIFY(putFile(path, QByteArray(5000, 'o')));
     TimedLines t;
     t.add(QStringLiteral("x"), {}, {});
-    QVERIFY(writeTimedLines(path, t.texts, t.times, 1));
+    QVERIFY(writeTimedLines(path, slotLines(t.texts, t.times), 1));
     QCOMPARE(fileBytes(path), group(" 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n", "x"));
     QCOMPARE(filesIn(dir.path()), QStringList{kMakeSrt2Tmp});
 }
@@ -200,9 +200,9 @@ void TestWorkFiles::timedLinesFailures()
     t.add(QStringLiteral("x"), {}, {});
     const QString path = workFilePath(dir.path(), kMakeSrt2Tmp);
     QVERIFY(QDir(dir.path()).mkdir(kMakeSrt2Tmp));
-    QVERIFY(!writeTimedLines(path, t.texts, t.times, 1));
+    QVERIFY(!writeTimedLines(path, slotLines(t.texts, t.times), 1));
     QVERIFY(QFileInfo(path).isDir());
-    QVERIFY(!writeTimedLines(dir.filePath("none/makesrt2.tmp"), t.texts, t.times, 1));
+    QVERIFY(!writeTimedLines(dir.filePath("none/makesrt2.tmp"), slotLines(t.texts, t.times), 1));
     QCOMPARE(filesIn(dir.path()), QStringList{});
 
 #ifdef Q_OS_UNIX
@@ -214,7 +214,7 @@ void TestWorkFiles::timedLinesFailures()
         big.add(QString(500, QLatin1Char('x')), {}, {});
     {
         FileSizeLimit limit(16 * 1024);
-        QVERIFY(!writeTimedLines(old, big.texts, big.times, 200));
+        QVERIFY(!writeTimedLines(old, slotLines(big.texts, big.times), 200));
     }
     QCOMPARE(fileBytes(old), QByteArray("old\r\n"));
     QCOMPARE(filesIn(other.path()), QStringList{kMakeSrt2Tmp});
@@ -235,8 +235,8 @@ void TestWorkFiles::timedLinesKeptFileFollowsEdits()
 
     TimedLinesFile file;
     auto check = [&](qint64 done, const char* step) {
-        QVERIFY2(file.write(kept, texts, times, done), step);
-        QVERIFY(writeTimedLines(fresh, texts, times, done));
+        QVERIFY2(file.write(kept, slotLines(texts, times), done), step);
+        QVERIFY(writeTimedLines(fresh, slotLines(texts, times), done));
         QVERIFY2(fileBytes(kept) == fileBytes(fresh), step);
     };
     check(2, "first lines timed");

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the format tests.
 #include "formats/textfile.h"
+#include "formats/workfiles.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -21,6 +22,13 @@ inline QByteArray bytesOf(std::initializer_list<int> values)
     for (int v : values)
         out += char(v);
     return out;
+}
+
+// The lines of slot sequences whose first entry is not a line.
+inline TimedLinesView slotLines(const std::vector<QString>& texts, const std::vector<LineTime>& times)
+{
+    return {std::span<const QString>(texts).subspan(std::min<size_t>(1, texts.size())),
+            std::span<const LineTime>(times).subspan(std::min<size_t>(1, times.size()))};
 }
 
 inline QByteArray fileBytes(const QString& path)

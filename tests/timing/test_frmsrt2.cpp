@@ -133,8 +133,8 @@ class TestFrmSrt2 : public QObject {
     QStringList lines(const FrmSrt_2* f) const
     {
         QStringList out;
-        for (qint64 i = 1; i <= f->LineCount; ++i)
-            out << f->LineTexts[size_t(i)];
+        for (qint64 i = 1; i <= f->timing.LineCount; ++i)
+            out << f->timing.LineTexts[size_t(i)];
         return out;
     }
 
@@ -210,8 +210,8 @@ private slots:
         QVERIFY(f->Timer_Hotkey->isActive());
         QCOMPARE(f->Timer1->timerType(), Qt::PreciseTimer);
 
-        QCOMPARE(f->CurrentLine, qint64(1));
-        QCOMPARE(f->DoneCount, qint64(0));
+        QCOMPARE(f->timing.CurrentLine, qint64(1));
+        QCOMPARE(f->timing.DoneCount, qint64(0));
         QCOMPARE(f->ClockParts, TimeParts{});
         QCOMPARE(f->LastPosition, 0.0);
         QVERIFY(f->MediaPath.isEmpty());
@@ -285,11 +285,11 @@ private slots:
         QFETCH(QStringList, handedOver);
         QFETCH(QStringList, expected);
         FrmSrt_2* f = load(handedOver);
-        QCOMPARE(f->LineCount, qint64(expected.size()));
+        QCOMPARE(f->timing.LineCount, qint64(expected.size()));
         QCOMPARE(lines(f), expected);
-        QVERIFY(f->LineTexts[0].isEmpty());
-        QCOMPARE(f->LineTexts[size_t(f->LineCount + 1)], kEnd);
-        QVERIFY(qint64(f->LineTimes.size()) >= f->LineCount + 2);
+        QVERIFY(f->timing.LineTexts[0].isEmpty());
+        QCOMPARE(f->timing.LineTexts[size_t(f->timing.LineCount + 1)], kEnd);
+        QVERIFY(qint64(f->timing.LineTimes.size()) >= f->timing.LineCount + 2);
         QVERIFY(!QFile::exists(work(QStringLiteral("makesrt.tmp"))));
         QVERIFY(f->Label1->text().isEmpty());
         QCOMPARE(f->Label2->text(), expected.value(0, kEnd));
@@ -300,7 +300,7 @@ private slots:
     void loadWithoutHandOver()
     {
         auto* f = new FrmSrt_2(env->services);
-        QCOMPARE(f->LineCount, qint64(0));
+        QCOMPARE(f->timing.LineCount, qint64(0));
         QCOMPARE(f->Label2->text(), kEnd);
         QVERIFY(env->dialogs.calls.empty());
     }
@@ -313,7 +313,7 @@ private slots:
         // F10 does nothing before the line has a start.
         clock(f, 0.5);
         f10(f);
-        QCOMPARE(f->CurrentLine, qint64(1));
+        QCOMPARE(f->timing.CurrentLine, qint64(1));
         QVERIFY(!f->CmdAdd2->isEnabled());
 
         clock(f, 1.0);
@@ -326,10 +326,10 @@ private slots:
         clock(f, 3.5);
         f10(f);
 
-        QCOMPARE(f->LineTimes[1].start, timingSplit(2.0));
-        QCOMPARE(f->LineTimes[1].end, timingSplit(3.5));
-        QCOMPARE(f->CurrentLine, qint64(2));
-        QCOMPARE(f->DoneCount, qint64(1));
+        QCOMPARE(f->timing.LineTimes[1].start, timingSplit(2.0));
+        QCOMPARE(f->timing.LineTimes[1].end, timingSplit(3.5));
+        QCOMPARE(f->timing.CurrentLine, qint64(2));
+        QCOMPARE(f->timing.DoneCount, qint64(1));
         QCOMPARE(f->Label1->text(), QStringLiteral("a"));
         QCOMPARE(f->Label2->text(), QStringLiteral("b"));
         QCOMPARE(f->Label3->text(), QStringLiteral("c"));
@@ -352,8 +352,8 @@ private slots:
         FrmSrt_2* f = load({QStringLiteral("a"), QStringLiteral("b")});
         f9(f);
         f10(f);
-        QCOMPARE(f->LineTimes[1].start, TimeParts{});
-        QCOMPARE(f->LineTimes[1].end, TimeParts{});
+        QCOMPARE(f->timing.LineTimes[1].start, TimeParts{});
+        QCOMPARE(f->timing.LineTimes[1].end, TimeParts{});
         QCOMPARE(readAll(record()), QByteArray(" 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\na\r\n"));
     }
 
@@ -381,16 +381,16 @@ private slots:
         FrmSrt_2* f = load(numbered(3));
         clock(f, 5.0);
         hotkeys(f, {kVkF9, kVkF10});
-        QCOMPARE(f->CurrentLine, qint64(2));
-        QCOMPARE(f->LineTimes[1].start, timingSplit(5.0));
-        QCOMPARE(f->LineTimes[1].end, timingSplit(5.0));
+        QCOMPARE(f->timing.CurrentLine, qint64(2));
+        QCOMPARE(f->timing.LineTimes[1].start, timingSplit(5.0));
+        QCOMPARE(f->timing.LineTimes[1].end, timingSplit(5.0));
         clock(f, 6.0);
         hotkeys(f, {kVkF9, kVkF10});
-        QCOMPARE(f->CurrentLine, qint64(3));
-        QCOMPARE(f->LineTimes[2].end, timingSplit(6.0));
+        QCOMPARE(f->timing.CurrentLine, qint64(3));
+        QCOMPARE(f->timing.LineTimes[2].end, timingSplit(6.0));
         // F10 alone, with its button disabled again, does nothing.
         f10(f);
-        QCOMPARE(f->CurrentLine, qint64(3));
+        QCOMPARE(f->timing.CurrentLine, qint64(3));
     }
 
     void hotkeysFollowEnabledState()
@@ -403,8 +403,8 @@ private slots:
         f->CmdAdd2->setEnabled(false);
         clock(f, 9.0);
         hotkeys(f, {kVkF9, kVkF10});
-        QCOMPARE(f->CurrentLine, qint64(1));
-        QCOMPARE(f->LineTimes[1].start, TimeParts{});
+        QCOMPARE(f->timing.CurrentLine, qint64(1));
+        QCOMPARE(f->timing.LineTimes[1].start, TimeParts{});
     }
 
     void oneLineFinishesAtFirstEnd()
@@ -422,8 +422,8 @@ private slots:
         QCOMPARE(lastMessage()->title, QStringLiteral("Velmora"));
         QCOMPARE(player()->calls, QStringList{QStringLiteral("stop")});
         QVERIFY(f->timingFinished());
-        QCOMPARE(f->CurrentLine, qint64(2));
-        QCOMPARE(f->DoneCount, qint64(0));
+        QCOMPARE(f->timing.CurrentLine, qint64(2));
+        QCOMPARE(f->timing.DoneCount, qint64(0));
         QVERIFY(!QFile::exists(record()));
         QCOMPARE(f->Label2->text(), QStringLiteral("only"));
         QCOMPARE(f->Label3->text(), kEnd);
@@ -436,13 +436,13 @@ private slots:
             QVERIFY(b->isEnabled());
         // Held keys no longer act.
         hotkeys(f, {kVkF9, kVkF10});
-        QCOMPARE(f->CurrentLine, qint64(2));
+        QCOMPARE(f->timing.CurrentLine, qint64(2));
     }
 
     void allEmptyLinesGiveEmptyFile()
     {
         FrmSrt_2* f = load({QString(), QString()});
-        QCOMPARE(f->LineCount, qint64(0));
+        QCOMPARE(f->timing.LineCount, qint64(0));
         QCOMPARE(f->Label2->text(), kEnd);
         QVERIFY(f->Label3->text().isEmpty());
         f9(f);
@@ -461,7 +461,7 @@ private slots:
     void noLinesIsNotFinishedBeforeFirstEnd()
     {
         FrmSrt_2* f = load({QString(), QString()});
-        QCOMPARE(f->LineCount, qint64(0));
+        QCOMPARE(f->timing.LineCount, qint64(0));
         QVERIFY(f->CmdAdd->isEnabled());
         QVERIFY(!f->CmdFinish->isEnabled());
         openMedia(f);
@@ -480,7 +480,7 @@ private slots:
         QCOMPARE(countCalls(QStringLiteral("prompt")), 1);
         QVERIFY(env->dialogs.messageTexts().isEmpty());
         QCOMPARE(lines(f), QStringList{QStringLiteral("new")});
-        QCOMPARE(f->LineTexts[2], kEnd);
+        QCOMPARE(f->timing.LineTexts[2], kEnd);
         QVERIFY(f->Label1->text().isEmpty());
         QCOMPARE(f->Label2->text(), QStringLiteral("new"));
         QCOMPARE(f->Label3->text(), kEnd);
@@ -784,7 +784,7 @@ private slots:
         f->ClockTick();
         QCOMPARE(f->LblNow->text(), QStringLiteral("00:00:00.000"));
         f9(f);
-        QCOMPARE(f->LineTimes[1].start, timingSplit(4.25));
+        QCOMPARE(f->timing.LineTimes[1].start, timingSplit(4.25));
     }
 
     // The last F10 given while paused stops the player; the follow tick
@@ -840,25 +840,25 @@ private slots:
         // The current line's own start is outside the timed lines.
         clock(f, position > 0 ? position : 0.0);
         f9(f);
-        const TimeParts ownStart = f->LineTimes[size_t(timed + 1)].start;
+        const TimeParts ownStart = f->timing.LineTimes[size_t(timed + 1)].start;
 
         player()->position = position;
         player()->calls.clear();
         f->CmdBackward->click();
         QCOMPARE(player()->calls, QStringList{QStringLiteral("seek:") + QString::number(position - 5)});
 
-        QCOMPARE(f->DoneCount, qint64(kept));
-        QCOMPARE(f->CurrentLine, qint64(kept + 1));
+        QCOMPARE(f->timing.DoneCount, qint64(kept));
+        QCOMPARE(f->timing.CurrentLine, qint64(kept + 1));
         for (int i = 1; i <= timed; ++i) {
             if (i <= kept) {
-                QCOMPARE(f->LineTimes[size_t(i)].start, timingSplit(starts[i - 1]));
-                QCOMPARE(f->LineTimes[size_t(i)].end, timingSplit(starts[i - 1] + 0.1));
+                QCOMPARE(f->timing.LineTimes[size_t(i)].start, timingSplit(starts[i - 1]));
+                QCOMPARE(f->timing.LineTimes[size_t(i)].end, timingSplit(starts[i - 1] + 0.1));
             } else {
-                QCOMPARE(f->LineTimes[size_t(i)].start, TimeParts{});
-                QCOMPARE(f->LineTimes[size_t(i)].end, TimeParts{});
+                QCOMPARE(f->timing.LineTimes[size_t(i)].start, TimeParts{});
+                QCOMPARE(f->timing.LineTimes[size_t(i)].end, TimeParts{});
             }
         }
-        QCOMPARE(f->LineTimes[size_t(timed + 1)].start, ownStart);
+        QCOMPARE(f->timing.LineTimes[size_t(timed + 1)].start, ownStart);
         QCOMPARE(f->Label1->text(), kept == 0 ? QString() : QStringLiteral("l%1").arg(kept));
         QCOMPARE(f->Label2->text(), QStringLiteral("l%1").arg(kept + 1));
         QCOMPARE(f->Label3->text(), QStringLiteral("l%1").arg(kept + 2));
@@ -869,8 +869,8 @@ private slots:
 
         // The next end mark records the kept lines only, then the new one.
         timeLine(f, 50.0, 51.0);
-        QCOMPARE(f->DoneCount, qint64(kept + 1));
-        QCOMPARE(f->LineTimes[size_t(kept + 1)].start, timingSplit(50.0));
+        QCOMPARE(f->timing.DoneCount, qint64(kept + 1));
+        QCOMPARE(f->timing.LineTimes[size_t(kept + 1)].start, timingSplit(50.0));
         QByteArray expected;
         for (int i = 1; i <= kept; ++i)
             expected += recordGroup(starts[i - 1], starts[i - 1] + 0.1, QStringLiteral("l%1").arg(i));
@@ -885,12 +885,12 @@ private slots:
             timeLine(f, s, s + 0.1);
         player()->position = 12.3;
         f->JumpBack();
-        QCOMPARE(f->DoneCount, qint64(2));
+        QCOMPARE(f->timing.DoneCount, qint64(2));
         f->JumpBack();  // at 7.3, now 2.3
-        QCOMPARE(f->DoneCount, qint64(1));
-        QCOMPARE(f->CurrentLine, qint64(2));
-        QCOMPARE(f->LineTimes[2].start, TimeParts{});
-        QCOMPARE(f->LineTimes[1].start, timingSplit(1.0));
+        QCOMPARE(f->timing.DoneCount, qint64(1));
+        QCOMPARE(f->timing.CurrentLine, qint64(2));
+        QCOMPARE(f->timing.LineTimes[2].start, TimeParts{});
+        QCOMPARE(f->timing.LineTimes[1].start, timingSplit(1.0));
     }
 
     void insertion_data()
@@ -919,7 +919,7 @@ private slots:
         FrmSrt_2* f = load(numbered(lineCount));
         for (int i = 1; i < current; ++i)
             timeLine(f, i, i + 0.5);
-        const std::vector<LineTime> before = f->LineTimes;
+        const std::vector<LineTime> before = f->timing.LineTimes;
         env->dialogs.answerPrompt(answer);
         f->CmdSrtAdd->click();
 
@@ -931,16 +931,16 @@ private slots:
         QStringList expected = numbered(lineCount);
         expected.insert(current, inserted);
         QCOMPARE(lines(f), expected);
-        QCOMPARE(f->LineCount, qint64(lineCount + 1));
-        QCOMPARE(f->LineTexts[size_t(lineCount + 2)], kEnd);
-        QCOMPARE(f->CurrentLine, qint64(current));
-        QCOMPARE(f->DoneCount, qint64(current - 1));
+        QCOMPARE(f->timing.LineCount, qint64(lineCount + 1));
+        QCOMPARE(f->timing.LineTexts[size_t(lineCount + 2)], kEnd);
+        QCOMPARE(f->timing.CurrentLine, qint64(current));
+        QCOMPARE(f->timing.DoneCount, qint64(current - 1));
         QCOMPARE(f->Label2->text(), QStringLiteral("l%1").arg(current));
         QCOMPARE(f->Label3->text(), inserted);
         // Marks stay with their slots.
         for (size_t i = 0; i < before.size(); ++i) {
-            QCOMPARE(f->LineTimes[i].start, before[i].start);
-            QCOMPARE(f->LineTimes[i].end, before[i].end);
+            QCOMPARE(f->timing.LineTimes[i].start, before[i].start);
+            QCOMPARE(f->timing.LineTimes[i].end, before[i].end);
         }
     }
 
@@ -958,7 +958,7 @@ private slots:
         QCOMPARE(player()->calls, QStringList{QStringLiteral("pause")});
         QVERIFY(f->CmdStart->isVisibleTo(f));
         QCOMPARE(f->CmdStart->text(), QStringLiteral("继续"));
-        QCOMPARE(f->LineTimes[1].start, timingSplit(2.0));
+        QCOMPARE(f->timing.LineTimes[1].start, timingSplit(2.0));
         QCOMPARE(textColour(f->Label2), kBlack);
         QVERIFY(f->CmdAdd2->isEnabled());
         QCOMPARE(f->Label3->text(), QStringLiteral("new"));
@@ -998,7 +998,7 @@ private slots:
         QCOMPARE(env->dialogs.calls[0].icon, MsgIcon::Exclamation);
         QCOMPARE(env->dialogs.calls[0].buttons, MsgButtons::Ok);
         QCOMPARE(lines(f), numbered(2));
-        QCOMPARE(f->LineCount, qint64(2));
+        QCOMPARE(f->timing.LineCount, qint64(2));
         QVERIFY(player()->calls.isEmpty());
         QCOMPARE(f->Label2->text(), QStringLiteral("l2"));
         QCOMPARE(f->Label3->text(), kEnd);
@@ -1027,7 +1027,7 @@ private slots:
         FrmSrt_2* f = load(lineCount ? numbered(lineCount) : QStringList{QString()});
         for (int i = 1; i < current; ++i)
             timeLine(f, i, i + 0.5);
-        QCOMPARE(f->CurrentLine, qint64(current));
+        QCOMPARE(f->timing.CurrentLine, qint64(current));
         env->dialogs.calls.clear();
         if (allowed)
             env->dialogs.answerMessage(MsgResult::Yes);
@@ -1046,9 +1046,9 @@ private slots:
         QStringList expected = numbered(lineCount);
         expected.removeAt(current);
         QCOMPARE(lines(f), expected);
-        QCOMPARE(f->LineCount, qint64(lineCount - 1));
-        QCOMPARE(f->LineTexts[size_t(lineCount)], kEnd);
-        QCOMPARE(f->CurrentLine, qint64(current));
+        QCOMPARE(f->timing.LineCount, qint64(lineCount - 1));
+        QCOMPARE(f->timing.LineTexts[size_t(lineCount)], kEnd);
+        QCOMPARE(f->timing.CurrentLine, qint64(current));
         QCOMPARE(f->Label3->text(), QStringLiteral("l%1").arg(current + 2));
     }
 
@@ -1433,7 +1433,7 @@ private slots:
         QCOMPARE(menu.count(), 0);
         QCOMPARE(readAll(record()), recordBefore);
         QCOMPARE(lines(f), (QStringList{"a", "b"}));
-        QCOMPARE(f->LineTimes[2].end, timingSplit(4.0));
+        QCOMPARE(f->timing.LineTimes[2].end, timingSplit(4.0));
         QVERIFY(f->CmdFinish->isEnabled());
 
         // Another try to a good place works.
@@ -1467,9 +1467,9 @@ private slots:
         QCOMPARE(lastMessage()->icon, MsgIcon::Exclamation);
         QCOMPARE(lastMessage()->buttons, MsgButtons::Ok);
         QCOMPARE(lastMessage()->title, QStringLiteral("Velmora"));
-        QCOMPARE(f->DoneCount, qint64(1));
-        QCOMPARE(f->CurrentLine, qint64(2));
-        QCOMPARE(f->LineTimes[1].end, timingSplit(2.0));
+        QCOMPARE(f->timing.DoneCount, qint64(1));
+        QCOMPARE(f->timing.CurrentLine, qint64(2));
+        QCOMPARE(f->timing.LineTimes[1].end, timingSplit(2.0));
         QCOMPARE(f->Label2->text(), QStringLiteral("l2"));
         QVERIFY(f->CmdAdd->isEnabled());
         QVERIFY(!f->CmdAdd2->isEnabled());
@@ -1478,8 +1478,8 @@ private slots:
         timeLine(f, 3.0, 4.0);
         timeLine(f, 5.0, 6.0);
         QCOMPARE(env->dialogs.messageTexts(), QStringList{diskError});
-        QCOMPARE(f->DoneCount, qint64(3));
-        QCOMPARE(f->LineTimes[3].end, timingSplit(6.0));
+        QCOMPARE(f->timing.DoneCount, qint64(3));
+        QCOMPARE(f->timing.LineTimes[3].end, timingSplit(6.0));
 
         // A new visit says it again (leaving first gives up the unsaved marks).
         env->dialogs.answerMessage(MsgResult::Yes);
@@ -1560,8 +1560,8 @@ private slots:
             return;
         }
 
-        const qint64 current = f->CurrentLine;
-        const qint64 done = f->DoneCount;
+        const qint64 current = f->timing.CurrentLine;
+        const qint64 done = f->timing.DoneCount;
         const QString shown = f->Label2->text();
         const bool clockOn = f->Timer1->isActive();
         const QStringList playerCalls = player()->calls;
@@ -1594,8 +1594,8 @@ private slots:
         QVERIFY(f);
         QVERIFY(f->isVisible());
         QCOMPARE(menu.count(), 0);
-        QCOMPARE(f->CurrentLine, current);
-        QCOMPARE(f->DoneCount, done);
+        QCOMPARE(f->timing.CurrentLine, current);
+        QCOMPARE(f->timing.DoneCount, done);
         QCOMPARE(f->Label2->text(), shown);
         QCOMPARE(f->Timer1->isActive(), clockOn);
         QVERIFY(f->Timer2->isActive());
@@ -1743,19 +1743,19 @@ private slots:
     {
         const int n = 6000;
         FrmSrt_2* f = load(numbered(n), false);
-        QCOMPARE(f->LineCount, qint64(n));
+        QCOMPARE(f->timing.LineCount, qint64(n));
         env->dialogs.answerPrompt(QStringLiteral("extra"));
         f->CmdSrtAdd->click();
-        QCOMPARE(f->LineCount, qint64(n + 1));
-        QCOMPARE(f->LineTexts[2], QStringLiteral("extra"));
-        QCOMPARE(f->LineTexts[size_t(n + 2)], kEnd);
+        QCOMPARE(f->timing.LineCount, qint64(n + 1));
+        QCOMPARE(f->timing.LineTexts[2], QStringLiteral("extra"));
+        QCOMPARE(f->timing.LineTexts[size_t(n + 2)], kEnd);
 
         // Jump to the last lines as if the rest had been timed.
-        f->CurrentLine = n;
-        f->DoneCount = n - 1;
+        f->timing.CurrentLine = n;
+        f->timing.DoneCount = n - 1;
         f->ShowLines();
         timeLine(f, 7000.0, 7001.0);
-        QCOMPARE(f->DoneCount, qint64(n));
+        QCOMPARE(f->timing.DoneCount, qint64(n));
         timeLine(f, 7002.0, 7003.0);
         QVERIFY(f->timingFinished());
         const QString out = work(QStringLiteral("long.srt"));

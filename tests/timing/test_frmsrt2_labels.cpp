@@ -127,7 +127,7 @@ private slots:
         auto* f = new FrmSrt_2(env->services);
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f));
-        QCOMPARE(f->LineCount, qint64(3));
+        QCOMPARE(f->timing.LineCount, qint64(3));
 
         // Waiting for the start: current and next line grey.
         QVERIFY(f->Label1->text().isEmpty());

@@ -92,7 +92,7 @@ private slots:
         QPointer<FrmSrt_2> step2 = qobject_cast<FrmSrt_2*>(nav.current());
         QVERIFY(step2);
         QVERIFY(QTest::qWaitForWindowExposed(step2));
-        QCOMPARE(step2->LineCount, qint64(3));
+        QCOMPARE(step2->timing.LineCount, qint64(3));
         QVERIFY(!QFile::exists(folder.file(QStringLiteral("makesrt.tmp"))));
 
         // Open the media and start it.
@@ -118,7 +118,7 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return !keys.keyIsDown(kVkF9); }, 5000));
             QTest::qWait(400);
             QVERIFY(key("keydown", "F10"));
-            QVERIFY(QTest::qWaitFor([&] { return step2->CurrentLine == line + 1; }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return step2->timing.CurrentLine == line + 1; }, 5000));
             QVERIFY(key("keyup", "F10"));
             QVERIFY(QTest::qWaitFor([&] { return !keys.keyIsDown(kVkF10); }, 5000));
         }

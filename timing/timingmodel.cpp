@@ -1,0 +1,102 @@
+#include "timing/timingmodel.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+const QString kEndEntry = QStringLiteral("(结束)");
+}
+
+void TimingModel::load(const QStringList& lines)
+{
+    LineCount = lines.size();
+    LineTexts.assign(1, QString());
+    LineTexts.insert(LineTexts.end(), lines.cbegin(), lines.cend());
+    LineTexts.push_back(kEndEntry);
+    LineTimes.assign(LineTexts.size(), LineTime{});
+    CurrentLine = 1;
+    DoneCount = 0;
+    Finished = false;
+}
+
+QString TimingModel::lineText(qint64 slot) const
+{
+    if (slot < 0 || slot >= qint64(LineTexts.size()))
+        return QString();
+    return LineTexts[size_t(slot)];
+}
+
+void TimingModel::ensureSlots(qint64 count)
+{
+    if (qint64(LineTexts.size()) < count)
+        LineTexts.resize(size_t(count));
+    if (qint64(LineTimes.size()) < count)
+        LineTimes.resize(size_t(count));
+}
+
+void TimingModel::markStart(const TimeParts& at)
+{
+    ensureSlots(CurrentLine + 1);
+    LineTimes[size_t(CurrentLine)].start = at;
+}
+
+bool TimingModel::markEnd(const TimeParts& at)
+{
+    ensureSlots(CurrentLine + 1);
+    LineTimes[size_t(CurrentLine)].end = at;
+    ++CurrentLine;
+    // Only running past the last line ends the timing; a line that happens
+    // to read "(结束)" is timed like any other.
+    if (CurrentLine > LineCount) {
+        Finished = true;
+        return true;
+    }
+    ++DoneCount;
+    return false;
+}
+
+void TimingModel::jumpBack(double position)
+{
+    // k: the last timed line that starts before the position. At or below 0
+    // no start lies before it.
+    qint64 k = 0;
+    if (position > 0) {
+        const TimeParts now = timingSplit(position);
+        for (qint64 i = 1; i <= DoneCount && i < qint64(LineTimes.size()); ++i)
+            if (partsEarlier(LineTimes[size_t(i)].start, now))
+                k = i;
+    }
+    for (qint64 i = k + 1; i <= DoneCount && i < qint64(LineTimes.size()); ++i)
+        LineTimes[size_t(i)] = LineTime{};
+    CurrentLine = k + 1;
+    DoneCount = k;
+}
+
+void TimingModel::insertAfterCurrent(const QString& text)
+{
+    // Texts after the current line move up one slot, the end entry with them.
+    ensureSlots(LineCount + 2);
+    const qint64 slot = std::min(CurrentLine + 1, LineCount + 1);
+    LineTexts.insert(LineTexts.begin() + slot, text);
+    ++LineCount;
+    ensureSlots(LineCount + 2);
+}
+
+bool TimingModel::canDeleteNext() const { return !(CurrentLine > LineCount - 3 || LineCount == 1); }
+
+void TimingModel::deleteNext()
+{
+    LineTexts.erase(LineTexts.begin() + (CurrentLine + 1));
+    --LineCount;
+    ensureSlots(LineCount + 2);
+}
+
+TimedLinesView TimingModel::lines() const
+{
+    if (LineTexts.empty() || LineTimes.empty())
+        return {};
+    return {std::span<const QString>(LineTexts).subspan(1), std::span<const LineTime>(LineTimes).subspan(1)};
+}
+
+} // namespace velmora
