@@ -78,6 +78,7 @@ struct Env {
     ScriptedDialogs dialogs;
     FakeKeys keys;
     TempAppFolder folder;
+    LastFolders lastFolders;
 };
 
 // One key press as the user makes it: down now, up once the form has marked.
@@ -138,7 +139,7 @@ void measureDictation(const QString& media, int count)
     Env env;
     RestartWatch watch;
     MpvPlayerFactory players(playerOptions(watch));
-    Services services{players, env.dialogs, env.keys, env.folder};
+    Services services{players, env.dialogs, env.keys, env.folder, env.lastFolders};
     auto* form = new FrmLrcMake_2(services, media, QStringLiteral("none"));
     form->show();
     if (!watch.connect()) {
@@ -179,7 +180,7 @@ void measureTiming(const QString& media, int count)
     writeLineList(workFilePath(env.folder.path(), kMakeSrtTmp), lines);
     RestartWatch watch;
     MpvPlayerFactory players(playerOptions(watch));
-    Services services{players, env.dialogs, env.keys, env.folder};
+    Services services{players, env.dialogs, env.keys, env.folder, env.lastFolders};
     auto* form = new FrmSrt_2(services);
     form->show();
     env.dialogs.answerOpen(media);
@@ -195,17 +196,17 @@ void measureTiming(const QString& media, int count)
     for (size_t i = 0; i < list.size(); ++i) {
         double markAt = 0;
         const double truth = runTrial(*form->MediaPlayer1, watch, list[i], [&] {
-            const size_t line = size_t(form->CurrentLine);
+            const size_t line = size_t(form->timing.CurrentLine);
             if (form->CmdAdd->isEnabled()) {
-                form->LineTimes[line].start = TimeParts{99, 0, 0, 0};
+                form->timing.LineTimes[line].start = TimeParts{99, 0, 0, 0};
                 const Clock::time_point down =
-                    press(env.keys, kVkF9, [&] { return form->LineTimes[line].start.hours != 99; });
-                markAt = partsSeconds(form->LineTimes[line].start);
+                    press(env.keys, kVkF9, [&] { return form->timing.LineTimes[line].start.hours != 99; });
+                markAt = partsSeconds(form->timing.LineTimes[line].start);
                 return down;
             }
             const Clock::time_point down =
-                press(env.keys, kVkF10, [&] { return size_t(form->CurrentLine) != line; });
-            markAt = partsSeconds(form->LineTimes[line].end);
+                press(env.keys, kVkF10, [&] { return size_t(form->timing.CurrentLine) != line; });
+            markAt = partsSeconds(form->timing.LineTimes[line].end);
             return down;
         });
         errors.push_back((markAt - truth) * 1000);
