@@ -6,6 +6,20 @@ cd "$(dirname "$0")"
 ./tools/deps.sh
 JOBS=$(nproc)
 
+# `./test.sh quick`: the main tree's unit and form tests only, for daily work.
+if [ "${1:-}" = quick ]; then
+  cmake -S . -B build -DVELMORA_TESTS=ON >/dev/null
+  cmake --build build -j"$JOBS"
+  cd build
+  set +e
+  ctest -L 'unit|form' --output-on-failure -j"$JOBS" 2>&1 | tee ctest-output.log
+  status=${PIPESTATUS[0]}
+  set -e
+  echo
+  grep -E '^[0-9]+% tests passed' ctest-output.log | tail -n 1
+  exit "$status"
+fi
+
 # Sanitizer tree: unit and form tests once more under ASan/UBSan.
 cmake -S . -B build-asan -DVELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j"$JOBS"
