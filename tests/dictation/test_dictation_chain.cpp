@@ -1,6 +1,7 @@
 // The dictation workflow through the navigator, and the resume of a saved
 // dictation from the main menu.
 #include "app/frmmain.h"
+#include "tests/support/testtexts.h"
 #include "app/navigator.h"
 #include "dictation/frmlrcmake1.h"
 #include "dictation/frmlrcmake2.h"
@@ -516,7 +517,7 @@ private slots:
     {
         QFETCH(QString, name);
         QDir(env->folder.path()).mkdir(QStringLiteral("folder.wz"));
-        QVERIFY(::mkfifo(QFile::encodeName(env->folder.file(QStringLiteral("pipe.wz"))).constData(), 0600) == 0);
+        QVERIFY(makeFifo(env->folder.file(QStringLiteral("pipe.wz"))));
         resumeFrom(name.startsWith(QLatin1Char('/')) ? name : env->folder.file(name));
         QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("进度文件格式错误！")});
         QCOMPARE(menu()->TxtStatus->text(), QStringLiteral("none"));

@@ -1,4 +1,5 @@
 #include "formats/progress.h"
+#include "tests/support/testtexts.h"
 #include "formats/srt.h"
 #include "formats/textfile.h"
 #include "testutil.h"
@@ -14,6 +15,7 @@
 #include <QtTest>
 
 using namespace velmora;
+using namespace velmora::test;
 using namespace velmora::formats_test;
 
 namespace {
@@ -411,7 +413,7 @@ void TestProgress::stopsReadingAPipeThatNeverEndsItsLine()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("endless.wz");
-    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    QVERIFY(makeFifo(path));
     // Opened for reading and writing, the FIFO has a writer at once, and
     // never a broken pipe; the writer waits while the pipe is full.
     const int writeEnd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK);
@@ -455,7 +457,7 @@ void TestProgress::readsOnlyRegularFiles()
     QString path = kind;
     if (kind == QLatin1String("fifo")) {
         path = dir.filePath("pipe.wz");
-        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        QVERIFY(makeFifo(path));
     }
     auto result = std::async(std::launch::async, [path] { return readProgressFile(path); });
     if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {

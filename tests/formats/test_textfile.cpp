@@ -1,4 +1,5 @@
 #include "formats/textfile.h"
+#include "tests/support/testtexts.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <limits>
 
 using namespace velmora;
+using namespace velmora::test;
 
 using namespace velmora::formats_test;
 
@@ -358,7 +360,7 @@ void TestTextFile::readsOnlyRegularFiles()
     QString path = kind;
     if (kind == QLatin1String("fifo")) {
         path = dir.filePath("pipe.txt");
-        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        QVERIFY(makeFifo(path));
     } else if (kind == QLatin1String("folder")) {
         path = dir.filePath("folder.txt");
         QVERIFY(QDir().mkdir(path));

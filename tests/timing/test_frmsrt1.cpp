@@ -1,4 +1,5 @@
 #include "platform/fonts.h"
+#include "tests/support/testtexts.h"
 #include "tests/support/fakes.h"
 #include "timing/frmsrt1.h"
 #include "window/form.h"
@@ -333,7 +334,7 @@ private slots:
             QVERIFY(QDir().mkpath(chosen));
         } else if (kind == QLatin1String("fifo")) {
             chosen = env->folder.file(QStringLiteral("pipe.txt"));
-            QVERIFY(::mkfifo(QFile::encodeName(chosen).constData(), 0600) == 0);
+            QVERIFY(makeFifo(chosen));
         } else if (kind == QLatin1String("device")) {
             chosen = QStringLiteral("/dev/zero");
         }

@@ -1,4 +1,5 @@
 #include "formats/textfile.h"
+#include "tests/support/testtexts.h"
 #include "formats/timecode.h"
 #include "platform/fonts.h"
 #include "tests/support/fakes.h"
@@ -49,16 +50,6 @@ QByteArray recordGroup(double start, double end, const QString& text)
 
 // How far the timing has come when the form is closed.
 enum Marks { NoMarks, StartOnly, Marked, OneLineFinished, Finished, SaveFailed, Saved };
-
-// A Chinese subtitle line of `n` characters.
-QString longLine(int n)
-{
-    const QString source = QStringLiteral("今天我们一起去看看山那边的小村庄，听说那里的秋天特别美丽，树叶都变成了金黄色。");
-    QString out;
-    while (out.size() < n)
-        out += source;
-    return out.left(n);
-}
 
 // Where a word-wrapping label draws its text, in its form's coordinates.
 QRectF textArea(const QLabel* l)
@@ -1654,7 +1645,7 @@ private slots:
         QFETCH(bool, whole);
         QFETCH(bool, chosenSize);
 
-        const QString line = longLine(length);
+        const QString line = chineseLine(length);
         FrmSrt_2* f = load({line, QStringLiteral("b"), QStringLiteral("c")});
         if (maximised)
             f->resize(1280, 1024);
@@ -1691,7 +1682,7 @@ private slots:
     // its chosen size; back at the designed size it is smaller again.
     void longLineRefitsOnResize()
     {
-        const QString line = longLine(50);
+        const QString line = chineseLine(50);
         FrmSrt_2* f = load({line, QStringLiteral("b")});
         const QSize designed = f->size();
         const double small = f->Label2->font().pointSizeF();
@@ -1708,7 +1699,7 @@ private slots:
     // smaller size a long line is shown at.
     void fontChoiceWithLongLine()
     {
-        const QString line = longLine(65);
+        const QString line = chineseLine(65);
         FrmSrt_2* f = load({QStringLiteral("a"), line});
         FontDialogState chosen;
         chosen.fontName = kKai;

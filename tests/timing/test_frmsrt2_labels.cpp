@@ -3,6 +3,7 @@
 // A line naming an image must never make the form read a file; the row with a
 // FIFO nobody writes to would hang, so this executable has a short timeout.
 #include "platform/fonts.h"
+#include "tests/support/testtexts.h"
 #include "tests/support/fakes.h"
 #include "timing/frmsrt2.h"
 #include "window/form.h"
@@ -117,7 +118,7 @@ private slots:
         QFETCH(QString, line);
         if (line.contains(QLatin1String("%1"))) {
             const QString fifo = env->folder.file(QStringLiteral("picture.fifo"));
-            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+            QVERIFY(makeFifo(fifo));
             line = line.arg(fifo);
         }
         QStringEncoder gbk("GBK");

@@ -1,22 +1,14 @@
 #include "platform/fonts.h"
+#include "tests/support/testtexts.h"
 #include "window/linefit.h"
 
 #include <QApplication>
 #include <QTest>
 
 using namespace velmora;
+using namespace velmora::test;
 
 namespace {
-
-// A Chinese subtitle line of `n` characters.
-QString chineseLine(int n)
-{
-    const QString source = QStringLiteral("今天我们一起去看看山那边的小村庄，听说那里的秋天特别美丽，树叶都变成了金黄色。");
-    QString out;
-    while (out.size() < n)
-        out += source;
-    return out.left(n);
-}
 
 // The inner boxes of the line labels (clear of the arrow) of the timing form
 // at its designed size and stretched to a 1280x1024 screen.
