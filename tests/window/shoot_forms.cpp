@@ -2,7 +2,14 @@
 // to the screen, of the main menu with a focused button and of the timing
 // form with a long current line, for the docs. Run under Xvfb:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./shoot_forms <docs folder>
+// With --all, every form once at its designed size, straight after loading:
+// pictures to compare pixel for pixel before and after a change of the code.
+//   xvfb-run -a -s "-screen 0 1280x1024x24" ./shoot_forms --all <folder>
+#include "app/frmabout.h"
 #include "app/frmmain.h"
+#include "dictation/frmlrcmake1.h"
+#include "dictation/frmlrcmake3.h"
+#include "timing/frmsrt1.h"
 #include "dictation/frmlrcmake2.h"
 #include "formats/workfiles.h"
 #include "platform/fonts.h"
@@ -88,6 +95,37 @@ bool shootLongLine(const Services& services, const QString& folder)
     return ok;
 }
 
+bool shootDesigned(Form* form, const QString& folder, const QString& stem)
+{
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form))
+        return false;
+    settle(form, form->size());
+    const bool ok = form->grab().save(QDir(folder).filePath(stem + QStringLiteral(".png")));
+    std::printf("%s: %dx%d\n", qPrintable(stem), form->width(), form->height());
+    form->discard();
+    return ok;
+}
+
+bool shootAll(const Services& services, const QString& folder, const QString& workFolder)
+{
+    writeLineList(workFilePath(workFolder, kMakeSrtTmp),
+                  {QStringLiteral("第一行字幕"), QStringLiteral("第二行字幕"), QStringLiteral("第三行字幕")});
+    auto* menu = new FrmMain;
+    bool ok = shootDesigned(menu, folder, QStringLiteral("frmmain"));
+    auto* owner = new FrmMain;
+    ok = shootDesigned(new FrmAbout(owner), folder, QStringLiteral("frmabout")) && ok;
+    owner->discard();
+    ok = shootDesigned(new FrmSrt_1(services), folder, QStringLiteral("frmsrt1")) && ok;
+    ok = shootDesigned(new FrmSrt_2(services), folder, QStringLiteral("frmsrt2")) && ok;
+    ok = shootDesigned(new FrmLrcMake_1(services), folder, QStringLiteral("frmlrcmake1")) && ok;
+    auto* capture = new FrmLrcMake_2(services, QString(), QStringLiteral("none"));
+    capture->ForwardExit = true;
+    ok = shootDesigned(capture, folder, QStringLiteral("frmlrcmake2")) && ok;
+    ok = shootDesigned(new FrmLrcMake_3(services), folder, QStringLiteral("frmlrcmake3")) && ok;
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -97,11 +135,15 @@ int main(int argc, char** argv)
     installFontSubstitutions();
     QApplication::setFont(formFont(kSong, 9));
     applyButtonStyle(app);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
+    const bool all = argc > 1 && QByteArray(argv[1]) == "--all";
+    const int folderArg = all ? 2 : 1;
+    const QString folder = argc > folderArg ? QString::fromLocal8Bit(argv[folderArg]) : QStringLiteral("docs");
 
     FakeEnv env;
     MpvPlayerFactory players(realPlayerOptions());
     Services services{players, env.dialogs, env.keys, env.folder, env.lastFolders};
+    if (all)
+        return shootAll(services, folder, env.folder.path()) ? 0 : 1;
 
     // A few lines handed over by the text step.
     writeLineList(workFilePath(env.folder.path(), kMakeSrtTmp),
