@@ -22,11 +22,12 @@ QPushButton* menuButton(Form* form, const QString& name, const QString& caption,
     b->setFont(formFont(kSong, 12));
     // A dark frame would vanish into the blue backdrop; the focus frame is the
     // application's own, so it reads here too.
-    b->setStyleSheet(QStringLiteral("QPushButton { background-color: #FFFFFF; color: #000000; border: 1px solid #7A8BA8;"
-                                    " border-radius: 0px; margin: 0px; padding: 0px; }"
-                                    "QPushButton:pressed { background-color: #E4E9F2; }"
-                                    "QPushButton:focus { ") +
-                     focusFrameDeclarations() + QStringLiteral(" }"));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: #FFFFFF; color: #000000; border: 1px solid #7A8BA8;"
+                       " border-radius: 0px; margin: 0px; padding: 0px; }"
+                       "QPushButton:pressed { background-color: #E4E9F2; }"
+                       "QPushButton:focus { ") +
+        focusFrameDeclarations() + QStringLiteral(" }"));
     return b;
 }
 } // namespace
@@ -38,8 +39,10 @@ FrmMain::FrmMain() : Form(QStringLiteral("FrmMain"))
     setAttribute(Qt::WA_DeleteOnClose, false);
     setClientSizeTwips(5970, 6405, false);
 
-    CmdLrcMakeA = menuButton(this, QStringLiteral("CmdLrcMakeA"), QStringLiteral("我已有字幕文本，想制作成SRT字幕文件"), 480, 1800, 5055, 615);
-    CmdLrcMakeB = menuButton(this, QStringLiteral("CmdLrcMakeB"), QStringLiteral("我没有字幕文本，想边听歌边录入字幕内容"), 480, 2640, 5055, 615);
+    CmdLrcMakeA = menuButton(this, QStringLiteral("CmdLrcMakeA"), QStringLiteral("我已有字幕文本，想制作成SRT字幕文件"),
+                             480, 1800, 5055, 615);
+    CmdLrcMakeB = menuButton(this, QStringLiteral("CmdLrcMakeB"),
+                             QStringLiteral("我没有字幕文本，想边听歌边录入字幕内容"), 480, 2640, 5055, 615);
     CmdLoad = menuButton(this, QStringLiteral("CmdLoad"), QStringLiteral("读入未完成的进度"), 480, 3480, 5055, 615);
     CmdAbout = menuButton(this, QStringLiteral("CmdAbout"), QStringLiteral("关于"), 600, 5280, 1095, 615);
     CmdExit = menuButton(this, QStringLiteral("CmdExit"), QStringLiteral("退出"), 1920, 5280, 1095, 615);

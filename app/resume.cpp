@@ -73,10 +73,9 @@ void resumeDictation(Navigator& nav)
     form->TxtLoadFinish->setText(handover::kTrue);
     nav.enterWorkflow(form);
     player->pause();
-    services.dialogs.message(form,
-                             QStringLiteral("进度读取完成！") + QChar(13) + QStringLiteral("读入的最后一行字幕是：") +
-                                 data.lastLine,
-                             MsgIcon::Information, MsgButtons::Ok);
+    services.dialogs.message(
+        form, QStringLiteral("进度读取完成！") + QChar(13) + QStringLiteral("读入的最后一行字幕是：") + data.lastLine,
+        MsgIcon::Information, MsgButtons::Ok);
     status->setText(handover::kNone);
 }
 

@@ -95,7 +95,12 @@ void BM_Lrc3_Finish(benchmark::State& state)
         state.SkipWithError("the SRT file is not the copy of srt.tmp");
     perItem(state, count);
 }
-BENCHMARK(BM_Lrc3_Finish)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->UseRealTime();
+BENCHMARK(BM_Lrc3_Finish)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)
+    ->UseRealTime();
 
 // "保存进度" on FrmLrcMake_2 with `count` entries in srt.tmp.
 void BM_Lrc2_SaveProgress(benchmark::State& state)
@@ -113,12 +118,17 @@ void BM_Lrc2_SaveProgress(benchmark::State& state)
         c.form->CmdSave_Click();
     }
     const ProgressData saved = readProgressFile(file);
-    if (saved.kind != ProgressData::Kind::Dictation || leadingWholeNumber(saved.countText) != count
-        || c.env.dialogs.calls.back().text != QStringLiteral("进度文件保存成功！"))
+    if (saved.kind != ProgressData::Kind::Dictation || leadingWholeNumber(saved.countText) != count ||
+        c.env.dialogs.calls.back().text != QStringLiteral("进度文件保存成功！"))
         state.SkipWithError("the progress file was not saved");
     perItem(state, count);
 }
-BENCHMARK(BM_Lrc2_SaveProgress)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->UseRealTime();
+BENCHMARK(BM_Lrc2_SaveProgress)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)
+    ->UseRealTime();
 
 // "读入未完成的进度" on the main menu: the progress file read, srt.tmp rebuilt,
 // FrmLrcMake_2 created and shown in its place.

@@ -61,8 +61,8 @@ void BM_Resume_NotAProgressFile(benchmark::State& state)
     const QString path = dir.filePath(QStringLiteral("big.wz"));
     {
         QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || (state.range(0) == 1 && f.write(" 2\r\n") != 4)
-            || !f.resize(qint64(2) << 30)) {
+        if (!f.open(QIODevice::WriteOnly) || (state.range(0) == 1 && f.write(" 2\r\n") != 4) ||
+            !f.resize(qint64(2) << 30)) {
             state.SkipWithError("cannot make the sparse file");
             return;
         }

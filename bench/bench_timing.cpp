@@ -91,7 +91,13 @@ void BM_Srt2_MarkEnd(benchmark::State& state)
         state.SkipWithError("makesrt2.tmp does not hold every timed line");
     perItem(state, done);
 }
-BENCHMARK(BM_Srt2_MarkEnd)->Arg(1000)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN)->UseRealTime();
+BENCHMARK(BM_Srt2_MarkEnd)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN)
+    ->UseRealTime();
 
 // "由文本文件读入" on FrmSrt_1: the open dialog answers with a GBK text file,
 // the handler reads it and fills the (empty) list. With `paint`, the timing
@@ -125,10 +131,20 @@ void runImport(benchmark::State& state, bool paint)
 }
 
 void BM_Srt1_Import(benchmark::State& state) { runImport(state, false); }
-BENCHMARK(BM_Srt1_Import)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->UseRealTime();
+BENCHMARK(BM_Srt1_Import)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)
+    ->UseRealTime();
 
 void BM_Srt1_ImportAndPaint(benchmark::State& state) { runImport(state, true); }
-BENCHMARK(BM_Srt1_ImportAndPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->UseRealTime();
+BENCHMARK(BM_Srt1_ImportAndPaint)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)
+    ->UseRealTime();
 
 // "下一步" creates FrmSrt_2, whose load reads makesrt.tmp (and deletes it).
 void BM_Srt2_Load(benchmark::State& state)
@@ -154,7 +170,13 @@ void BM_Srt2_Load(benchmark::State& state)
         state.SkipWithError("the load did not take every line or left makesrt.tmp");
     perItem(state, count);
 }
-BENCHMARK(BM_Srt2_Load)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->UseRealTime();
+BENCHMARK(BM_Srt2_Load)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)
+    ->UseRealTime();
 
 // One clock tick while the media plays: position, split, format, label.
 void BM_Srt2_ClockTick(benchmark::State& state)

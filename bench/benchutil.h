@@ -15,9 +15,9 @@ namespace velmora::bench {
 // now and then with a bit of Latin text, different for every index.
 inline QString subtitleLine(qint64 i)
 {
-    static const QString pool = QStringLiteral(
-        "我们今天一起去公园散步吧天气很好你知道吗这是第一次来到这里的时候看见了山和水"
-        "他说不要忘记明天早上八点在学校门口等我们老师已经开始上课了请大家安静下来");
+    static const QString pool =
+        QStringLiteral("我们今天一起去公园散步吧天气很好你知道吗这是第一次来到这里的时候看见了山和水"
+                       "他说不要忘记明天早上八点在学校门口等我们老师已经开始上课了请大家安静下来");
     QString s;
     quint32 x = quint32(i) * 2654435761u + 12345u;
     const int length = 12 + int(x % 12);
@@ -87,8 +87,8 @@ inline void perItem(benchmark::State& state, qint64 items)
 {
     state.SetItemsProcessed(state.iterations() * items);
     state.SetComplexityN(items);
-    state.counters["time_per_item"] = benchmark::Counter(
-        double(items), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["time_per_item"] =
+        benchmark::Counter(double(items), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 } // namespace velmora::bench

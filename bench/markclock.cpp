@@ -214,7 +214,8 @@ void measureTiming(const QString& media, int count)
     }
     report("FrmSrt_2 F9/F10 (rule: -50..0 ms)", errors);
     const auto within = std::count_if(errors.begin(), errors.end(), [](double e) { return e >= -52 && e <= 2; });
-    std::printf("FrmSrt_2 marks within one tick before the key (-52..+2 ms): %ld of %zu\n", long(within), errors.size());
+    std::printf("FrmSrt_2 marks within one tick before the key (-52..+2 ms): %ld of %zu\n", long(within),
+                errors.size());
     form->discard();
 }
 

@@ -8,10 +8,10 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
-#include <fcntl.h>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>

@@ -31,9 +31,10 @@ FrmLrcMake_1::FrmLrcMake_1(const Services& services) : Form(QStringLiteral("FrmL
 
     CmdBrowse = addControl<QPushButton>(QStringLiteral("CmdBrowse"), 3480, 600, 735, 375, QStringLiteral("浏览"));
 
-    LblTip2 = new QLabel(QStringLiteral("操作说明：该文件是您制作字幕文件时所用的原始视频。稍后，您将一边看此文件，一边制作SRT字幕文件。"
-                                        "请您试听该文件后，单击“下一步”，开始制作。"),
-                         this);
+    LblTip2 = new QLabel(
+        QStringLiteral("操作说明：该文件是您制作字幕文件时所用的原始视频。稍后，您将一边看此文件，一边制作SRT字幕文件。"
+                       "请您试听该文件后，单击“下一步”，开始制作。"),
+        this);
     LblTip2->setObjectName(QStringLiteral("LblTip2"));
     LblTip2->setFont(formFont(kSong, 10.5));
     LblTip2->setWordWrap(true);
@@ -83,7 +84,8 @@ void FrmLrcMake_1::CmdNext_Click()
     // The capture step would otherwise open with a dead player and no word why.
     const QFileInfo media(TxtFile->text());
     if (!media.isAbsolute() || !media.isFile()) {
-        services_.dialogs.message(this, QStringLiteral("找不到该视频或音频文件！"), MsgIcon::Exclamation, MsgButtons::Ok);
+        services_.dialogs.message(this, QStringLiteral("找不到该视频或音频文件！"), MsgIcon::Exclamation,
+                                  MsgButtons::Ok);
         return;
     }
     ForwardExit = true;

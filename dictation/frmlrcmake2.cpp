@@ -36,8 +36,8 @@ QPushButton* makeButton(Form* form, const QString& name, const QString& caption,
     return b;
 }
 
-QLabel* makeLabel(Form* form, const QString& name, const QString& caption, int l, int t, int w, int h,
-                  double songSize, const QColor& colour)
+QLabel* makeLabel(Form* form, const QString& name, const QString& caption, int l, int t, int w, int h, double songSize,
+                  const QColor& colour)
 {
     auto* lbl = form->addControl<QLabel>(name, l, t, w, h, caption);
     lbl->setFont(formFont(kSong, songSize));
@@ -116,11 +116,12 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
     LblTip1->setWordWrap(true);
     // Commas now come through as typed; the control stays for the layout.
     LblTip1->hide();
-    LblTip2 = makeLabel(this, QStringLiteral("LblTip2"),
-                        QStringLiteral("操作说明：当视频播放到某一行字幕开始时，单击“本句开始”；当该句字幕结束时，单击“本句结束”。"
-                                       "软件会自动重复播放该段视频，您在此时只需要录入字幕内容即可。录入完成后，单击“本句完成”按钮，"
-                                       "进行下一句字幕的制作。"),
-                        240, 5400, 7695, 735, 10.5, Qt::black);
+    LblTip2 = makeLabel(
+        this, QStringLiteral("LblTip2"),
+        QStringLiteral("操作说明：当视频播放到某一行字幕开始时，单击“本句开始”；当该句字幕结束时，单击“本句结束”。"
+                       "软件会自动重复播放该段视频，您在此时只需要录入字幕内容即可。录入完成后，单击“本句完成”按钮，"
+                       "进行下一句字幕的制作。"),
+        240, 5400, 7695, 735, 10.5, Qt::black);
     LblTip2->setWordWrap(true);
     LblEndTip = makeLabel(this, QStringLiteral("LblEndTip"), QStringLiteral("本句终止时间"), 7080, 1560, 1695, 255, 12,
                           Qt::black);
@@ -306,8 +307,8 @@ void FrmLrcMake_2::CmdSave_Click()
     // A path the resume could not read back is refused before anything is chosen.
     switch (progressMediaPathProblem(MediaPlayer1->url())) {
     case MediaPathProblem::LineBreak:
-        services_.dialogs.message(this, QStringLiteral("音、视频文件的路径中含有换行符，无法保存进度！"), MsgIcon::Exclamation,
-                                  MsgButtons::Ok);
+        services_.dialogs.message(this, QStringLiteral("音、视频文件的路径中含有换行符，无法保存进度！"),
+                                  MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     case MediaPathProblem::TooLong:
         services_.dialogs.message(this, QStringLiteral("音、视频文件的路径过长，无法保存进度！"), MsgIcon::Exclamation,
@@ -316,7 +317,8 @@ void FrmLrcMake_2::CmdSave_Click()
     case MediaPathProblem::None:
         break;
     }
-    FileDialogRequest req{QStringLiteral("请选择进度文件保存位置"), QStringLiteral("Velmora 进度文件 (*.wz)|*.wz"), false};
+    FileDialogRequest req{QStringLiteral("请选择进度文件保存位置"), QStringLiteral("Velmora 进度文件 (*.wz)|*.wz"),
+                          false};
     req.startFolder = folderOf(MediaPlayer1->url());
     req.proposedName = nameAfterMedia(MediaPlayer1->url(), kProgressExtension);
     const std::optional<QString> chosen = services_.dialogs.showSave(this, req);

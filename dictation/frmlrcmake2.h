@@ -51,9 +51,9 @@ public:
     QLabel* LblStartTip;
     QLabel* LblTime;
     QLabel* LblTimeTip;
-    QTimer* Timer1;        // position clock
-    QTimer* Timer2;        // loop, on only while Looping
-    QTimer* Timer_Hotkey;  // F9/F10
+    QTimer* Timer1; // position clock
+    QTimer* Timer2; // loop, on only while Looping
+    QTimer* Timer_Hotkey; // F9/F10
 
     float StartMark = 0;
     float EndMark = 0;

@@ -58,7 +58,8 @@ void FrmLrcMake_3::CmdFinish_Click()
 {
     const QString destination = TxtFile->text();
     if (destination.isEmpty()) {
-        services_.dialogs.message(this, QStringLiteral("请选择SRT文件保存位置！"), MsgIcon::Exclamation, MsgButtons::Ok);
+        services_.dialogs.message(this, QStringLiteral("请选择SRT文件保存位置！"), MsgIcon::Exclamation,
+                                  MsgButtons::Ok);
         return;
     }
     if (isWorkFile(destination, services_.folder.path())) {
@@ -83,8 +84,9 @@ bool FrmLrcMake_3::unload()
 {
     if (ForwardExit)
         return true;
-    if (services_.dialogs.message(this, QStringLiteral("如果您此时退出，所有同步信息将会丢失！") + QChar(13) +
-                                            QStringLiteral("您确认要退出么？"),
+    if (services_.dialogs.message(this,
+                                  QStringLiteral("如果您此时退出，所有同步信息将会丢失！") + QChar(13) +
+                                      QStringLiteral("您确认要退出么？"),
                                   MsgIcon::Exclamation, MsgButtons::YesNo) != MsgResult::Yes)
         return false;
     emit mainMenuRequested();

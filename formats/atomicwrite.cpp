@@ -33,8 +33,8 @@ bool writeRenamed(const QString& path, const QByteArray& bytes)
     if (!temp.open())
         return false;
     // A temporary file is private to its owner; a work file is not.
-    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                        | QFileDevice::ReadOther);
+    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
     if (temp.write(bytes) != bytes.size() || !temp.flush())
         return false;
     temp.close();

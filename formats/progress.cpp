@@ -15,13 +15,8 @@ namespace {
 
 QStringList headerLines(const QString& mediaPath, qint64 entryCount, double position)
 {
-    return {QStringLiteral(" 2"),
-            mediaPath,
-            numberItem(0),
-            numberItem(double(entryCount)),
-            numberItem(position),
-            QString(),
-            kProgressMarker};
+    return {QStringLiteral(" 2"), mediaPath, numberItem(0),  numberItem(double(entryCount)),
+            numberItem(position), QString(), kProgressMarker};
 }
 
 // Lines of a device, read in small pieces, each refused once it passes its

@@ -35,11 +35,11 @@ struct ProgressData {
     enum class Kind { Timing, Dictation, FormatError };
     Kind kind = Kind::FormatError;
     bool namesDictation = false; // the kind line read 2, whatever came after it
-    QString mediaPath;           // line 2, whole
-    QString countText;           // line 4, whole (the form takes its leading number)
-    double position = 0;         // leading number of line 5
-    QByteArray entryBytes;       // lines 8 to the end, as they are in the file
-    QString lastLine;            // last non-empty entry line
+    QString mediaPath; // line 2, whole
+    QString countText; // line 4, whole (the form takes its leading number)
+    double position = 0; // leading number of line 5
+    QByteArray entryBytes; // lines 8 to the end, as they are in the file
+    QString lastLine; // last non-empty entry line
 };
 
 // Reads the header line by line and stops at the first line that breaks the

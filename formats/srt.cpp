@@ -15,8 +15,8 @@ QByteArray timingSrt(TimedLinesView lines, qint64 count)
     for (qint64 i = 0; i < n; ++i) {
         const LineTime& t = lines.times[size_t(i)];
         out.append(QString::number(i + 1));
-        out.append(FormatTimeParts(t.start, QLatin1Char(',')) + QLatin1String(" --> ")
-                   + FormatTimeParts(t.end, QLatin1Char(',')));
+        out.append(FormatTimeParts(t.start, QLatin1Char(',')) + QLatin1String(" --> ") +
+                   FormatTimeParts(t.end, QLatin1Char(',')));
         out.append(lines.texts[size_t(i)]);
         out.append(QString());
     }
@@ -33,16 +33,13 @@ QByteArray dictationEntry(qint64 number, float startMark, float endMark, const Q
     body.replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
     body.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
 
-    const QString entry = QString::number(number) + QLatin1String("\r\n") + FormatTimeCode(startMark)
-        + QLatin1String(" --> ") + FormatTimeCode(endMark) + QLatin1String("\r\n") + body
-        + QLatin1String("\r\n\r\n");
+    const QString entry = QString::number(number) + QLatin1String("\r\n") + FormatTimeCode(startMark) +
+                          QLatin1String(" --> ") + FormatTimeCode(endMark) + QLatin1String("\r\n") + body +
+                          QLatin1String("\r\n\r\n");
     return encodeGbk(entry);
 }
 
-QString srtTmpPath(const QString& folder)
-{
-    return workFilePath(folder, kSrtTmp);
-}
+QString srtTmpPath(const QString& folder) { return workFilePath(folder, kSrtTmp); }
 
 bool copySrtTmp(const QString& srtTmp, const QString& destination)
 {
@@ -57,8 +54,8 @@ bool WorkFileStream::open(const QString& path, bool truncate)
     if (file_.isOpen())
         file_.close();
     file_.setFileName(path);
-    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered
-        | (truncate ? QIODevice::Truncate : QIODevice::Append);
+    const QIODevice::OpenMode mode =
+        QIODevice::WriteOnly | QIODevice::Unbuffered | (truncate ? QIODevice::Truncate : QIODevice::Append);
     return file_.open(mode);
 }
 

@@ -202,8 +202,7 @@ QString decodeGbk(const QByteArray& bytes)
             continue;
         }
         decodeRun(bytes, runStart, i, out);
-        out += static_cast<unsigned char>(bytes[i]) == 0x80 ? QChar(kEuro)
-                                                            : QChar(QChar::ReplacementCharacter);
+        out += static_cast<unsigned char>(bytes[i]) == 0x80 ? QChar(kEuro) : QChar(QChar::ReplacementCharacter);
         ++i;
         runStart = i;
     }
@@ -417,8 +416,8 @@ double leadingNumber(const QString& text)
 
     const QByteArray number = text.sliced(begin, end - begin).toLatin1();
     double value = 0;
-    const auto result = std::from_chars(number.constData(), number.constData() + number.size(),
-                                        value, std::chars_format::general);
+    const auto result =
+        std::from_chars(number.constData(), number.constData() + number.size(), value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range)
         value = decimalMagnitude(number) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     return negative ? -value : value;

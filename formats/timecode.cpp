@@ -37,15 +37,9 @@ TimeParts dictationSplit(float position)
 
 namespace {
 
-QString digits(double value)
-{
-    return QString::number(value + 0.0, 'f', 0);
-}
+QString digits(double value) { return QString::number(value + 0.0, 'f', 0); }
 
-QString twoWide(double value)
-{
-    return value < 10 ? QLatin1Char('0') + digits(value) : digits(value);
-}
+QString twoWide(double value) { return value < 10 ? QLatin1Char('0') + digits(value) : digits(value); }
 
 QString threeWide(double value)
 {
@@ -60,14 +54,11 @@ QString threeWide(double value)
 
 QString FormatTimeParts(const TimeParts& parts, QChar separator)
 {
-    return twoWide(parts.hours) + QLatin1Char(':') + twoWide(parts.minutes) + QLatin1Char(':')
-        + twoWide(parts.seconds) + separator + threeWide(parts.milliseconds);
+    return twoWide(parts.hours) + QLatin1Char(':') + twoWide(parts.minutes) + QLatin1Char(':') +
+           twoWide(parts.seconds) + separator + threeWide(parts.milliseconds);
 }
 
-QString FormatTimeCode(float position)
-{
-    return FormatTimeParts(dictationSplit(position), QLatin1Char('.'));
-}
+QString FormatTimeCode(float position) { return FormatTimeParts(dictationSplit(position), QLatin1Char('.')); }
 
 bool partsEarlier(const TimeParts& a, const TimeParts& b)
 {

@@ -78,10 +78,7 @@ bool writeLineList(const QString& path, const QStringList& entries)
     return writeTextLines(path, entries, Durability::Synced);
 }
 
-std::optional<QStringList> readLineList(const QString& path)
-{
-    return readTextLines(path);
-}
+std::optional<QStringList> readLineList(const QString& path) { return readTextLines(path); }
 
 QStringList foldEmptyRuns(const QStringList& lines)
 {
@@ -103,8 +100,8 @@ QByteArray timedGroup(const LineTime& t, const QString& text)
 {
     QByteArray out;
     out.reserve(64 + text.size() * 2);
-    for (double v : {t.start.hours, t.start.minutes, t.start.seconds, t.start.milliseconds, t.end.hours,
-                     t.end.minutes, t.end.seconds, t.end.milliseconds}) {
+    for (double v : {t.start.hours, t.start.minutes, t.start.seconds, t.start.milliseconds, t.end.hours, t.end.minutes,
+                     t.end.seconds, t.end.milliseconds}) {
         appendNumberItem(out, v);
         out += "\r\n";
     }

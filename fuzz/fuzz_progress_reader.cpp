@@ -40,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (progressMediaPathProblem(read.mediaPath) != MediaPathProblem::None)
         return 0;
     const qint64 count = leadingWholeNumber(read.countText);
-    const ProgressData again =
-        parseProgress(progressFileBytes(read.mediaPath, count, read.position, entryLines));
+    const ProgressData again = parseProgress(progressFileBytes(read.mediaPath, count, read.position, entryLines));
     FUZZ_CHECK(again.kind == ProgressData::Kind::Dictation);
     FUZZ_CHECK(again.mediaPath == read.mediaPath);
     if (count > -1000000000000000 && count < 1000000000000000)

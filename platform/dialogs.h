@@ -16,11 +16,11 @@ enum class MsgDismiss { Allowed, AnswerRequired };
 inline const QString kAppTitle = QStringLiteral("Velmora");
 
 struct FileDialogRequest {
-    QString title;   // empty: the dialog's own default
-    QString filter;  // "Description (*.ext)|*.ext"; empty: all files
+    QString title; // empty: the dialog's own default
+    QString filter; // "Description (*.ext)|*.ext"; empty: all files
     bool cancelError = false;
-    QString startFolder;   // empty, or a folder that is gone: the user's home folder
-    QString proposedName;  // a save dialog's name box; empty: left empty
+    QString startFolder; // empty, or a folder that is gone: the user's home folder
+    QString proposedName; // a save dialog's name box; empty: left empty
 };
 
 // The state a font dialog keeps between uses; showFont reads and updates it.
@@ -38,9 +38,8 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
 
-    virtual MsgResult message(QWidget* parent, const QString& text, MsgIcon icon,
-                              MsgButtons buttons, const QString& title = kAppTitle,
-                              MsgDismiss dismiss = MsgDismiss::Allowed) = 0;
+    virtual MsgResult message(QWidget* parent, const QString& text, MsgIcon icon, MsgButtons buttons,
+                              const QString& title = kAppTitle, MsgDismiss dismiss = MsgDismiss::Allowed) = 0;
 
     // The chosen or typed FileName; empty when cancelled. std::nullopt when
     // cancelled and the request has cancelError set.

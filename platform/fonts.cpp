@@ -11,8 +11,8 @@ void installFontSubstitutions()
                                        QStringLiteral("WenQuanYi Zen Hei")});
     QFont::insertSubstitutions(kHei, {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
     QFont::insertSubstitutions(kKai, {QStringLiteral("AR PL UKai CN"), QStringLiteral("AR PL UMing CN")});
-    QFont::insertSubstitutions(kArial, {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
-                                        QStringLiteral("Noto Sans CJK SC")});
+    QFont::insertSubstitutions(
+        kArial, {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
 }
 
 QFont formFont(const QString& family, double pointSize, bool bold)

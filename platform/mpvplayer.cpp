@@ -55,7 +55,10 @@ QString positionText(double seconds)
         seconds = 0;
     const qint64 s = static_cast<qint64>(seconds);
     if (s >= 3600)
-        return QStringLiteral("%1:%2:%3").arg(s / 3600).arg(s / 60 % 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+        return QStringLiteral("%1:%2:%3")
+            .arg(s / 3600)
+            .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+            .arg(s % 60, 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
@@ -151,7 +154,7 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable cond_;
-    std::vector<SteadyClock::time_point> stamps_;  // one per restart, a few per seek at most
+    std::vector<SteadyClock::time_point> stamps_; // one per restart, a few per seek at most
 };
 
 class MpvPlayer final : public QWidget, public MediaPlayer {
@@ -196,12 +199,12 @@ private:
 
     QStringList options_;
     mpv_handle* mpv_ = nullptr;
-    bool coreBroken_ = false;           // mpv_create or mpv_initialize failed
-    std::vector<QPointer<QWindow>> watchedWindows_;  // the native window libmpv draws into and its ancestors
-    QPointer<QWindow> videoWindow_;     // the native window libmpv draws into
-    bool videoAttached_ = true;         // libmpv may open its video output
+    bool coreBroken_ = false; // mpv_create or mpv_initialize failed
+    std::vector<QPointer<QWindow>> watchedWindows_; // the native window libmpv draws into and its ancestors
+    QPointer<QWindow> videoWindow_; // the native window libmpv draws into
+    bool videoAttached_ = true; // libmpv may open its video output
     std::atomic<bool> drainQueued_{false};
-    bool draining_ = false;             // events are being handled further up the stack
+    bool draining_ = false; // events are being handled further up the stack
 
     QWidget* video_ = nullptr;
     QToolButton* playButton_ = nullptr;
@@ -213,30 +216,30 @@ private:
     bool updatingSeekBar_ = false;
 
     QString url_;
-    QString localPath_;           // what libmpv was given for url_
-    bool loading_ = false;        // loadfile sent, no verdict yet
-    bool loaded_ = false;         // the current media is open
-    int64_t entry_ = 0;           // playlist entry of the current media
+    QString localPath_; // what libmpv was given for url_
+    bool loading_ = false; // loadfile sent, no verdict yet
+    bool loaded_ = false; // the current media is open
+    int64_t entry_ = 0; // playlist entry of the current media
     bool paused_ = false;
-    bool stopped_ = false;        // stop() was the last command
-    double duration_ = 0;         // 0: unknown
-    double target_ = 0;           // last seek target, reported while nothing is open
+    bool stopped_ = false; // stop() was the last command
+    double duration_ = 0; // 0: unknown
+    double target_ = 0; // last seek target, reported while nothing is open
     double lastPos_ = 0;
-    std::optional<double> hold_;  // reported instead of time-pos
-    bool restartSeen_ = true;     // playback restarted after the last seek
+    std::optional<double> hold_; // reported instead of time-pos
+    bool restartSeen_ = true; // playback restarted after the last seek
     QElapsedTimer holdClock_;
     std::unique_ptr<RestartStamper> stamper_;
-    uint64_t restarts_ = 0;       // restarts handled since the core started
+    uint64_t restarts_ = 0; // restarts handled since the core started
     SteadyClock::time_point seekSent_;
     struct Clock {
-        double from;              // media position at `zero`
+        double from; // media position at `zero`
         SteadyClock::time_point zero;
         double speed;
     };
-    std::optional<Clock> clock_;  // while playing: the position, see clockPosition()
-    bool seekBurst_ = false;      // the event loop has not run since the last seek
-    std::optional<double> pendingSeek_;  // applied once the file is open
-    bool reopen_ = false;         // the core went away with a media open
+    std::optional<Clock> clock_; // while playing: the position, see clockPosition()
+    bool seekBurst_ = false; // the event loop has not run since the last seek
+    std::optional<double> pendingSeek_; // applied once the file is open
+    bool reopen_ = false; // the core went away with a media open
 };
 
 MpvPlayer::MpvPlayer(QWidget* parent, const QStringList& options) : QWidget(parent)
@@ -412,7 +415,8 @@ bool MpvPlayer::eventFilter(QObject* watched, QEvent* event)
             mpv_set_property_string(mpv_, "vid", "auto");
     }
     if (event->type() == QEvent::PlatformSurface && watched->isWindowType() &&
-        static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+        static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+            QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
         destroyCore();
     return QWidget::eventFilter(watched, event);
 }
@@ -429,7 +433,13 @@ void MpvPlayer::wakeup(void* self)
     auto* p = static_cast<MpvPlayer*>(self);
     if (p->drainQueued_.exchange(true))
         return;
-    QMetaObject::invokeMethod(p, [p] { p->drainQueued_ = false; p->drainEvents(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        p,
+        [p] {
+            p->drainQueued_ = false;
+            p->drainEvents();
+        },
+        Qt::QueuedConnection);
 }
 
 void MpvPlayer::drainEvents()
@@ -524,7 +534,8 @@ void MpvPlayer::onFileLoaded()
     bool playable = false;
     mpv_get_property(mpv_, "track-list/count", MPV_FORMAT_INT64, &count);
     for (int64_t i = 0; i < count && !playable; ++i) {
-        char* type = mpv_get_property_string(mpv_, QByteArray("track-list/" + QByteArray::number(i) + "/type").constData());
+        char* type =
+            mpv_get_property_string(mpv_, QByteArray("track-list/" + QByteArray::number(i) + "/type").constData());
         if (type && (qstrcmp(type, "audio") == 0 || qstrcmp(type, "video") == 0))
             playable = true;
         mpv_free(type);
@@ -588,7 +599,8 @@ void MpvPlayer::holdAt(double seconds)
     clock_.reset();
     if (!seekBurst_) {
         seekBurst_ = true;
-        QMetaObject::invokeMethod(this, [this] { seekBurst_ = false; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { seekBurst_ = false; }, Qt::QueuedConnection);
     }
     seekSent_ = SteadyClock::now();
     holdClock_.start();

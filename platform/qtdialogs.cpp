@@ -83,10 +83,18 @@ MsgResult QtDialogs::message(QWidget* parent, const QString& text, MsgIcon icon,
     box.setTextFormat(Qt::PlainText);
     box.setText(displayText(text));
     switch (icon) {
-    case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case MsgIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgIcon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case MsgIcon::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MsgIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MsgIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
     }
     if (buttons == MsgButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -105,8 +113,8 @@ MsgResult QtDialogs::message(QWidget* parent, const QString& text, MsgIcon icon,
 static std::optional<QString> runFileDialog(QWidget* parent, const FileDialogRequest& req, bool save)
 {
     ModalScope modal;
-    QFileDialog dlg(parent, req.title.isEmpty() ? (save ? QStringLiteral("另存为") : QStringLiteral("打开"))
-                                                : req.title);
+    QFileDialog dlg(parent,
+                    req.title.isEmpty() ? (save ? QStringLiteral("另存为") : QStringLiteral("打开")) : req.title);
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     if (save) {
         dlg.setAcceptMode(QFileDialog::AcceptSave);
@@ -180,8 +188,7 @@ bool QtDialogs::showFont(QWidget* parent, FontDialogState& state)
     return true;
 }
 
-QString QtDialogs::prompt(QWidget* parent, const QString& message, const QString& title,
-                          const QString& defaultText)
+QString QtDialogs::prompt(QWidget* parent, const QString& message, const QString& title, const QString& defaultText)
 {
     ModalScope modal;
     QInputDialog dlg(parent);

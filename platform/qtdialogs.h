@@ -7,7 +7,6 @@ namespace velmora {
 // Converts "Desc (*.x)|*.x|..." to the filter list a Qt file dialog takes.
 QString qtFilterFromPairs(const QString& pairs);
 
-
 class QtDialogs final : public Dialogs {
 public:
     MsgResult message(QWidget* parent, const QString& text, MsgIcon icon, MsgButtons buttons,
@@ -15,8 +14,7 @@ public:
     std::optional<QString> showOpen(QWidget* parent, const FileDialogRequest& req) override;
     std::optional<QString> showSave(QWidget* parent, const FileDialogRequest& req) override;
     bool showFont(QWidget* parent, FontDialogState& state) override;
-    QString prompt(QWidget* parent, const QString& message, const QString& title,
-                   const QString& defaultText) override;
+    QString prompt(QWidget* parent, const QString& message, const QString& title, const QString& defaultText) override;
 };
 
 } // namespace velmora

@@ -16,9 +16,12 @@ namespace {
 int vkForQtKey(int key)
 {
     switch (key) {
-    case Qt::Key_F9: return kVkF9;
-    case Qt::Key_F10: return kVkF10;
-    default: return -1;
+    case Qt::Key_F9:
+        return kVkF9;
+    case Qt::Key_F10:
+        return kVkF10;
+    default:
+        return -1;
     }
 }
 } // namespace

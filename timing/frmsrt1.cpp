@@ -20,7 +20,7 @@ namespace velmora {
 
 namespace {
 
-const QString kNoTextYet = QStringLiteral("请输入字幕后再进入下一步 ");  // the blank belongs to the text
+const QString kNoTextYet = QStringLiteral("请输入字幕后再进入下一步 "); // the blank belongs to the text
 
 } // namespace
 
@@ -54,7 +54,8 @@ FrmSrt_1::FrmSrt_1(const Services& services) : Form(QStringLiteral("FrmSrt_1")),
     CmdDelete = addControl<QPushButton>(QStringLiteral("CmdDelete"), 6240, 4680, 1455, 375, QStringLiteral("删除"));
     CmdClear = addControl<QPushButton>(QStringLiteral("CmdClear"), 6240, 5280, 1455, 375, QStringLiteral("清空列表"));
 
-    CmdOpen = addControl<QPushButton>(QStringLiteral("CmdOpen"), 360, 6120, 2055, 495, QStringLiteral("由文本文件读入"));
+    CmdOpen =
+        addControl<QPushButton>(QStringLiteral("CmdOpen"), 360, 6120, 2055, 495, QStringLiteral("由文本文件读入"));
     CmdOpen->setFont(formFont(kSong, 10.5));
     CmdNext = addControl<QPushButton>(QStringLiteral("CmdNext"), 5160, 6120, 1215, 495, QStringLiteral("下一步"));
     CmdNext->setFont(formFont(kSong, 10.5));

@@ -45,8 +45,8 @@ QPushButton* makeButton(Form* form, const QString& name, const QString& caption,
     return b;
 }
 
-QLabel* makeLabel(Form* form, const QString& name, const QString& text, const QFont& font,
-                  const QColor& colour, Qt::Alignment align, int l, int t, int w, int h)
+QLabel* makeLabel(Form* form, const QString& name, const QString& text, const QFont& font, const QColor& colour,
+                  Qt::Alignment align, int l, int t, int w, int h)
 {
     auto* label = form->addControl<QLabel>(name, l, t, w, h, text);
     label->setFont(font);
@@ -91,7 +91,8 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
     Image1->setScaledContents(true);
 
     CmdFont = makeButton(this, QStringLiteral("CmdFont"), QStringLiteral("字体设置"), 120, 120, 1095, 495);
-    CmdSrtAdd = makeButton(this, QStringLiteral("CmdSrtAdd"), QStringLiteral("在当前行后添加字幕"), 1320, 120, 2055, 495);
+    CmdSrtAdd =
+        makeButton(this, QStringLiteral("CmdSrtAdd"), QStringLiteral("在当前行后添加字幕"), 1320, 120, 2055, 495);
     CmdSrtDel = makeButton(this, QStringLiteral("CmdSrtDel"), QStringLiteral("删除下一行字幕"), 3480, 120, 1695, 495);
 
     Lbl1 = makeLabel(this, QStringLiteral("Lbl1"), QStringLiteral("当前位置："), formFont(kSong, 12), kBlack,
@@ -104,8 +105,8 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
     playerWidget->setObjectName(QStringLiteral("MediaPlayer1"));
     placeTwips(playerWidget, 120, 960, 3375, 3015);
 
-    Label1 = makeLabel(this, QStringLiteral("Label1"), QString(), formFont(kHei, 18), kGrey, Qt::AlignCenter, 3720,
-                       960, 6495, 855);
+    Label1 = makeLabel(this, QStringLiteral("Label1"), QString(), formFont(kHei, 18), kGrey, Qt::AlignCenter, 3720, 960,
+                       6495, 855);
     Label2 = makeLabel(this, QStringLiteral("Label2"), QString(), formFont(kHei, 18), kGrey, Qt::AlignCenter, 3720,
                        2040, 6495, 855);
     Label3 = makeLabel(this, QStringLiteral("Label3"), QString(), formFont(kHei, 18), kGrey, Qt::AlignCenter, 3720,
@@ -116,10 +117,11 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
         l->setWordWrap(true);
         l->setTextFormat(Qt::PlainText);
     }
-    Label4 = makeLabel(this, QStringLiteral("Label4"), QStringLiteral("->"), formFont(kHei, 18), kRed,
-                       Qt::AlignCenter, 3600, 2160, 375, 495);
+    Label4 = makeLabel(this, QStringLiteral("Label4"), QStringLiteral("->"), formFont(kHei, 18), kRed, Qt::AlignCenter,
+                       3600, 2160, 375, 495);
 
-    CmdOpenMedia = makeButton(this, QStringLiteral("CmdOpenMedia"), QStringLiteral("打开音、视频文件"), 120, 4440, 2055, 495);
+    CmdOpenMedia =
+        makeButton(this, QStringLiteral("CmdOpenMedia"), QStringLiteral("打开音、视频文件"), 120, 4440, 2055, 495);
     CmdAdd = makeButton(this, QStringLiteral("CmdAdd"), QStringLiteral("本句开始F9"), 2280, 4440, 1335, 495);
     CmdAdd2 = makeButton(this, QStringLiteral("CmdAdd2"), QStringLiteral("本句结束F10"), 3600, 4440, 1335, 495);
     CmdStart = makeButton(this, QStringLiteral("CmdStart"), kStartCaption, 5040, 4440, 975, 495);
@@ -292,7 +294,7 @@ void FrmSrt_2::openMedia()
         if (!chosen || chosen->isEmpty())
             chosen = services_.dialogs.showOpen(this, req);
         if (!chosen || chosen->isEmpty())
-            return;  // cancelled twice: nothing changes
+            return; // cancelled twice: nothing changes
         services_.lastFolders.media = folderOf(*chosen);
 
         const QString previous = MediaPath;
@@ -392,7 +394,8 @@ void FrmSrt_2::FollowTick()
 
 void FrmSrt_2::HotkeyTick()
 {
-    pollHotkeys(services_.keys, CmdAdd, [this] { MarkStart(); }, CmdAdd2, [this] { MarkEnd(); });
+    pollHotkeys(
+        services_.keys, CmdAdd, [this] { MarkStart(); }, CmdAdd2, [this] { MarkEnd(); });
 }
 
 void FrmSrt_2::insertLine()
@@ -404,9 +407,10 @@ void FrmSrt_2::insertLine()
                                   MsgButtons::Ok);
         return;
     }
-    QString answer = services_.dialogs.prompt(
-        this, QStringLiteral("请输入要在当前行后添加的字幕") + QLatin1Char('\n') + QStringLiteral("如需添加空行请输入“<BR>”"),
-        QStringLiteral("请输入字幕"), QString());
+    QString answer = services_.dialogs.prompt(this,
+                                              QStringLiteral("请输入要在当前行后添加的字幕") + QLatin1Char('\n') +
+                                                  QStringLiteral("如需添加空行请输入“<BR>”"),
+                                              QStringLiteral("请输入字幕"), QString());
     if (answer.isEmpty())
         return;
     if (answer.compare(QLatin1String("<BR>"), Qt::CaseInsensitive) == 0)
@@ -424,7 +428,8 @@ void FrmSrt_2::deleteNextLine()
         services_.dialogs.message(this, QStringLiteral("无法删除下一行字幕"), MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     }
-    const QString question = QStringLiteral("确定要删除下一行字幕？") + QLatin1Char('\n') + timing.lineText(timing.CurrentLine + 1);
+    const QString question =
+        QStringLiteral("确定要删除下一行字幕？") + QLatin1Char('\n') + timing.lineText(timing.CurrentLine + 1);
     if (services_.dialogs.message(this, question, MsgIcon::Exclamation, MsgButtons::YesNo) != MsgResult::Yes)
         return;
     timing.deleteNext();
@@ -470,7 +475,7 @@ void FrmSrt_2::finish()
         }
         QFile probe(destination);
         if (!probe.open(QIODevice::ReadOnly))
-            break;  // new file
+            break; // new file
         probe.close();
         if (services_.dialogs.message(this, QStringLiteral("文件已存在，是否覆盖？"), MsgIcon::Exclamation,
                                       MsgButtons::YesNo) == MsgResult::Yes)
@@ -489,10 +494,7 @@ void FrmSrt_2::finish()
     close();
 }
 
-bool FrmSrt_2::hasUnsavedMarks() const
-{
-    return !SrtSaved && timing.holdsMarks();
-}
+bool FrmSrt_2::hasUnsavedMarks() const { return !SrtSaved && timing.holdsMarks(); }
 
 bool FrmSrt_2::confirmLeave()
 {

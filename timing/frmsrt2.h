@@ -43,9 +43,9 @@ public:
     QPushButton* CmdForward;
     QPushButton* CmdBackward;
     QPushButton* CmdFinish;
-    QTimer* Timer1;        // clock
-    QTimer* Timer2;        // follow tick
-    QTimer* Timer_Hotkey;  // F9/F10 polling
+    QTimer* Timer1; // clock
+    QTimer* Timer2; // follow tick
+    QTimer* Timer_Hotkey; // F9/F10 polling
 
     // The lines, their marks and where the timing stands.
     TimingModel timing;

@@ -7,8 +7,8 @@ namespace velmora {
 
 // How a line of text is shown in a word-wrapping label.
 struct LineFit {
-    QFont font;       // the chosen font, possibly at a smaller size
-    QString shown;    // the line, or its elided start ending in "…"
+    QFont font; // the chosen font, possibly at a smaller size
+    QString shown; // the line, or its elided start ending in "…"
     bool elided = false;
 };
 

@@ -99,9 +99,9 @@ private slots:
                 stayedOpen = box->isVisible() && QApplication::activeModalWidget() == box;
                 box->button(answer)->click();
             });
-            const MsgResult r = dialogs.message(nullptr, QStringLiteral("您是否要继续上次未完成的工作？"),
-                                                MsgIcon::Exclamation, MsgButtons::YesNo, kAppTitle,
-                                                MsgDismiss::AnswerRequired);
+            const MsgResult r =
+                dialogs.message(nullptr, QStringLiteral("您是否要继续上次未完成的工作？"), MsgIcon::Exclamation,
+                                MsgButtons::YesNo, kAppTitle, MsgDismiss::AnswerRequired);
             QVERIFY(stayedOpen);
             QCOMPARE(r, answer == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No);
         }
@@ -125,8 +125,8 @@ private slots:
             else
                 w->windowHandle()->close();
         });
-        const MsgResult r = dialogs.message(nullptr, QStringLiteral("确实要清空歌词重新录入么？"),
-                                            MsgIcon::Exclamation, MsgButtons::YesNo);
+        const MsgResult r = dialogs.message(nullptr, QStringLiteral("确实要清空歌词重新录入么？"), MsgIcon::Exclamation,
+                                            MsgButtons::YesNo);
         QCOMPARE(r, MsgResult::No);
     }
 
@@ -177,10 +177,9 @@ private slots:
         QTest::newRow("text") << QStringLiteral("TXT文本文件 (*.txt)|*.txt")
                               << QStringList{QStringLiteral("TXT文本文件 (*.txt)")}
                               << QStringList{QStringLiteral("a.txt")};
-        QTest::newRow("audio: all files") << QStringLiteral("音频文件 (*.*)|*.*")
-                                          << QStringList{QStringLiteral("音频文件 (*.*)")}
-                                          << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.mp3"),
-                                                         QStringLiteral("noext")};
+        QTest::newRow("audio: all files")
+            << QStringLiteral("音频文件 (*.*)|*.*") << QStringList{QStringLiteral("音频文件 (*.*)")}
+            << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.mp3"), QStringLiteral("noext")};
         QTest::newRow("progress") << QStringLiteral("Velmora 进度文件 (*.wz)|*.wz")
                                   << QStringList{QStringLiteral("Velmora 进度文件 (*.wz)")} << QStringList{};
         QTest::newRow("no filter") << QString() << QStringList{}
@@ -240,16 +239,23 @@ private slots:
     void fileDialogStartFolderAndName_data()
     {
         QTest::addColumn<bool>("save");
-        QTest::addColumn<QString>("folder");  // under the test's folder; "-": none asked for
+        QTest::addColumn<QString>("folder"); // under the test's folder; "-": none asked for
         QTest::addColumn<QString>("proposed");
         QTest::addColumn<bool>("home");
-        QTest::newRow("save beside media") << true << "影片" << "第一集.srt" << false;
-        QTest::newRow("save, progress") << true << "影片" << "lesson.final.wz" << false;
-        QTest::newRow("save, no name") << true << "影片" << "" << false;
-        QTest::newRow("save, no folder") << true << "-" << "lesson.srt" << true;
-        QTest::newRow("save, folder gone") << true << "gone" << "lesson.srt" << true;
-        QTest::newRow("open, last folder") << false << "影片" << "" << false;
-        QTest::newRow("open, nothing chosen yet") << false << "-" << "" << true;
+        QTest::newRow("save beside media") << true << "影片"
+                                           << "第一集.srt" << false;
+        QTest::newRow("save, progress") << true << "影片"
+                                        << "lesson.final.wz" << false;
+        QTest::newRow("save, no name") << true << "影片"
+                                       << "" << false;
+        QTest::newRow("save, no folder") << true << "-"
+                                         << "lesson.srt" << true;
+        QTest::newRow("save, folder gone") << true << "gone"
+                                           << "lesson.srt" << true;
+        QTest::newRow("open, last folder") << false << "影片"
+                                           << "" << false;
+        QTest::newRow("open, nothing chosen yet") << false << "-"
+                                                  << "" << true;
     }
 
     void fileDialogStartFolderAndName()
@@ -357,7 +363,7 @@ private slots:
         int atOpen = -1, beforeClose = -1;
         onModal([&](QWidget* w) {
             atOpen = ticks;
-            QTest::qWait(300);  // six ticks' worth
+            QTest::qWait(300); // six ticks' worth
             beforeClose = ticks;
             if (auto* box = qobject_cast<QMessageBox*>(w))
                 box->buttons().constFirst()->click();

@@ -35,8 +35,8 @@ void checkWidgetTexts(QWidget* form, const QStringList& extraLabelTexts = {})
         if (l->text().isEmpty())
             continue;
         const QString miss = missingGlyphs(l->font(), l->text());
-        QVERIFY2(miss.isEmpty(), qPrintable(l->objectName() + QStringLiteral(" lacks ") + miss + QStringLiteral(" in ") +
-                                            QFontInfo(l->font()).family()));
+        QVERIFY2(miss.isEmpty(), qPrintable(l->objectName() + QStringLiteral(" lacks ") + miss +
+                                            QStringLiteral(" in ") + QFontInfo(l->font()).family()));
         for (const QString& extra : extraLabelTexts)
             QVERIFY2(missingGlyphs(l->font(), extra).isEmpty(), qPrintable(extra));
         ++checked;
@@ -75,7 +75,11 @@ private slots:
         QVERIFY(QFontMetrics(formFont(kArial, 18)).inFontUcs4(U'0'));
     }
 
-    void mainMenuTextsAreCovered() { FrmMain m; checkWidgetTexts(&m); }
+    void mainMenuTextsAreCovered()
+    {
+        FrmMain m;
+        checkWidgetTexts(&m);
+    }
 
     void aboutTextsAreCovered()
     {

@@ -64,7 +64,7 @@ class TestKeyboard : public QObject {
             f = new FrmLrcMake_1(env->services);
         } else if (name == QLatin1String("FrmLrcMake_2")) {
             auto* capture = new FrmLrcMake_2(env->services, QString(), QStringLiteral("none"));
-            capture->ForwardExit = true;  // closes without asking
+            capture->ForwardExit = true; // closes without asking
             f = capture;
         } else if (name == QLatin1String("FrmLrcMake_3")) {
             f = new FrmLrcMake_3(env->services);
@@ -110,24 +110,25 @@ class TestKeyboard : public QObject {
                                  << QStringList{"CmdLrcMakeA", "CmdLrcMakeB", "CmdLoad", "CmdAbout", "CmdExit"};
         QTest::newRow("FrmAbout") << "FrmAbout" << QStringList{"CmdOK"};
         QTest::newRow("FrmSrt_1") << "FrmSrt_1"
-                                  << QStringList{"TxtLrc",   "CmdAdd",   "ListLrc", "CmdUp",   "CmdDown",
+                                  << QStringList{"TxtLrc",    "CmdAdd",   "ListLrc", "CmdUp",   "CmdDown",
                                                  "CmdDelete", "CmdClear", "CmdOpen", "CmdNext", "CmdExit"};
         QTest::newRow("FrmSrt_2") << "FrmSrt_2"
                                   << QStringList{"CmdFont", "CmdSrtAdd", "CmdSrtDel"} + kPlayerButtons +
-                                         QStringList{"CmdOpenMedia", "CmdAdd", "CmdAdd2", "CmdStart", "CmdPause",
-                                                     "CmdStop", "CmdForward", "CmdBackward", "CmdFinish"};
+                                         QStringList{"CmdOpenMedia", "CmdAdd",      "CmdAdd2",
+                                                     "CmdStart",     "CmdPause",    "CmdStop",
+                                                     "CmdForward",   "CmdBackward", "CmdFinish"};
         QTest::newRow("FrmLrcMake_1") << "FrmLrcMake_1"
                                       << QStringList{"TxtFile", "CmdBrowse"} + kPlayerButtons +
                                              QStringList{"CmdNext", "CmdExit"};
         // The player's column starts beside the two mark boxes; CmdEnd -> TxtLyric
         // is the step the form keeps whatever the places say.
-        QTest::newRow("FrmLrcMake_2")
-            << "FrmLrcMake_2"
-            << QStringList{"CmdSave",  "CmdBack1", "CmdBack2", "CmdForward1", "CmdForward2",
-                           "CmdBack3", "CmdBack4", "CmdForward3", "CmdForward4"} +
-                   kPlayerButtons +
-                   QStringList{"TxtStart", "TxtEnd", "CmdStart", "CmdEnd", "TxtLyric", "CmdCancel", "CmdLyricOK",
-                               "CmdNext"};
+        QTest::newRow("FrmLrcMake_2") << "FrmLrcMake_2"
+                                      << QStringList{"CmdSave",     "CmdBack1",    "CmdBack2",
+                                                     "CmdForward1", "CmdForward2", "CmdBack3",
+                                                     "CmdBack4",    "CmdForward3", "CmdForward4"} +
+                                             kPlayerButtons +
+                                             QStringList{"TxtStart", "TxtEnd",    "CmdStart",   "CmdEnd",
+                                                         "TxtLyric", "CmdCancel", "CmdLyricOK", "CmdNext"};
         QTest::newRow("FrmLrcMake_3") << "FrmLrcMake_3" << QStringList{"TxtFile", "CmdBrowse", "CmdFinish"};
     }
 

@@ -1,7 +1,6 @@
 #include "app/frmabout.h"
 #include "app/frmmain.h"
 #include "app/navigator.h"
-#include "window/widgets.h"
 #include "dictation/frmlrcmake1.h"
 #include "dictation/frmlrcmake2.h"
 #include "dictation/frmlrcmake3.h"
@@ -9,6 +8,7 @@
 #include "tests/support/fakes.h"
 #include "timing/frmsrt1.h"
 #include "timing/frmsrt2.h"
+#include "window/widgets.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -76,8 +76,10 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("timing") << "CmdLrcMakeA" << "FrmSrt_1" << QStringLiteral("SRT制作 - Step 1");
-        QTest::newRow("dictation") << "CmdLrcMakeB" << "FrmLrcMake_1" << QStringLiteral("SRT字幕边听边做 - Step 1");
+        QTest::newRow("timing") << "CmdLrcMakeA"
+                                << "FrmSrt_1" << QStringLiteral("SRT制作 - Step 1");
+        QTest::newRow("dictation") << "CmdLrcMakeB"
+                                   << "FrmLrcMake_1" << QStringLiteral("SRT字幕边听边做 - Step 1");
     }
 
     void workflowEntryAndBack()
@@ -324,9 +326,9 @@ private slots:
         int before = -1, after = -1, direct = 0;
         env->dialogs.during = [&](const DialogCall&) {
             before = ticks;
-            QTest::qWait(300);  // six ticks' worth of timer events delivered
+            QTest::qWait(300); // six ticks' worth of timer events delivered
             after = ticks;
-            ++direct;  // a direct call of a handler still runs
+            ++direct; // a direct call of a handler still runs
         };
         env->dialogs.message(nullptr, QStringLiteral("x"), MsgIcon::Information, MsgButtons::Ok, kAppTitle);
         QCOMPARE(after, before);

@@ -21,7 +21,8 @@ private slots:
         QTest::newRow("none") << QString() << QString();
         // The dialog hides the last parenthesis (the patterns it reads), so
         // the description shows once, as given.
-        QTest::newRow("srt") << QStringLiteral("SRT字幕文件 (*.srt)|*.srt") << QStringLiteral("SRT字幕文件 (*.srt) (*.srt)");
+        QTest::newRow("srt") << QStringLiteral("SRT字幕文件 (*.srt)|*.srt")
+                             << QStringLiteral("SRT字幕文件 (*.srt) (*.srt)");
         QTest::newRow("all files") << QStringLiteral("音频文件 (*.*)|*.*") << QStringLiteral("音频文件 (*.*) (*)");
         QTest::newRow("two") << QStringLiteral("A|*.a;*.b|B|*.c") << QStringLiteral("A (*.a *.b);;B (*.c)");
         QTest::newRow("all files among others") << QStringLiteral("A|*.a;*.*") << QStringLiteral("A (*.a *)");
@@ -45,9 +46,9 @@ private slots:
         QTest::newRow("X display, nothing named") << plain << QByteArray() << QByteArray(":0") << QByteArray("xcb");
         QTest::newRow("no X display") << plain << QByteArray() << QByteArray() << QByteArray();
         QTest::newRow("named by variable") << plain << QByteArray("wayland") << QByteArray(":0") << QByteArray();
-        QTest::newRow("named by option")
-            << QStringList{QStringLiteral("velmora"), QStringLiteral("-platform"), QStringLiteral("wayland")}
-            << QByteArray() << QByteArray(":0") << QByteArray();
+        QTest::newRow("named by option") << QStringList{QStringLiteral("velmora"), QStringLiteral("-platform"),
+                                                        QStringLiteral("wayland")}
+                                         << QByteArray() << QByteArray(":0") << QByteArray();
         QTest::newRow("named by long option")
             << QStringList{QStringLiteral("velmora"), QStringLiteral("--platform"), QStringLiteral("offscreen")}
             << QByteArray() << QByteArray(":1") << QByteArray();
@@ -68,8 +69,8 @@ private slots:
         QTest::addColumn<bool>("available");
         QTest::newRow("GBK and GB18030") << QStringList{QStringLiteral("GBK"), QStringLiteral("GB18030")} << true;
         QTest::newRow("unknown name") << QStringList{QStringLiteral("NoSuchCodec-936")} << false;
-        QTest::newRow("one of two unknown") << QStringList{QStringLiteral("GBK"), QStringLiteral("NoSuchCodec-936")}
-                                            << false;
+        QTest::newRow("one of two unknown")
+            << QStringList{QStringLiteral("GBK"), QStringLiteral("NoSuchCodec-936")} << false;
     }
 
     // A missing converter is said once with the program's warning and stops

@@ -21,12 +21,14 @@ QString run(const QStringList& args)
 QString findWindow(const QString& title, int timeoutMs = 10000)
 {
     QString id;
-    QTest::qWaitFor([&] {
-        id = run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                  QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')})
-                 .section(QLatin1Char('\n'), 0, 0);
-        return !id.isEmpty();
-    }, timeoutMs);
+    QTest::qWaitFor(
+        [&] {
+            id = run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                      QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')})
+                     .section(QLatin1Char('\n'), 0, 0);
+            return !id.isEmpty();
+        },
+        timeoutMs);
     return id;
 }
 

@@ -31,7 +31,8 @@ private slots:
     {
         env = std::make_unique<FakeEnv>();
         players = std::make_unique<MpvPlayerFactory>(realPlayerOptions());
-        services = std::make_unique<Services>(Services{*players, env->dialogs, env->keys, env->folder, env->lastFolders});
+        services =
+            std::make_unique<Services>(Services{*players, env->dialogs, env->keys, env->folder, env->lastFolders});
     }
     void cleanup()
     {

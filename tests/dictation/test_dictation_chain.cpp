@@ -1,12 +1,12 @@
 // The dictation workflow through the navigator, and the resume of a saved
 // dictation from the main menu.
 #include "app/frmmain.h"
-#include "tests/support/testtexts.h"
 #include "app/navigator.h"
 #include "dictation/frmlrcmake1.h"
 #include "dictation/frmlrcmake2.h"
 #include "dictation/frmlrcmake3.h"
 #include "tests/support/fakes.h"
+#include "tests/support/testtexts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,11 +14,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <sys/stat.h>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -34,7 +34,7 @@ int captureFormsAlive()
     return n;
 }
 
-const QByteArray kGbkMorning = QByteArray::fromHex("D4E7C9CFBAC3");  // 早上好
+const QByteArray kGbkMorning = QByteArray::fromHex("D4E7C9CFBAC3"); // 早上好
 
 QByteArray entryBytes(int number, const char* timeLine, const QByteArray& text)
 {
@@ -148,7 +148,7 @@ private slots:
         menu()->CmdLrcMakeB->click();
         QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmLrcMake_1")});
         auto* f1 = current<FrmLrcMake_1>();
-        f1->CmdNext->click();  // empty path: a warning, the form stays
+        f1->CmdNext->click(); // empty path: a warning, the form stays
         QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("请您选择一个音频文件！")});
         QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmLrcMake_1")});
 
@@ -393,16 +393,15 @@ private slots:
         QTest::addColumn<QByteArray>("entries");
         QTest::addColumn<QString>("lastLine");
         QTest::addColumn<qint64>("nextNumber");
-        QTest::newRow("worked example") << QByteArray(" 2 ") << kTwoEntries
-                                        << QStringLiteral("Good morning, everyone") << qint64(3);
+        QTest::newRow("worked example") << QByteArray(" 2 ") << kTwoEntries << QStringLiteral("Good morning, everyone")
+                                        << qint64(3);
         QTest::newRow("count 12") << QByteArray(" 12 ") << kTwoEntries << QStringLiteral("Good morning, everyone")
                                   << qint64(13);
         QTest::newRow("no entries") << QByteArray(" 0 ") << QByteArray() << QString() << qint64(1);
-        QTest::newRow("last text empty")
-            << QByteArray(" 1 ") << entryBytes(1, "00:00:01.000 --> 00:00:02.000", "")
-            << QStringLiteral("00:00:01.000 --> 00:00:02.000") << qint64(2);
-        QTest::newRow("count not a number") << QByteArray("many") << kTwoEntries
-                                            << QStringLiteral("Good morning, everyone") << qint64(1);
+        QTest::newRow("last text empty") << QByteArray(" 1 ") << entryBytes(1, "00:00:01.000 --> 00:00:02.000", "")
+                                         << QStringLiteral("00:00:01.000 --> 00:00:02.000") << qint64(2);
+        QTest::newRow("count not a number")
+            << QByteArray("many") << kTwoEntries << QStringLiteral("Good morning, everyone") << qint64(1);
     }
 
     void resumeHandWrittenFile()
@@ -411,7 +410,7 @@ private slots:
         QFETCH(QByteArray, entries);
         QFETCH(QString, lastLine);
         QFETCH(qint64, nextNumber);
-        const QByteArray media = "D:\\video\\" + QByteArray::fromHex("BFCEB3CC") + ".avi";  // 课程
+        const QByteArray media = "D:\\video\\" + QByteArray::fromHex("BFCEB3CC") + ".avi"; // 课程
         FrmLrcMake_2* f2 = resumeFrom(writeProgress(progressHeader(media, count, " 75.5 ") + entries));
         QVERIFY(f2);
         QCOMPARE(env->dialogs.messageTexts(), QStringList{kResumedTwo + lastLine});

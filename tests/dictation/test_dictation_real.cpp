@@ -91,13 +91,13 @@ private slots:
         QVERIFY(prog->start());
         QString menu = prog->findWindow(QStringLiteral("Velmora 1.4"));
         QVERIFY2(!menu.isEmpty(), "the main menu appears");
-        QVERIFY(prog->click(menu, centreOf(480, 2640, 5055, 615)));  // 我没有字幕文本…
+        QVERIFY(prog->click(menu, centreOf(480, 2640, 5055, 615))); // 我没有字幕文本…
 
         const QString step1 = prog->findWindow(QStringLiteral("SRT字幕边听边做 - Step 1"));
         QVERIFY2(!step1.isEmpty(), "step 1 appears");
-        QVERIFY(prog->click(step1, centreOf(360, 600, 3015, 375)));  // TxtFile
+        QVERIFY(prog->click(step1, centreOf(360, 600, 3015, 375))); // TxtFile
         QVERIFY(prog->type(tone));
-        QVERIFY(prog->click(step1, centreOf(2040, 2280, 975, 375)));  // 下一步
+        QVERIFY(prog->click(step1, centreOf(2040, 2280, 975, 375))); // 下一步
 
         QString step2 = prog->findWindow(step2Title);
         QVERIFY2(!step2.isEmpty(), "step 2 appears");
@@ -122,8 +122,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(readAll(srtTmp()).contains("second sentence\r\n\r\n"), 5000);
         QTest::qWait(500);
 
-        QVERIFY(prog->click(step2, centreOf(120, 200, 1455, 495)));  // 保存进度
-        QVERIFY2(prog->answer(QStringLiteral("请选择进度文件保存位置"), progress), "the progress dialog takes the path");
+        QVERIFY(prog->click(step2, centreOf(120, 200, 1455, 495))); // 保存进度
+        QVERIFY2(prog->answer(QStringLiteral("请选择进度文件保存位置"), progress),
+                 "the progress dialog takes the path");
         QVERIFY2(prog->answer(QStringLiteral("Velmora")), "进度文件保存成功！ is confirmed");
         const std::optional<QStringList> saved = readTextLines(progress);
         QVERIFY(saved);
@@ -142,7 +143,7 @@ private slots:
         QVERIFY(prog->start());
         menu = prog->findWindow(QStringLiteral("Velmora 1.4"));
         QVERIFY(!menu.isEmpty());
-        QVERIFY(prog->click(menu, centreOf(480, 3480, 5055, 615)));  // 读入未完成的进度
+        QVERIFY(prog->click(menu, centreOf(480, 3480, 5055, 615))); // 读入未完成的进度
         QVERIFY2(prog->answer(QStringLiteral("打开进度文件"), progress), "the open dialog takes the path");
         QVERIFY2(prog->answer(QStringLiteral("Velmora")), "进度读取完成！ is confirmed");
         step2 = prog->findWindow(step2Title);
@@ -157,13 +158,13 @@ private slots:
         QVERIFY(prog->click(step2, lyricOk));
         QTRY_VERIFY_WITH_TIMEOUT(readAll(srtTmp()).contains("third\r\n\r\n"), 5000);
 
-        QVERIFY(prog->click(step2, centreOf(8040, 5400, 1575, 735)));  // 全部制作完成 进入下一步
+        QVERIFY(prog->click(step2, centreOf(8040, 5400, 1575, 735))); // 全部制作完成 进入下一步
         QVERIFY2(prog->answer(QStringLiteral("Velmora")), "the question is answered Yes");
         const QString step3 = prog->findWindow(QStringLiteral("SRT字幕边听边做 - Step 3"));
         QVERIFY2(!step3.isEmpty(), "step 3 appears");
-        QVERIFY(prog->click(step3, centreOf(240, 1080, 3855, 375)));  // TxtFile
+        QVERIFY(prog->click(step3, centreOf(240, 1080, 3855, 375))); // TxtFile
         QVERIFY(prog->type(result));
-        QVERIFY(prog->click(step3, centreOf(3360, 2280, 735, 375)));  // 完成
+        QVERIFY(prog->click(step3, centreOf(3360, 2280, 735, 375))); // 完成
         QVERIFY2(prog->answer(QStringLiteral("Velmora")), "保存成功！ is confirmed");
         menu = prog->findWindow(QStringLiteral("Velmora 1.4"));
         QVERIFY2(!menu.isEmpty(), "the main menu comes back");
@@ -179,16 +180,17 @@ private slots:
             const Entry& e = (*entries)[size_t(i)];
             QCOMPARE(e.number, QString::number(i + 1));
             QCOMPARE(e.text, texts[i]);
-            QVERIFY2(e.start >= 0 && e.end > e.start, qPrintable(QStringLiteral("entry %1: %2 -> %3")
-                                                                   .arg(i + 1).arg(e.start).arg(e.end)));
+            QVERIFY2(e.start >= 0 && e.end > e.start,
+                     qPrintable(QStringLiteral("entry %1: %2 -> %3").arg(i + 1).arg(e.start).arg(e.end)));
         }
         // Each sentence starts where the one before ended; the resumed one
         // where the dictation was saved.
         QCOMPARE((*entries)[1].start, (*entries)[0].end);
         QVERIFY(qAbs((*entries)[2].start - qint64(savedPosition * 1000)) <= 1);
-        qInfo().noquote() << QString::fromLatin1(readAll(result)).replace(QStringLiteral("\r\n"), QStringLiteral(" | "));
+        qInfo().noquote()
+            << QString::fromLatin1(readAll(result)).replace(QStringLiteral("\r\n"), QStringLiteral(" | "));
 
-        QVERIFY(prog->click(menu, centreOf(1920, 5280, 1095, 615)));  // 退出
+        QVERIFY(prog->click(menu, centreOf(1920, 5280, 1095, 615))); // 退出
         QVERIFY(prog->process().waitForFinished(10000));
         QCOMPARE(prog->process().exitStatus(), QProcess::NormalExit);
     }
@@ -204,12 +206,12 @@ private slots:
         QVERIFY(prog->start());
         const QString menu = prog->findWindow(QStringLiteral("Velmora 1.4"));
         QVERIFY2(!menu.isEmpty(), "the main menu appears");
-        QVERIFY(prog->click(menu, centreOf(480, 2640, 5055, 615)));  // 我没有字幕文本…
+        QVERIFY(prog->click(menu, centreOf(480, 2640, 5055, 615))); // 我没有字幕文本…
         const QString step1 = prog->findWindow(QStringLiteral("SRT字幕边听边做 - Step 1"));
         QVERIFY2(!step1.isEmpty(), "step 1 appears");
-        QVERIFY(prog->click(step1, centreOf(360, 600, 3015, 375)));  // TxtFile
+        QVERIFY(prog->click(step1, centreOf(360, 600, 3015, 375))); // TxtFile
         QVERIFY(prog->type(tone));
-        QVERIFY(prog->click(step1, centreOf(2040, 2280, 975, 375)));  // 下一步
+        QVERIFY(prog->click(step1, centreOf(2040, 2280, 975, 375))); // 下一步
         const QString step2 = prog->findWindow(QStringLiteral("SRT字幕边听边做 - Step 2"));
         QVERIFY2(!step2.isEmpty(), "step 2 appears");
 
@@ -218,7 +220,7 @@ private slots:
         QVERIFY(prog->press(QStringLiteral("F9")));
         QVERIFY(prog->press(QStringLiteral("F10")));
         QVERIFY(prog->type(QStringLiteral("typed at once")));
-        QVERIFY(prog->click(step2, centreOf(8160, 4560, 1455, 615)));  // 本句完成
+        QVERIFY(prog->click(step2, centreOf(8160, 4560, 1455, 615))); // 本句完成
         QTRY_VERIFY_WITH_TIMEOUT(readAll(srtTmp()).endsWith("\r\n\r\n"), 5000);
         const auto entries = parseEntries(srtTmp());
         QVERIFY2(entries, qPrintable(QString::fromLatin1(readAll(srtTmp()))));

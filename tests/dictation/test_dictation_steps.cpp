@@ -7,16 +7,16 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QMessageBox>
-#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 using namespace velmora;
@@ -91,7 +91,8 @@ private slots:
             {"TxtFile", QString(), twipsRect(360, 600, 3015, 375)},
             {"CmdBrowse", QStringLiteral("浏览"), twipsRect(3480, 600, 735, 375)},
             {"LblTip2",
-             QStringLiteral("操作说明：该文件是您制作字幕文件时所用的原始视频。稍后，您将一边看此文件，一边制作SRT字幕文件。请您试听"
+             QStringLiteral("操作说明：该文件是您制作字幕文件时所用的原始视频。稍后，您将一边看此文件，一边制作SRT字幕"
+                            "文件。请您试听"
                             "该文件后，单击“下一步”，开始制作。"),
              twipsRect(360, 1200, 3855, 975)},
             {"MediaPlayer1", QString(), twipsRect(360, 2160, 1575, 615)},
@@ -337,9 +338,15 @@ private slots:
         QTest::addColumn<QString>("media");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("proposed");
-        QTest::newRow("video") << "/films/影片/lesson.final.avi" << "/films/影片" << "lesson.final.srt";
-        QTest::newRow("no extension") << "/films/lesson" << "/films" << "lesson.srt";
-        QTest::newRow("no media known") << "" << "" << "";
+        QTest::newRow("video") << "/films/影片/lesson.final.avi"
+                               << "/films/影片"
+                               << "lesson.final.srt";
+        QTest::newRow("no extension") << "/films/lesson"
+                                      << "/films"
+                                      << "lesson.srt";
+        QTest::newRow("no media known") << ""
+                                        << ""
+                                        << "";
     }
 
     void browseStartsBesideMedia()
@@ -533,8 +540,8 @@ private slots:
         QSignalSpy back(f, &FrmLrcMake_3::mainMenuRequested);
         env->dialogs.answerMessage(MsgResult::No);
         QVERIFY(!f->close());
-        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("如果您此时退出，所有同步信息将会丢失！") + QChar(13) +
-                                         QStringLiteral("您确认要退出么？")});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("如果您此时退出，所有同步信息将会丢失！") +
+                                                          QChar(13) + QStringLiteral("您确认要退出么？")});
         QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
         QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::YesNo);
         QCOMPARE(back.count(), 0);

@@ -25,7 +25,7 @@ using namespace velmora::test;
 
 namespace {
 
-const QByteArray kGbkMorning = QByteArray::fromHex("D4E7C9CFBAC3");  // 早上好
+const QByteArray kGbkMorning = QByteArray::fromHex("D4E7C9CFBAC3"); // 早上好
 
 QByteArray entryBytes(int number, const char* timeLine, const QByteArray& text)
 {
@@ -120,9 +120,10 @@ private slots:
         row("MediaPlayer1", QString(), 120, 840, 3975, 4095);
         row("LblTip1", QStringLiteral("提示：字幕中出现的逗号请使用全角逗号"), 4440, 4680, 1935, 495);
         row("LblTip2",
-            QStringLiteral("操作说明：当视频播放到某一行字幕开始时，单击“本句开始”；当该句字幕结束时，单击“本句结束”。软件会自动"
-                           "重复播放该段视频，您在此时只需要录入字幕内容即可。录入完成后，单击“本句完成”按钮，进行下一句字幕"
-                           "的制作。"),
+            QStringLiteral(
+                "操作说明：当视频播放到某一行字幕开始时，单击“本句开始”；当该句字幕结束时，单击“本句结束”。软件会自动"
+                "重复播放该段视频，您在此时只需要录入字幕内容即可。录入完成后，单击“本句完成”按钮，进行下一句字幕"
+                "的制作。"),
             240, 5400, 7695, 735);
         row("LblEndTip", QStringLiteral("本句终止时间"), 7080, 1560, 1695, 255);
         row("LblStartTip", QStringLiteral("本句起始时间"), 4320, 1560, 1695, 255);
@@ -264,7 +265,7 @@ private slots:
         player()->calls.clear();
         markStartAt(4);
         markEndAt(6);
-        form->Timer2_Timer();  // not past the end
+        form->Timer2_Timer(); // not past the end
         QVERIFY(player()->calls.isEmpty());
     }
 
@@ -350,7 +351,7 @@ private slots:
             QSignalSpy clicked(b, &QPushButton::clicked);
             QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, at);
             QCOMPARE(clicked.count(), 1);
-            form->CmdCancel_Click();  // back to Marking for the next click
+            form->CmdCancel_Click(); // back to Marking for the next click
         }
     }
 
@@ -402,7 +403,7 @@ private slots:
         markStartAt(20);
         markEndAt(12);
         for (int tick = 0; tick < 5; ++tick) {
-            player()->position += 0.05;  // playback goes on between ticks
+            player()->position += 0.05; // playback goes on between ticks
             form->Timer2_Timer();
             QCOMPARE(player()->position, 20.0);
         }
@@ -413,12 +414,12 @@ private slots:
         load();
         markStartAt(5);
         markEndAt(8);
-        form->CmdForward4_Click();  // end 9
+        form->CmdForward4_Click(); // end 9
         player()->position = 8.5;
         form->Timer2_Timer();
         QCOMPARE(player()->position, 8.5);
-        form->CmdBack4_Click();  // end 8.9
-        form->CmdBack3_Click();  // end 7.9
+        form->CmdBack4_Click(); // end 8.9
+        form->CmdBack3_Click(); // end 7.9
         form->Timer2_Timer();
         QCOMPARE(player()->position, 5.0);
     }
@@ -598,7 +599,7 @@ private slots:
         load();
         // No start marked: the start is 0; the end lies before nothing.
         markEndAt(0.75);
-        form->CmdLyricOK_Click();  // empty text
+        form->CmdLyricOK_Click(); // empty text
         QCOMPARE(readAll(srtTmp()), entryBytes(1, "00:00:00.000 --> 00:00:00.750", ""));
         // An end before the start, a text of several lines ending in a break.
         markStartAt(9.5);
@@ -639,7 +640,7 @@ private slots:
         if (whileLooping)
             markEndAt(8);
         else
-            form->CmdForward4_Click();  // end mark 1, still Marking
+            form->CmdForward4_Click(); // end mark 1, still Marking
         const float endBefore = form->EndMark;
         form->TxtLyric->setPlainText(QStringLiteral("half typed"));
         player()->position = 6.5;
@@ -692,7 +693,7 @@ private slots:
         }
         load();
         QCOMPARE(form->workFileOpen(), fullDevice);
-        form->EntryCount = 40000;  // no 16-bit limit either
+        form->EntryCount = 40000; // no 16-bit limit either
         markStartAt(1);
         markEndAt(2);
         form->TxtLyric->setPlainText(QStringLiteral("keep me"));
@@ -740,7 +741,7 @@ private slots:
         QFETCH(qint64, count);
         load();
         form->EntryCount = 5;
-        form->TxtLrclineIn->setText(QStringLiteral("x"));  // a change, whatever the text
+        form->TxtLrclineIn->setText(QStringLiteral("x")); // a change, whatever the text
         form->EntryCount = 5;
         form->TxtLrclineIn->setText(text);
         QCOMPARE(form->EntryCount, count);
@@ -841,8 +842,12 @@ private slots:
         QTest::addColumn<QString>("media");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("proposed");
-        QTest::newRow("video") << "/films/影片/lesson.final.avi" << "/films/影片" << "lesson.final.wz";
-        QTest::newRow("no extension") << "/films/lesson" << "/films" << "lesson.wz";
+        QTest::newRow("video") << "/films/影片/lesson.final.avi"
+                               << "/films/影片"
+                               << "lesson.final.wz";
+        QTest::newRow("no extension") << "/films/lesson"
+                                      << "/films"
+                                      << "lesson.wz";
     }
 
     void saveProgressDialogStartsBesideMedia()
@@ -865,10 +870,14 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("saved");
-        QTest::newRow("bare name") << "lesson" << "lesson.wz";
-        QTest::newRow("own extension") << "lesson.wz" << "lesson.wz";
-        QTest::newRow("other extension") << "lesson.txt" << "lesson.txt";
-        QTest::newRow("work file stem") << "srt" << "srt.wz";
+        QTest::newRow("bare name") << "lesson"
+                                   << "lesson.wz";
+        QTest::newRow("own extension") << "lesson.wz"
+                                       << "lesson.wz";
+        QTest::newRow("other extension") << "lesson.txt"
+                                         << "lesson.txt";
+        QTest::newRow("work file stem") << "srt"
+                                        << "srt.wz";
     }
 
     void saveProgressTypedNameGetsExtension()
@@ -1000,8 +1009,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("CR in the path") << QStringLiteral("/media/a\rb.mp4")
                                         << QStringLiteral("音、视频文件的路径中含有换行符，无法保存进度！");
-        QTest::newRow("CR LF in the path") << QStringLiteral("/media/a\r\nb.mp4")
-                                           << QStringLiteral("音、视频文件的路径中含有换行符，无法保存进度！");
+        QTest::newRow("CR LF in the path")
+            << QStringLiteral("/media/a\r\nb.mp4") << QStringLiteral("音、视频文件的路径中含有换行符，无法保存进度！");
         QTest::newRow("path longer than the reader takes")
             << (QStringLiteral("/media/") + QString(2100, QChar(0x8BFE)) + QStringLiteral(".mp4"))
             << QStringLiteral("音、视频文件的路径过长，无法保存进度！");
@@ -1118,7 +1127,7 @@ private slots:
         player()->calls.clear();
         int seeksDuring = -1;
         env->dialogs.during = [&](const DialogCall&) {
-            QTest::qWait(200);  // four timer periods
+            QTest::qWait(200); // four timer periods
             seeksDuring = int(player()->calls.size());
         };
         env->dialogs.answerMessage(MsgResult::No);

@@ -142,14 +142,14 @@ void TestAtomicWrite::inPlaceOnlyWhereAllowed()
     const QString path = dir.filePath("out.srt");
     if (exists) {
         QVERIFY(putFile(path, "old\r\n"));
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                                | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
     }
     // As root every folder is open: act as an unprivileged user meanwhile.
     const uid_t nobody = 65534;
     const bool wasRoot = ::geteuid() == 0;
-    const QFile::Permissions closed = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-        | QFile::ReadOther | QFile::ExeOther;
+    const QFile::Permissions closed =
+        QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
     if (wasRoot) {
         QVERIFY(QFile::setPermissions(dir.path(), closed | QFile::WriteOwner));
         QVERIFY(::chown(QFile::encodeName(dir.path()).constData(), 0, 0) == 0);

@@ -1,10 +1,11 @@
 #include "formats/progress.h"
-#include "tests/support/testtexts.h"
 #include "formats/srt.h"
 #include "formats/textfile.h"
+#include "tests/support/testtexts.h"
 #include "testutil.h"
 
 #include <QTemporaryDir>
+#include <QtTest>
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
@@ -12,7 +13,6 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-#include <QtTest>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -24,21 +24,22 @@ const QByteArray kZaoShangHao = bytesOf({0xD4, 0xE7, 0xC9, 0xCF, 0xBA, 0xC3});
 
 QByteArray srtTmpExample()
 {
-    return "1\r\n00:00:01.500 --> 00:00:03.250\r\n" + kZaoShangHao + "\r\n\r\n"
-        + "2\r\n00:01:01.250 --> 00:01:04.000\r\nGood morning, everyone\r\n\r\n";
+    return "1\r\n00:00:01.500 --> 00:00:03.250\r\n" + kZaoShangHao + "\r\n\r\n" +
+           "2\r\n00:01:01.250 --> 00:01:04.000\r\nGood morning, everyone\r\n\r\n";
 }
 
-const QStringList kExampleLines{"1",  "00:00:01.500 --> 00:00:03.250", "早上好", "",
-                                "2",  "00:01:01.250 --> 00:01:04.000", "Good morning, everyone", ""};
+const QStringList kExampleLines{
+    "1", "00:00:01.500 --> 00:00:03.250", "早上好", "", "2", "00:01:01.250 --> 00:01:04.000", "Good morning, everyone",
+    ""};
 
 // Header of a saved lesson (75.5 s, two entries), byte by byte.
 QByteArray exampleHeader()
 {
-    return bytesOf({0x20, 0x32, 0x0D, 0x0A}) + "D:\\video\\lesson.avi\r\n" + bytesOf({0x20, 0x30, 0x20, 0x0D, 0x0A})
-        + bytesOf({0x20, 0x32, 0x20, 0x0D, 0x0A}) + bytesOf({0x20, 0x37, 0x35, 0x2E, 0x35, 0x20, 0x0D, 0x0A})
-        + bytesOf({0x0D, 0x0A})
-        + bytesOf({0x23, 0x20, 0x53, 0x75, 0x62, 0x74, 0x69, 0x74, 0x6C, 0x65, 0x20, 0x49, 0x6E, 0x66, 0x6F,
-                   0x0D, 0x0A});
+    return bytesOf({0x20, 0x32, 0x0D, 0x0A}) + "D:\\video\\lesson.avi\r\n" + bytesOf({0x20, 0x30, 0x20, 0x0D, 0x0A}) +
+           bytesOf({0x20, 0x32, 0x20, 0x0D, 0x0A}) + bytesOf({0x20, 0x37, 0x35, 0x2E, 0x35, 0x20, 0x0D, 0x0A}) +
+           bytesOf({0x0D, 0x0A}) +
+           bytesOf(
+               {0x23, 0x20, 0x53, 0x75, 0x62, 0x74, 0x69, 0x74, 0x6C, 0x65, 0x20, 0x49, 0x6E, 0x66, 0x6F, 0x0D, 0x0A});
 }
 
 } // namespace
@@ -120,10 +121,9 @@ void TestProgress::lastLine_data()
 {
     QTest::addColumn<QByteArray>("entries");
     QTest::addColumn<QString>("last");
-    QTest::newRow("empty text: the time line") << QByteArray("1\r\n00:00:01.000 --> 00:00:02.000\r\n\r\n\r\n")
-                                               << "00:00:01.000 --> 00:00:02.000";
-    QTest::newRow("several text lines") << QByteArray("1\r\n00:00:01.000 --> 00:00:02.000\r\nA\r\nB\r\n\r\n")
-                                        << "B";
+    QTest::newRow("empty text: the time line")
+        << QByteArray("1\r\n00:00:01.000 --> 00:00:02.000\r\n\r\n\r\n") << "00:00:01.000 --> 00:00:02.000";
+    QTest::newRow("several text lines") << QByteArray("1\r\n00:00:01.000 --> 00:00:02.000\r\nA\r\nB\r\n\r\n") << "B";
     QTest::newRow("blank is not empty") << QByteArray("x\r\n \r\n\r\n") << " ";
     QTest::newRow("no line end at the close") << QByteArray("x\r\ny") << "y";
 }
@@ -141,25 +141,30 @@ void TestProgress::headerLinesWhole_data()
     QTest::addColumn<QString>("media");
     QTest::addColumn<QString>("count");
     QTest::addColumn<double>("position");
-    QTest::newRow("no blanks") << QByteArray("2\r\nm.avi\r\n0\r\n12\r\n75.5\r\n\r\n# Subtitle Info\r\n")
-                               << "m.avi" << "12" << 75.5;
+    QTest::newRow("no blanks") << QByteArray("2\r\nm.avi\r\n0\r\n12\r\n75.5\r\n\r\n# Subtitle Info\r\n") << "m.avi"
+                               << "12" << 75.5;
     QTest::newRow("comma in the path resumes")
         << QByteArray(" 2\r\nD:\\a, b\\c,d.avi\r\n 0 \r\n 12 \r\n 1.25 \r\n\r\n# Subtitle Info\r\n")
-        << "D:\\a, b\\c,d.avi" << " 12 " << 1.25;
+        << "D:\\a, b\\c,d.avi"
+        << " 12 " << 1.25;
     QTest::newRow("quotes and blanks in the path")
         << QByteArray(" 2\r\n  \"x\" .mp4 \r\n 0 \r\n 1 \r\n 0 \r\n\r\n# Subtitle Info\r\n") << "  \"x\" .mp4 "
         << " 1 " << 0.0;
-    QTest::newRow("words for numbers") << QByteArray(" 2\r\nm\r\nx\r\nmany\r\nlate\r\n\r\n# Subtitle Info\r\n")
-                                       << "m" << "many" << 0.0;
+    QTest::newRow("words for numbers") << QByteArray(" 2\r\nm\r\nx\r\nmany\r\nlate\r\n\r\n# Subtitle Info\r\n") << "m"
+                                       << "many" << 0.0;
     QTest::newRow("exponent position") << QByteArray(" 2\r\nm\r\n 0 \r\n 3 \r\n 5E-05 \r\n\r\n# Subtitle Info\r\n")
-                                       << "m" << " 3 " << 0.00005;
+                                       << "m"
+                                       << " 3 " << 0.00005;
     QTest::newRow("line 6 not empty") << QByteArray(" 2\r\nm\r\n 0 \r\n 3 \r\n 4 \r\nignored\r\n# Subtitle Info\r\n")
-                                      << "m" << " 3 " << 4.0;
-    QTest::newRow("GBK path") << bytesOf({' ', '2', '\r', '\n', 0xC4, 0xE3, 0xBA, 0xC3, '.', 'm', 'p', '3', '\r', '\n'})
-            + QByteArray(" 0 \r\n 0 \r\n 0 \r\n\r\n# Subtitle Info\r\n")
-                              << "你好.mp3" << " 0 " << 0.0;
-    QTest::newRow("kind line with a tail") << QByteArray(" 2 \r\nm\r\n 0 \r\n 3 \r\n 4 \r\n\r\n# Subtitle Info")
-                                           << "m" << " 3 " << 4.0;
+                                      << "m"
+                                      << " 3 " << 4.0;
+    QTest::newRow("GBK path") << bytesOf(
+                                     {' ', '2', '\r', '\n', 0xC4, 0xE3, 0xBA, 0xC3, '.', 'm', 'p', '3', '\r', '\n'}) +
+                                     QByteArray(" 0 \r\n 0 \r\n 0 \r\n\r\n# Subtitle Info\r\n")
+                              << "你好.mp3"
+                              << " 0 " << 0.0;
+    QTest::newRow("kind line with a tail") << QByteArray(" 2 \r\nm\r\n 0 \r\n 3 \r\n 4 \r\n\r\n# Subtitle Info") << "m"
+                                           << " 3 " << 4.0;
 }
 
 void TestProgress::headerLinesWhole()
@@ -195,8 +200,8 @@ void TestProgress::kinds_data()
     QTest::newRow("line 6 missing")
         << QByteArray(" 2\r\nm\r\n 0 \r\n 1 \r\n 2 \r\n# Subtitle Info\r\n1\r\n00:00:01.000 --> 00:00:02.000\r\n")
         << error;
-    QTest::newRow("marker in other case") << QByteArray(" 2\r\nm\r\n 0 \r\n 1 \r\n 2 \r\n\r\n# subtitle info\r\n")
-                                          << error;
+    QTest::newRow("marker in other case")
+        << QByteArray(" 2\r\nm\r\n 0 \r\n 1 \r\n 2 \r\n\r\n# subtitle info\r\n") << error;
     QTest::newRow("marker with a trailing blank")
         << QByteArray(" 2\r\nm\r\n 0 \r\n 1 \r\n 2 \r\n\r\n# Subtitle Info \r\n") << error;
     QTest::newRow("marker with a leading blank")
@@ -314,16 +319,16 @@ void TestProgress::headerLineLimits_data()
     const QByteArray pad64 = QByteArray(63, ' ');
     QTest::newRow("media path of 4096 bytes") << " 2\r\n" + QByteArray(4096, 'm') + tail << ok;
     QTest::newRow("media path of 4097 bytes") << " 2\r\n" + QByteArray(4097, 'm') + tail << error;
-    QTest::newRow("GBK media path of 4096 bytes")
-        << " 2\r\n" + QByteArray("\xC4\xE3").repeated(2048) + tail << ok;
+    QTest::newRow("GBK media path of 4096 bytes") << " 2\r\n" + QByteArray("\xC4\xE3").repeated(2048) + tail << ok;
     QTest::newRow("kind line of 64 bytes") << pad64 + "2\r\nm" + tail << ok;
     QTest::newRow("kind line of 65 bytes") << pad64 + " 2\r\nm" + tail << error;
     QTest::newRow("timing kind line of 65 bytes") << pad64 + " 1\r\n" << error;
-    QTest::newRow("count line of 64 bytes") << " 2\r\nm\r\n 0 \r\n" + pad64 + "1\r\n 2 \r\n\r\n# Subtitle Info\r\n" << ok;
+    QTest::newRow("count line of 64 bytes") << " 2\r\nm\r\n 0 \r\n" + pad64 + "1\r\n 2 \r\n\r\n# Subtitle Info\r\n"
+                                            << ok;
     QTest::newRow("count line of 65 bytes") << " 2\r\nm\r\n 0 \r\n" + pad64 + " 1\r\n 2 \r\n\r\n# Subtitle Info\r\n"
                                             << error;
-    QTest::newRow("position line of 65 bytes")
-        << " 2\r\nm\r\n 0 \r\n 1 \r\n" + pad64 + " 2\r\n\r\n# Subtitle Info\r\n" << error;
+    QTest::newRow("position line of 65 bytes") << " 2\r\nm\r\n 0 \r\n 1 \r\n" + pad64 + " 2\r\n\r\n# Subtitle Info\r\n"
+                                               << error;
     QTest::newRow("line 6 of 65 bytes") << " 2\r\nm\r\n 0 \r\n 1 \r\n 2 \r\n" + pad64 + "xy\r\n# Subtitle Info\r\n"
                                         << error;
     QTest::newRow("entry line of 1 MB") << " 2\r\nm" + tail + QByteArray(1 << 20, 'e') << ok;
@@ -476,10 +481,12 @@ void TestProgress::rebuildKeepsEntryBytes()
 {
     // Stray bytes no decoder keeps: a lone lead byte, 0x80, 0xFF, a broken
     // four-byte form, a lone LF; and lines ended by a lone CR.
-    const QByteArray entries = "1\r\n00:00:01.000 --> 00:00:02.000\r\n" + bytesOf({0xC4, 'a', 0x80, 0xFF, 0x81, 0x30, 0x81})
-        + "\r\nx\ny\r" + bytesOf({0xD4, 0xE7}) + "\r\n\r\n";
-    const QByteArray expected = "1\r\n00:00:01.000 --> 00:00:02.000\r\n" + bytesOf({0xC4, 'a', 0x80, 0xFF, 0x81, 0x30, 0x81})
-        + "\r\nx\ny\r\n" + bytesOf({0xD4, 0xE7}) + "\r\n\r\n";
+    const QByteArray entries = "1\r\n00:00:01.000 --> 00:00:02.000\r\n" +
+                               bytesOf({0xC4, 'a', 0x80, 0xFF, 0x81, 0x30, 0x81}) + "\r\nx\ny\r" +
+                               bytesOf({0xD4, 0xE7}) + "\r\n\r\n";
+    const QByteArray expected = "1\r\n00:00:01.000 --> 00:00:02.000\r\n" +
+                                bytesOf({0xC4, 'a', 0x80, 0xFF, 0x81, 0x30, 0x81}) + "\r\nx\ny\r\n" +
+                                bytesOf({0xD4, 0xE7}) + "\r\n\r\n";
     QTemporaryDir dir;
     const QString wz = dir.filePath("p.wz");
     QVERIFY(putFile(wz, exampleHeader() + entries));

@@ -71,11 +71,15 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("file") << "/films/clip.mp4" << "/films";
-        QTest::newRow("nested") << "/films/影片/clip.mp4" << "/films/影片";
-        QTest::newRow("root") << "/clip.mp4" << "/";
+        QTest::newRow("file") << "/films/clip.mp4"
+                              << "/films";
+        QTest::newRow("nested") << "/films/影片/clip.mp4"
+                                << "/films/影片";
+        QTest::newRow("root") << "/clip.mp4"
+                              << "/";
         QTest::newRow("relative") << "clip.mp4" << QDir::currentPath();
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void folderOfPath()

@@ -15,8 +15,8 @@ const QByteArray kZaoShangHao = bytesOf({0xD4, 0xE7, 0xC9, 0xCF, 0xBA, 0xC3});
 // The dictation example's srt.tmp, written by hand.
 QByteArray dictationExample()
 {
-    return "1\r\n00:00:01.500 --> 00:00:03.250\r\n" + kZaoShangHao + "\r\n\r\n"
-        + "2\r\n00:01:01.250 --> 00:01:04.000\r\nGood morning, everyone\r\n\r\n";
+    return "1\r\n00:00:01.500 --> 00:00:03.250\r\n" + kZaoShangHao + "\r\n\r\n" +
+           "2\r\n00:01:01.250 --> 00:01:04.000\r\nGood morning, everyone\r\n\r\n";
 }
 
 struct TimingList {
@@ -56,11 +56,11 @@ void TestSrt::timingExample()
     list.add(QStringLiteral("Good morning, everyone"), {0, 1, 1, 250}, {0, 1, 4, 0});
     list.add(QStringLiteral("(结束)"), {}, {}); // the end entry is never written
 
-    const QByteArray firstEntry = bytesOf({0x31, 0x0D, 0x0A})
-        + bytesOf({0x30, 0x30, 0x3A, 0x30, 0x30, 0x3A, 0x30, 0x31, 0x2C, 0x35, 0x30, 0x30, 0x20, 0x2D, 0x2D,
-                   0x3E, 0x20, 0x30, 0x30, 0x3A, 0x30, 0x30, 0x3A, 0x30, 0x33, 0x2C, 0x32, 0x35, 0x30, 0x0D,
-                   0x0A})
-        + bytesOf({0xD4, 0xE7, 0xC9, 0xCF, 0xBA, 0xC3, 0x0D, 0x0A}) + bytesOf({0x0D, 0x0A});
+    const QByteArray firstEntry =
+        bytesOf({0x31, 0x0D, 0x0A}) +
+        bytesOf({0x30, 0x30, 0x3A, 0x30, 0x30, 0x3A, 0x30, 0x31, 0x2C, 0x35, 0x30, 0x30, 0x20, 0x2D, 0x2D, 0x3E,
+                 0x20, 0x30, 0x30, 0x3A, 0x30, 0x30, 0x3A, 0x30, 0x33, 0x2C, 0x32, 0x35, 0x30, 0x0D, 0x0A}) +
+        bytesOf({0xD4, 0xE7, 0xC9, 0xCF, 0xBA, 0xC3, 0x0D, 0x0A}) + bytesOf({0x0D, 0x0A});
     const QByteArray secondEntry = "2\r\n00:01:01,250 --> 00:01:04,000\r\nGood morning, everyone\r\n\r\n";
     QCOMPARE(timingSrt(slotLines(list.texts, list.times), 2), firstEntry + secondEntry);
 }
@@ -72,7 +72,8 @@ void TestSrt::timingEdges()
     list.add(QString(), {}, {});
     list.add(QStringLiteral("b"), {1, 2, 3, 4}, {1, 2, 3, 5});
     // A line whose marks stayed zero and whose text is empty.
-    QCOMPARE(timingSrt(slotLines(list.texts, list.times), 1), QByteArray("1\r\n00:00:00,000 --> 00:00:00,000\r\n\r\n\r\n"));
+    QCOMPARE(timingSrt(slotLines(list.texts, list.times), 1),
+             QByteArray("1\r\n00:00:00,000 --> 00:00:00,000\r\n\r\n\r\n"));
     QCOMPARE(timingSrt(slotLines(list.texts, list.times), 2),
              QByteArray("1\r\n00:00:00,000 --> 00:00:00,000\r\n\r\n\r\n"
                         "2\r\n01:02:03,004 --> 01:02:03,005\r\nb\r\n\r\n"));
@@ -159,11 +160,10 @@ void TestSrt::copyKeepsLines_data()
 {
     QTest::addColumn<QByteArray>("source");
     QTest::addColumn<QByteArray>("copy");
-    QTest::newRow("blanks, quotes, commas") << QByteArray("  lead\r\n\"q\", x,\r\n   \r\n")
-                                            << QByteArray("  lead\r\n\"q\", x,\r\n   \r\n");
-    QTest::newRow("wide, euro, emoji")
-        << bytesOf({0xA3, 0xAC, 0x80, 0x94, 0x39, 0xFC, 0x36, '\r', '\n'})
-        << bytesOf({0xA3, 0xAC, 0x80, 0x94, 0x39, 0xFC, 0x36, '\r', '\n'});
+    QTest::newRow("blanks, quotes, commas")
+        << QByteArray("  lead\r\n\"q\", x,\r\n   \r\n") << QByteArray("  lead\r\n\"q\", x,\r\n   \r\n");
+    QTest::newRow("wide, euro, emoji") << bytesOf({0xA3, 0xAC, 0x80, 0x94, 0x39, 0xFC, 0x36, '\r', '\n'})
+                                       << bytesOf({0xA3, 0xAC, 0x80, 0x94, 0x39, 0xFC, 0x36, '\r', '\n'});
     QTest::newRow("lone CR becomes CR LF") << QByteArray("a\rb\r\n") << QByteArray("a\r\nb\r\n");
     QTest::newRow("open last line closed") << QByteArray("a\r\nb") << QByteArray("a\r\nb\r\n");
     QTest::newRow("lone LF stays") << QByteArray("a\nb\r\n") << QByteArray("a\nb\r\n");
@@ -223,10 +223,14 @@ void TestSrt::srtTmpPaths_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("path");
-    QTest::newRow("folder") << "/home/u/velmora" << "/home/u/velmora/srt.tmp";
-    QTest::newRow("trailing slash") << "/home/u/velmora/" << "/home/u/velmora/srt.tmp";
-    QTest::newRow("root") << "/" << "/srt.tmp";
-    QTest::newRow("drive root") << "D:\\" << "D:\\srt.tmp";
+    QTest::newRow("folder") << "/home/u/velmora"
+                            << "/home/u/velmora/srt.tmp";
+    QTest::newRow("trailing slash") << "/home/u/velmora/"
+                                    << "/home/u/velmora/srt.tmp";
+    QTest::newRow("root") << "/"
+                          << "/srt.tmp";
+    QTest::newRow("drive root") << "D:\\"
+                                << "D:\\srt.tmp";
 }
 
 void TestSrt::srtTmpPaths()

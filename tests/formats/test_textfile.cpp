@@ -7,13 +7,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <future>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <limits>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -83,13 +82,11 @@ void TestTextFile::decodes_data()
     QTest::newRow("0x80 among text") << bytesOf({'a', 0x80, 0xD4, 0xE7, 0x80}) << QStringLiteral("a€早€");
     QTest::newRow("euro in GB18030 form") << bytesOf({0xA2, 0xE3}) << QStringLiteral("€");
     QTest::newRow("four bytes") << bytesOf({0x94, 0x39, 0xFC, 0x36}) << QStringLiteral("😀");
-    QTest::newRow("four bytes with 0x80") << bytesOf({0x94, 0x39, 0xFC, 0x36, 0x80})
-                                          << QStringLiteral("😀€");
+    QTest::newRow("four bytes with 0x80") << bytesOf({0x94, 0x39, 0xFC, 0x36, 0x80}) << QStringLiteral("😀€");
     QTest::newRow("first four-byte code") << bytesOf({0x81, 0x30, 0x81, 0x30}) << QString(QChar(0x80));
     QTest::newRow("0xFF") << bytesOf({'a', 0xFF, 'b'}) << QStringLiteral("a") + bad + QStringLiteral("b");
     QTest::newRow("truncated lead") << bytesOf({'a', 0x81}) << QStringLiteral("a") + bad;
-    QTest::newRow("truncated four bytes") << bytesOf({0x81, 0x30, 0x81})
-                                          << bad + QStringLiteral("0") + bad;
+    QTest::newRow("truncated four bytes") << bytesOf({0x81, 0x30, 0x81}) << bad + QStringLiteral("0") + bad;
     QTest::newRow("bad trail") << bytesOf({0x81, 0x7F, 'x'}) << bad + QStringLiteral("\x7Fx");
     QTest::newRow("lead before line end") << bytesOf({0xD4, '\r', '\n'}) << bad + QStringLiteral("\r\n");
     QTest::newRow("beyond U+10FFFF") << bytesOf({0xE3, 0x32, 0x9A, 0x37, 'z'}) << bad + QStringLiteral("z");
@@ -240,8 +237,8 @@ void TestTextFile::leadingNumbers_data()
     QTest::newRow("overflow") << "1e400" << std::numeric_limits<double>::infinity();
     QTest::newRow("negative overflow") << "-1e400" << -std::numeric_limits<double>::infinity();
     QTest::newRow("long zeros underflow") << "0." + QString(400, QLatin1Char('0')) + "1" << 0.0;
-    QTest::newRow("long digits overflow") << "1" + QString(400, QLatin1Char('0'))
-                                          << std::numeric_limits<double>::infinity();
+    QTest::newRow("long digits overflow")
+        << "1" + QString(400, QLatin1Char('0')) << std::numeric_limits<double>::infinity();
 }
 
 void TestTextFile::leadingNumbers()

@@ -1,6 +1,6 @@
 #include "formats/srt.h"
-#include "formats/timecode.h"
 #include "formats/textfile.h"
+#include "formats/timecode.h"
 
 #include <QtTest>
 
@@ -65,23 +65,39 @@ void TestTimecode::timingCodes_data()
     QTest::addColumn<double>("position");
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("srt");
-    QTest::newRow("zero") << 0.0 << "00:00:00.000" << "00:00:00,000";
-    QTest::newRow("half a millisecond") << 0.0005 << "00:00:00.000" << "00:00:00,000";
-    QTest::newRow("5 ms") << 0.005 << "00:00:00.005" << "00:00:00,005";
-    QTest::newRow("50 ms") << 0.05 << "00:00:00.050" << "00:00:00,050";
-    QTest::newRow("500 ms") << 0.5 << "00:00:00.500" << "00:00:00,500";
-    QTest::newRow("1.5") << 1.5 << "00:00:01.500" << "00:00:01,500";
-    QTest::newRow("never rounded up") << 2.9999 << "00:00:02.999" << "00:00:02,999";
-    QTest::newRow("just below a minute") << 59.9999 << "00:00:59.999" << "00:00:59,999";
-    QTest::newRow("61.25") << 61.25 << "00:01:01.250" << "00:01:01,250";
+    QTest::newRow("zero") << 0.0 << "00:00:00.000"
+                          << "00:00:00,000";
+    QTest::newRow("half a millisecond") << 0.0005 << "00:00:00.000"
+                                        << "00:00:00,000";
+    QTest::newRow("5 ms") << 0.005 << "00:00:00.005"
+                          << "00:00:00,005";
+    QTest::newRow("50 ms") << 0.05 << "00:00:00.050"
+                           << "00:00:00,050";
+    QTest::newRow("500 ms") << 0.5 << "00:00:00.500"
+                            << "00:00:00,500";
+    QTest::newRow("1.5") << 1.5 << "00:00:01.500"
+                         << "00:00:01,500";
+    QTest::newRow("never rounded up") << 2.9999 << "00:00:02.999"
+                                      << "00:00:02,999";
+    QTest::newRow("just below a minute") << 59.9999 << "00:00:59.999"
+                                         << "00:00:59,999";
+    QTest::newRow("61.25") << 61.25 << "00:01:01.250"
+                           << "00:01:01,250";
     // The double nearest 3599.999 lies just below it, and nothing rounds.
-    QTest::newRow("3599.999 held below") << 3599.999 << "00:59:59.998" << "00:59:59,998";
-    QTest::newRow("one hour") << 3600.0 << "01:00:00.000" << "01:00:00,000";
-    QTest::newRow("seconds stay below 60") << 3725.5 << "01:02:05.500" << "01:02:05,500";
-    QTest::newRow("ten hours") << 36000.0 << "10:00:00.000" << "10:00:00,000";
-    QTest::newRow("hundred hours") << 360000.0 << "100:00:00.000" << "100:00:00,000";
-    QTest::newRow("player's -1") << -1.0 << "00:00:00.000" << "00:00:00,000";
-    QTest::newRow("negative") << -12.5 << "00:00:00.000" << "00:00:00,000";
+    QTest::newRow("3599.999 held below") << 3599.999 << "00:59:59.998"
+                                         << "00:59:59,998";
+    QTest::newRow("one hour") << 3600.0 << "01:00:00.000"
+                              << "01:00:00,000";
+    QTest::newRow("seconds stay below 60") << 3725.5 << "01:02:05.500"
+                                           << "01:02:05,500";
+    QTest::newRow("ten hours") << 36000.0 << "10:00:00.000"
+                               << "10:00:00,000";
+    QTest::newRow("hundred hours") << 360000.0 << "100:00:00.000"
+                                   << "100:00:00,000";
+    QTest::newRow("player's -1") << -1.0 << "00:00:00.000"
+                                 << "00:00:00,000";
+    QTest::newRow("negative") << -12.5 << "00:00:00.000"
+                              << "00:00:00,000";
     QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "00:00:00.000"
                               << "00:00:00,000";
 }
@@ -156,8 +172,7 @@ void TestTimecode::earlier_data()
     QTest::newRow("ms later") << TimeParts{0, 1, 2, 4} << TimeParts{0, 1, 2, 3} << false;
     QTest::newRow("hours first") << TimeParts{0, 59, 59, 999} << TimeParts{1, 0, 0, 0} << true;
     QTest::newRow("hours later") << TimeParts{2, 0, 0, 0} << TimeParts{1, 59, 59, 999} << false;
-    QTest::newRow("minutes before seconds") << TimeParts{0, 1, 59, 0} << TimeParts{0, 2, 0, 0}
-                                            << true;
+    QTest::newRow("minutes before seconds") << TimeParts{0, 1, 59, 0} << TimeParts{0, 2, 0, 0} << true;
     QTest::newRow("seconds before ms") << TimeParts{0, 0, 1, 999} << TimeParts{0, 0, 2, 0} << true;
 }
 

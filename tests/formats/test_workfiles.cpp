@@ -3,8 +3,8 @@
 #include "testutil.h"
 
 #include <QTemporaryDir>
-#include <unistd.h>
 #include <QtTest>
+#include <unistd.h>
 
 using namespace velmora;
 using namespace velmora::formats_test;
@@ -23,10 +23,7 @@ struct TimedLines {
 };
 
 // Nine lines of one timed line, written by hand from the format rules.
-QByteArray group(const char* numbers, const QByteArray& textBytes)
-{
-    return QByteArray(numbers) + textBytes + "\r\n";
-}
+QByteArray group(const char* numbers, const QByteArray& textBytes) { return QByteArray(numbers) + textBytes + "\r\n"; }
 
 } // namespace
 
@@ -56,10 +53,14 @@ void TestWorkFiles::paths_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("path");
-    QTest::newRow("plain folder") << "/opt/velmora" << "/opt/velmora/makesrt.sav";
-    QTest::newRow("trailing slash") << "/opt/velmora/" << "/opt/velmora/makesrt.sav";
-    QTest::newRow("root") << "/" << "/makesrt.sav";
-    QTest::newRow("drive root") << "C:\\" << "C:\\makesrt.sav";
+    QTest::newRow("plain folder") << "/opt/velmora"
+                                  << "/opt/velmora/makesrt.sav";
+    QTest::newRow("trailing slash") << "/opt/velmora/"
+                                    << "/opt/velmora/makesrt.sav";
+    QTest::newRow("root") << "/"
+                          << "/makesrt.sav";
+    QTest::newRow("drive root") << "C:\\"
+                                << "C:\\makesrt.sav";
 }
 
 void TestWorkFiles::paths()
@@ -153,8 +154,8 @@ void TestWorkFiles::timedLinesExample()
     TimedLines t;
     t.add(QStringLiteral("你好"), {0, 0, 1, 250}, {0, 0, 3, 500});
     QVERIFY(writeTimedLines(path, slotLines(t.texts, t.times), 1));
-    QCOMPARE(fileBytes(path), group(" 0 \r\n 0 \r\n 1 \r\n 250 \r\n 0 \r\n 0 \r\n 3 \r\n 500 \r\n",
-                                    bytesOf({0xC4, 0xE3, 0xBA, 0xC3})));
+    QCOMPARE(fileBytes(path),
+             group(" 0 \r\n 0 \r\n 1 \r\n 250 \r\n 0 \r\n 0 \r\n 3 \r\n 500 \r\n", bytesOf({0xC4, 0xE3, 0xBA, 0xC3})));
     QVERIFY(QFileInfo(path).permissions() & QFileDevice::ReadOther);
     QCOMPARE(filesIn(dir.path()), QStringList{kMakeSrt2Tmp});
 }
@@ -169,9 +170,8 @@ void TestWorkFiles::timedLinesCounts()
     t.add(QStringLiteral("not done"), {0, 0, 0, 0}, {0, 0, 0, 0});
 
     QVERIFY(writeTimedLines(path, slotLines(t.texts, t.times), 2));
-    QCOMPARE(fileBytes(path),
-             group(" 0 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\n 2 \r\n 3 \r\n 4 \r\n", "a, \"b\"")
-                 + group(" 10 \r\n 0 \r\n 59 \r\n 5 \r\n 10 \r\n 1 \r\n 0 \r\n 50 \r\n", ""));
+    QCOMPARE(fileBytes(path), group(" 0 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\n 2 \r\n 3 \r\n 4 \r\n", "a, \"b\"") +
+                                  group(" 10 \r\n 0 \r\n 59 \r\n 5 \r\n 10 \r\n 1 \r\n 0 \r\n 50 \r\n", ""));
 
     QVERIFY(writeTimedLines(path, slotLines(t.texts, t.times), 0));
     QCOMPARE(fileBytes(path), QByteArray());

@@ -54,10 +54,7 @@ inline QStringList decodedLines(const QByteArray& bytes)
     return lines;
 }
 
-inline QStringList filesIn(const QString& dir)
-{
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
+inline QStringList filesIn(const QString& dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
 #ifdef Q_OS_UNIX
 // While alive, writes beyond `limit` bytes of any file fail with EFBIG, even

@@ -85,34 +85,49 @@ int main(int argc, char** argv)
         }))
         return 2;
 
-    measure("text import, 100 MB line", [&] {
-        const auto lines = readTextLines(longLine);
-        return lines && lines->size() == 1;
-    }, 30, 3000);
-    measure("text import, 10M empty lines", [&] {
-        const auto lines = readTextLines(emptyLines);
-        return lines && lines->size() == 10 << 20;
-    }, 30, 3000);
-    measure("line list folded, 10M empty lines", [&] {
-        const auto lines = readLineList(emptyLines);
-        return lines && foldEmptyRuns(*lines).isEmpty();
-    }, 30, 3000);
-    measure("progress file, 100 MB line in the header", [&] {
-        // The long line stands where the media path goes: refused after a
-        // few KB, as no media path is that long.
-        QFile::remove(folder + QStringLiteral("/long.wz"));
-        QFile in(longLine), out(folder + QStringLiteral("/long.wz"));
-        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-            return false;
-        out.write(" 2\r\n");
-        out.write(in.readAll());
-        out.write("\r\n 0 \r\n 1 \r\n 0 \r\n\r\n# Subtitle Info\r\n");
-        out.close();
-        return readProgressFile(out.fileName()).kind == ProgressData::Kind::FormatError;
-    }, 30, 3000);
-    measure("progress file, 10M empty entry lines", [&] {
-        const ProgressData d = readProgressFile(progress);
-        return d.kind == ProgressData::Kind::Dictation && d.lastLine.isEmpty();
-    }, 30, 3000);
+    measure(
+        "text import, 100 MB line",
+        [&] {
+            const auto lines = readTextLines(longLine);
+            return lines && lines->size() == 1;
+        },
+        30, 3000);
+    measure(
+        "text import, 10M empty lines",
+        [&] {
+            const auto lines = readTextLines(emptyLines);
+            return lines && lines->size() == 10 << 20;
+        },
+        30, 3000);
+    measure(
+        "line list folded, 10M empty lines",
+        [&] {
+            const auto lines = readLineList(emptyLines);
+            return lines && foldEmptyRuns(*lines).isEmpty();
+        },
+        30, 3000);
+    measure(
+        "progress file, 100 MB line in the header",
+        [&] {
+            // The long line stands where the media path goes: refused after a
+            // few KB, as no media path is that long.
+            QFile::remove(folder + QStringLiteral("/long.wz"));
+            QFile in(longLine), out(folder + QStringLiteral("/long.wz"));
+            if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+                return false;
+            out.write(" 2\r\n");
+            out.write(in.readAll());
+            out.write("\r\n 0 \r\n 1 \r\n 0 \r\n\r\n# Subtitle Info\r\n");
+            out.close();
+            return readProgressFile(out.fileName()).kind == ProgressData::Kind::FormatError;
+        },
+        30, 3000);
+    measure(
+        "progress file, 10M empty entry lines",
+        [&] {
+            const ProgressData d = readProgressFile(progress);
+            return d.kind == ProgressData::Kind::Dictation && d.lastLine.isEmpty();
+        },
+        30, 3000);
     return failures == 0 ? 0 : 1;
 }

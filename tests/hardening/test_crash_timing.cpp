@@ -27,23 +27,23 @@ private slots:
 
         const QString menu = prog.findWindow(QStringLiteral("Velmora 1.4"));
         QVERIFY(!menu.isEmpty());
-        QVERIFY(prog.click(menu, centreOf(480, 1800, 5055, 615)));  // 我已有字幕文本…
+        QVERIFY(prog.click(menu, centreOf(480, 1800, 5055, 615))); // 我已有字幕文本…
         const QString step1 = prog.findWindow(QStringLiteral("SRT制作 - Step 1"));
         QVERIFY(!step1.isEmpty());
         const QStringList lines{QStringLiteral("first, with a comma"), QStringLiteral("\"second\""),
                                 QStringLiteral("  third")};
-        QVERIFY(prog.click(step1, centreOf(360, 720, 5655, 375)));  // TxtLrc
+        QVERIFY(prog.click(step1, centreOf(360, 720, 5655, 375))); // TxtLrc
         for (const QString& line : lines) {
             QVERIFY(prog.type(line));
             QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
         }
-        QVERIFY(prog.click(step1, centreOf(5160, 6120, 1215, 495)));  // 下一步
+        QVERIFY(prog.click(step1, centreOf(5160, 6120, 1215, 495))); // 下一步
 
         const QString step2 = prog.findWindow(QStringLiteral("SRT制作 - Step 2"));
         QVERIFY(!step2.isEmpty());
-        QVERIFY(prog.click(step2, centreOf(120, 4440, 2055, 495)));  // 打开音、视频文件
+        QVERIFY(prog.click(step2, centreOf(120, 4440, 2055, 495))); // 打开音、视频文件
         QVERIFY2(prog.answer(QStringLiteral("打开"), tone), "the media dialog takes the path");
-        QVERIFY(prog.click(step2, centreOf(5040, 4440, 975, 495)));  // 开始
+        QVERIFY(prog.click(step2, centreOf(5040, 4440, 975, 495))); // 开始
         QTest::qWait(800);
 
         // The keys go to another program's window; the form still sees them.

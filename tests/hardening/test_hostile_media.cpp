@@ -68,8 +68,7 @@ private slots:
 
         auto* form = qobject_cast<FrmLrcMake_2*>(nav.current());
         QVERIFY2(form, "the dictation resumes despite its media line");
-        QCOMPARE(dialogs.calls.back().text,
-                 QStringLiteral("进度读取完成！\r读入的最后一行字幕是：hello"));
+        QCOMPARE(dialogs.calls.back().text, QStringLiteral("进度读取完成！\r读入的最后一行字幕是：hello"));
         QCOMPARE(form->MediaPlayer1->url(), mediaLine);
         QVERIFY2(!form->MediaPlayer1->play(), "the media is reported as unplayable");
         QCOMPARE(readAll(folder.file(QStringLiteral("srt.tmp"))),

@@ -71,8 +71,8 @@ private:
     QString mediaFor(const QString& kind) const { return kind == QLatin1String("video") ? video_ : tone_; }
 
     std::unique_ptr<MediaFolder> media_;
-    QString tone_;   // 10 s
-    QString video_;  // 4 s
+    QString tone_; // 10 s
+    QString video_; // 4 s
     std::unique_ptr<MpvPlayerFactory> factory_;
     std::unique_ptr<QWidget> host_;
     MediaPlayer* player_ = nullptr;
@@ -130,7 +130,8 @@ void RealPlayerTest::positionAdvancesInRealTime()
     const double moved = p.currentPosition() - from;
     const double took = wall.elapsed() / 1000.0;
     // Real time, roughly: neither racing ahead nor crawling.
-    QVERIFY2(moved < took * 2 + 0.3 && moved > took / 3, qPrintable(QStringLiteral("moved %1 s in %2 s").arg(moved).arg(took)));
+    QVERIFY2(moved < took * 2 + 0.3 && moved > took / 3,
+             qPrintable(QStringLiteral("moved %1 s in %2 s").arg(moved).arg(took)));
 }
 
 void RealPlayerTest::readRightAfterSeekGivesTarget_data()
@@ -293,7 +294,7 @@ void RealPlayerTest::seekOutsideMediaKeepsItLoaded_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<double>("target");
-    QTest::addColumn<double>("expected");  // -1: the media's length
+    QTest::addColumn<double>("expected"); // -1: the media's length
     QTest::newRow("audio before start") << QStringLiteral("audio") << -5.0 << 0.0;
     QTest::newRow("audio minus one while playing") << QStringLiteral("audio") << -1.0 << 0.0;
     QTest::newRow("audio past end") << QStringLiteral("audio") << 1e6 << -1.0;
@@ -341,7 +342,12 @@ void RealPlayerTest::playAtEndStartsAgain()
     const double end = p.currentPosition();
     QVERIFY2(end > 3.85 && end <= 4.05, qPrintable(QString::number(end)));
     QVERIFY(p.play());
-    QVERIFY(QTest::qWaitFor([&] { double pos = p.currentPosition(); return pos > 0.2 && pos < 3; }, 10000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            double pos = p.currentPosition();
+            return pos > 0.2 && pos < 3;
+        },
+        10000));
 }
 
 void RealPlayerTest::seekRightAfterSetUrl()
@@ -373,14 +379,18 @@ void RealPlayerTest::refusedMedia_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("needsListener");
 
-    LoopbackListener l;  // only for the port in the texts; each row gets its own below
+    LoopbackListener l; // only for the port in the texts; each row gets its own below
     Q_UNUSED(l);
     const QString dir = media_->path();
     QTest::newRow("empty") << QString() << false;
     QTest::newRow("missing file") << dir + QStringLiteral("/missing.mp3") << false;
-    QTest::newRow("text named mp4") << media_->file(QStringLiteral("notmedia.mp4"), "This is not a video.\r\nJust text.\r\n") << false;
+    QTest::newRow("text named mp4") << media_->file(QStringLiteral("notmedia.mp4"),
+                                                    "This is not a video.\r\nJust text.\r\n")
+                                    << false;
     QTest::newRow("empty file") << media_->file(QStringLiteral("empty.wav"), QByteArray()) << false;
-    QTest::newRow("subtitle file") << media_->file(QStringLiteral("lines.srt"), "1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\n\r\n") << false;
+    QTest::newRow("subtitle file") << media_->file(QStringLiteral("lines.srt"),
+                                                   "1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\n\r\n")
+                                   << false;
     QTest::newRow("folder") << dir << false;
     QTest::newRow("relative path") << QStringLiteral("tone.wav") << false;
     QTest::newRow("dash") << QStringLiteral("-") << false;
@@ -405,9 +415,11 @@ void RealPlayerTest::refusedMedia()
         text = media_->file(QStringLiteral("list.m3u"), "#EXTM3U\n#EXTINF:10,remote\n" + remote.toUtf8() + "\n");
     else if (text == QLatin1String("@m3u8"))
         text = media_->file(QStringLiteral("stream.m3u8"), "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n"
-                                                            "#EXTINF:10.0,\n" + remote.toUtf8() + ".ts\n#EXT-X-ENDLIST\n");
+                                                           "#EXTINF:10.0,\n" +
+                                                               remote.toUtf8() + ".ts\n#EXT-X-ENDLIST\n");
     else if (text == QLatin1String("@pls"))
-        text = media_->file(QStringLiteral("list.pls"), "[playlist]\nFile1=" + remote.toUtf8() + "\nNumberOfEntries=1\n");
+        text =
+            media_->file(QStringLiteral("list.pls"), "[playlist]\nFile1=" + remote.toUtf8() + "\nNumberOfEntries=1\n");
     else if (needsListener)
         text = text.arg(listener.port());
 

@@ -98,7 +98,7 @@ bool RealProgram::answer(const QString& title, const QString& typed)
     const QString id = findWindow(title);
     if (id.isEmpty() || !focus(id))
         return false;
-    QTest::qWait(300);  // let the dialog settle its own focus
+    QTest::qWait(300); // let the dialog settle its own focus
     if (!typed.isEmpty() && !type(typed))
         return false;
     if (!xdotool({QStringLiteral("key"), QStringLiteral("Return")}))

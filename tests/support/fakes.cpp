@@ -44,7 +44,7 @@ bool FakePlayer::setUrl(const QString& path)
         return false;
     }
     position = 0;
-    playing = true;  // a new media starts by itself
+    playing = true; // a new media starts by itself
     return true;
 }
 
@@ -114,7 +114,7 @@ MsgResult ScriptedDialogs::message(QWidget*, const QString& text, MsgIcon icon, 
     record(c);
     if (messages.empty()) {
         if (buttons == MsgButtons::Ok)
-            return MsgResult::Ok;  // an OK box needs no scripted answer
+            return MsgResult::Ok; // an OK box needs no scripted answer
         failUnexpected(*this, c);
         return MsgResult::No;
     }
@@ -125,8 +125,16 @@ MsgResult ScriptedDialogs::message(QWidget*, const QString& text, MsgIcon icon, 
 
 std::optional<QString> ScriptedDialogs::showOpen(QWidget*, const FileDialogRequest& req)
 {
-    DialogCall c{QStringLiteral("open"), {}, req.title, req.filter, MsgIcon::None, MsgButtons::Ok, req.cancelError,
-                 MsgDismiss::Allowed, req.startFolder, req.proposedName};
+    DialogCall c{QStringLiteral("open"),
+                 {},
+                 req.title,
+                 req.filter,
+                 MsgIcon::None,
+                 MsgButtons::Ok,
+                 req.cancelError,
+                 MsgDismiss::Allowed,
+                 req.startFolder,
+                 req.proposedName};
     record(c);
     if (opens.empty()) {
         failUnexpected(*this, c);
@@ -143,8 +151,16 @@ std::optional<QString> ScriptedDialogs::showOpen(QWidget*, const FileDialogReque
 
 std::optional<QString> ScriptedDialogs::showSave(QWidget*, const FileDialogRequest& req)
 {
-    DialogCall c{QStringLiteral("save"), {}, req.title, req.filter, MsgIcon::None, MsgButtons::Ok, req.cancelError,
-                 MsgDismiss::Allowed, req.startFolder, req.proposedName};
+    DialogCall c{QStringLiteral("save"),
+                 {},
+                 req.title,
+                 req.filter,
+                 MsgIcon::None,
+                 MsgButtons::Ok,
+                 req.cancelError,
+                 MsgDismiss::Allowed,
+                 req.startFolder,
+                 req.proposedName};
     record(c);
     if (saves.empty()) {
         failUnexpected(*this, c);

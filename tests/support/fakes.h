@@ -35,11 +35,11 @@ public:
     // Test knobs.
     double position = 0;
     bool playing = false;
-    bool failOpen = false;   // setUrl fails
-    bool failPlay = false;   // play fails
-    bool failPause = false;  // pause fails
-    bool failSeek = false;   // setCurrentPosition fails
-    QStringList calls;       // "url:<path>", "play", "pause", "stop", "seek:<s>"
+    bool failOpen = false; // setUrl fails
+    bool failPlay = false; // play fails
+    bool failPause = false; // pause fails
+    bool failSeek = false; // setCurrentPosition fails
+    QStringList calls; // "url:<path>", "play", "pause", "stop", "seek:<s>"
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -59,16 +59,16 @@ public:
 
 // One recorded dialog call.
 struct DialogCall {
-    QString kind;      // "message", "open", "save", "font", "prompt"
-    QString text;      // message text or prompt message
+    QString kind; // "message", "open", "save", "font", "prompt"
+    QString text; // message text or prompt message
     QString title;
     QString filter;
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::Ok;
     bool cancelError = false;
     MsgDismiss dismiss = MsgDismiss::Allowed;
-    QString startFolder;   // file dialogs
-    QString proposedName;  // file dialogs
+    QString startFolder; // file dialogs
+    QString proposedName; // file dialogs
 };
 
 // Dialogs that answer from a queue the test fills. A call with no queued
@@ -81,8 +81,7 @@ public:
     std::optional<QString> showOpen(QWidget* parent, const FileDialogRequest& req) override;
     std::optional<QString> showSave(QWidget* parent, const FileDialogRequest& req) override;
     bool showFont(QWidget* parent, FontDialogState& state) override;
-    QString prompt(QWidget* parent, const QString& message, const QString& title,
-                   const QString& defaultText) override;
+    QString prompt(QWidget* parent, const QString& message, const QString& title, const QString& defaultText) override;
 
     // Queue answers, consumed in order per kind.
     void answerMessage(MsgResult r) { messages.push_back(r); }

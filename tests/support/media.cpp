@@ -26,10 +26,11 @@ bool MediaFolder::run(const QString& program, const QStringList& args)
 QString MediaFolder::tone(double seconds, const QString& name)
 {
     const QString out = dir_.filePath(name);
-    const QStringList args{QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
-                           QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), out,
-                           QStringLiteral("synth"), QString::number(seconds), QStringLiteral("sine"),
-                           QStringLiteral("440"), QStringLiteral("vol"), QStringLiteral("0.3")};
+    const QStringList args{
+        QStringLiteral("-n"),    QStringLiteral("-r"),     QStringLiteral("44100"), QStringLiteral("-c"),
+        QStringLiteral("1"),     QStringLiteral("-b"),     QStringLiteral("16"),    out,
+        QStringLiteral("synth"), QString::number(seconds), QStringLiteral("sine"),  QStringLiteral("440"),
+        QStringLiteral("vol"),   QStringLiteral("0.3")};
     return run(QStringLiteral("sox"), args) && QFile::exists(out) ? out : QString();
 }
 
@@ -37,14 +38,27 @@ QString MediaFolder::video(double seconds, const QString& name)
 {
     const QString out = dir_.filePath(name);
     const QString d = QString::number(seconds);
-    const QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                           QStringLiteral("error"), QStringLiteral("-y"),
-                           QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+    const QStringList args{QStringLiteral("-nostdin"),
+                           QStringLiteral("-hide_banner"),
+                           QStringLiteral("-loglevel"),
+                           QStringLiteral("error"),
+                           QStringLiteral("-y"),
+                           QStringLiteral("-f"),
+                           QStringLiteral("lavfi"),
+                           QStringLiteral("-i"),
                            QStringLiteral("testsrc=size=320x240:rate=25:duration=") + d,
-                           QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                           QStringLiteral("-f"),
+                           QStringLiteral("lavfi"),
+                           QStringLiteral("-i"),
                            QStringLiteral("sine=frequency=440:sample_rate=44100:duration=") + d,
-                           QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("5"),
-                           QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-shortest"), out};
+                           QStringLiteral("-c:v"),
+                           QStringLiteral("mpeg4"),
+                           QStringLiteral("-q:v"),
+                           QStringLiteral("5"),
+                           QStringLiteral("-c:a"),
+                           QStringLiteral("pcm_s16le"),
+                           QStringLiteral("-shortest"),
+                           out};
     return run(QStringLiteral("ffmpeg"), args) && QFile::exists(out) ? out : QString();
 }
 

@@ -1,7 +1,7 @@
 #include "tests/support/mpvwatch.h"
 
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 #include <QUuid>
 #include <cstring>

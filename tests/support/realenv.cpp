@@ -99,7 +99,8 @@ bool FocusWindow::start(int timeoutMs)
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         QString out;
-        if (xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name}, &out) &&
+        if (xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name},
+                    &out) &&
             !out.isEmpty()) {
             window_ = out.section(QLatin1Char('\n'), 0, 0).toULongLong();
             break;

@@ -1,6 +1,6 @@
 #include "platform/fonts.h"
-#include "tests/support/testtexts.h"
 #include "tests/support/fakes.h"
+#include "tests/support/testtexts.h"
 #include "timing/frmsrt1.h"
 #include "window/form.h"
 
@@ -10,10 +10,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
-#include <sys/stat.h>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -87,7 +87,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QRect>("place");
-        QTest::addColumn<double>("fontSize");  // 0: the application default
+        QTest::addColumn<double>("fontSize"); // 0: the application default
         QTest::newRow("LblTip") << "LblTip"
                                 << QStringLiteral("Step 1  请在以下文本框内输入字幕（特别提示：请按实际顺序输入）")
                                 << twips(360, 240, 7455, 375) << 12.0;
@@ -98,7 +98,8 @@ private slots:
         QTest::newRow("CmdDown") << "CmdDown" << QStringLiteral("下移") << twips(6240, 4080, 1455, 375) << 0.0;
         QTest::newRow("CmdDelete") << "CmdDelete" << QStringLiteral("删除") << twips(6240, 4680, 1455, 375) << 0.0;
         QTest::newRow("CmdClear") << "CmdClear" << QStringLiteral("清空列表") << twips(6240, 5280, 1455, 375) << 0.0;
-        QTest::newRow("CmdOpen") << "CmdOpen" << QStringLiteral("由文本文件读入") << twips(360, 6120, 2055, 495) << 10.5;
+        QTest::newRow("CmdOpen") << "CmdOpen" << QStringLiteral("由文本文件读入") << twips(360, 6120, 2055, 495)
+                                 << 10.5;
         QTest::newRow("CmdNext") << "CmdNext" << QStringLiteral("下一步") << twips(5160, 6120, 1215, 495) << 10.5;
         QTest::newRow("CmdExit") << "CmdExit" << QStringLiteral("返回") << twips(6600, 6120, 1215, 495) << 10.5;
     }
@@ -139,8 +140,8 @@ private slots:
         f->TxtLrc->setText(QStringLiteral("  with blanks, \"quotes\"  "));
         QTest::keyClick(f->TxtLrc, Qt::Key_Return);
         QTest::keyClick(f->TxtLrc, Qt::Key_Enter);
-        QCOMPARE(f->entries(), (QStringList{QStringLiteral("第一行"), QStringLiteral("  with blanks, \"quotes\"  "),
-                                            QString()}));
+        QCOMPARE(f->entries(),
+                 (QStringList{QStringLiteral("第一行"), QStringLiteral("  with blanks, \"quotes\"  "), QString()}));
         QVERIFY(f->TxtLrc->text().isEmpty());
         QCOMPARE(f->focusWidget(), f->TxtLrc);
         // The selection stays where it was.
@@ -185,7 +186,7 @@ private slots:
 
     void moves_data()
     {
-        QTest::addColumn<int>("selected");  // -1: none
+        QTest::addColumn<int>("selected"); // -1: none
         QTest::addColumn<bool>("up");
         QTest::addColumn<QString>("after");
         QTest::addColumn<int>("selectedAfter");
@@ -228,16 +229,15 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
-        QTest::newRow("blank lines") << QByteArray("a\r\n\r\n\r\nb\r\n\r\n")
-                                     << QStringList{"a", "", "", "b", ""};
+        QTest::newRow("blank lines") << QByteArray("a\r\n\r\n\r\nb\r\n\r\n") << QStringList{"a", "", "", "b", ""};
         QTest::newRow("leading blank line") << QByteArray("\r\nx") << QStringList{"", "x"};
         QTest::newRow("cr only") << QByteArray("a\rb\r\rc") << QStringList{"a", "b", "", "c"};
         QTest::newRow("lf only") << QByteArray("a\nb\nc\n") << QStringList{"a\nb\nc\n"};
         QTest::newRow("no final line end") << QByteArray("a\r\nb") << QStringList{"a", "b"};
         QTest::newRow("gbk") << QByteArray("\xC4\xE3\xBA\xC3\r\n\xD4\xE7\xC9\xCF\xBA\xC3")
                              << QStringList{QStringLiteral("你好"), QStringLiteral("早上好")};
-        QTest::newRow("commas and quotes") << QByteArray(" \"x\", y ,\r\n")
-                                           << QStringList{QStringLiteral(" \"x\", y ,")};
+        QTest::newRow("commas and quotes")
+            << QByteArray(" \"x\", y ,\r\n") << QStringList{QStringLiteral(" \"x\", y ,")};
         QTest::newRow("empty file") << QByteArray() << QStringList{};
     }
 
@@ -442,7 +442,7 @@ private slots:
     {
         QTest::addColumn<bool>("button");
         QTest::addColumn<QStringList>("entries");
-        QTest::addColumn<QByteArray>("kept");  // empty: no makesrt.sav
+        QTest::addColumn<QByteArray>("kept"); // empty: no makesrt.sav
         QTest::newRow("button, entries") << true << QStringList{"a", "", "b,c"} << QByteArray("a\r\n\r\nb,c\r\n");
         QTest::newRow("close box, entries") << false << QStringList{"\"x\""} << QByteArray("\"x\"\r\n");
         QTest::newRow("button, empty list") << true << QStringList{} << QByteArray();

@@ -1,8 +1,8 @@
 #include "formats/textfile.h"
-#include "tests/support/testtexts.h"
 #include "formats/timecode.h"
 #include "platform/fonts.h"
 #include "tests/support/fakes.h"
+#include "tests/support/testtexts.h"
 #include "timing/frmsrt2.h"
 #include "window/form.h"
 
@@ -267,8 +267,8 @@ private slots:
         QTest::newRow("empty lines at the end") << QStringList{"a", "", ""} << QStringList{"a", ""};
         QTest::newRow("one line") << QStringList{"only"} << QStringList{"only"};
         QTest::newRow("all empty") << QStringList{"", "", ""} << QStringList{};
-        QTest::newRow("texts kept as they are") << QStringList{" a, \"b\"", "你好", kEnd}
-                                                << QStringList{" a, \"b\"", QStringLiteral("你好"), kEnd};
+        QTest::newRow("texts kept as they are")
+            << QStringList{" a, \"b\"", "你好", kEnd} << QStringList{" a, \"b\"", QStringLiteral("你好"), kEnd};
     }
 
     void loadFoldsLines()
@@ -554,17 +554,28 @@ private slots:
         QTest::addColumn<bool>("clockOn");
         QTest::addColumn<bool>("playing");
         //                                       open   add    addEn  start  startEn caption  pause  pauseEn stop   seek   finish clock  playing
-        QTest::newRow("NoMedia") << "" << true << false << true << true << false << "开始" << false << true << false << false << false << false << false;
-        QTest::newRow("Ready") << "o" << false << true << true << true << true << "开始" << false << true << true << true << false << false << false;
-        QTest::newRow("Playing") << "os" << false << true << true << false << true << "继续" << true << true << true << true << false << true << true;
-        QTest::newRow("Paused") << "osp" << false << true << true << true << true << "继续" << false << true << true << true << false << true << false;
-        QTest::newRow("Continued") << "ospc" << false << true << true << false << true << "继续" << true << true << true << true << false << true << true;
-        QTest::newRow("Stopped") << "osx" << false << true << true << true << true << "开始" << false << true << false << true << false << true << false;
-        QTest::newRow("Stopped from Ready") << "ox" << false << true << true << true << true << "开始" << false << true << false << true << false << false << false;
-        QTest::newRow("Restarted") << "osxs" << false << true << true << false << true << "继续" << true << true << true << true << false << true << true;
-        QTest::newRow("Finished while playing") << "osm" << false << true << false << false << false << "继续" << true << false << false << false << true << true << false;
-        QTest::newRow("Finished while paused") << "ospm" << false << true << false << true << false << "继续" << false << false << false << false << true << true << false;
-        QTest::newRow("Finished without media") << "m" << true << false << false << true << false << "开始" << false << false << false << false << true << false << false;
+        QTest::newRow("NoMedia") << "" << true << false << true << true << false << "开始" << false << true << false
+                                 << false << false << false << false;
+        QTest::newRow("Ready") << "o" << false << true << true << true << true << "开始" << false << true << true
+                               << true << false << false << false;
+        QTest::newRow("Playing") << "os" << false << true << true << false << true << "继续" << true << true << true
+                                 << true << false << true << true;
+        QTest::newRow("Paused") << "osp" << false << true << true << true << true << "继续" << false << true << true
+                                << true << false << true << false;
+        QTest::newRow("Continued") << "ospc" << false << true << true << false << true << "继续" << true << true << true
+                                   << true << false << true << true;
+        QTest::newRow("Stopped") << "osx" << false << true << true << true << true << "开始" << false << true << false
+                                 << true << false << true << false;
+        QTest::newRow("Stopped from Ready") << "ox" << false << true << true << true << true << "开始" << false << true
+                                            << false << true << false << false << false;
+        QTest::newRow("Restarted") << "osxs" << false << true << true << false << true << "继续" << true << true << true
+                                   << true << false << true << true;
+        QTest::newRow("Finished while playing") << "osm" << false << true << false << false << false << "继续" << true
+                                                << false << false << false << true << true << false;
+        QTest::newRow("Finished while paused") << "ospm" << false << true << false << true << false << "继续" << false
+                                               << false << false << false << true << true << false;
+        QTest::newRow("Finished without media") << "m" << true << false << false << true << false << "开始" << false
+                                                << false << false << false << true << false << false;
     }
 
     // The playback state lives in the buttons.
@@ -574,12 +585,25 @@ private slots:
         FrmSrt_2* f = load({QStringLiteral("only")}, false);
         for (QChar step : steps) {
             switch (step.toLatin1()) {
-            case 'o': openMedia(f); break;
-            case 's': f->CmdStart->click(); break;
-            case 'c': f->CmdStart->click(); break;
-            case 'p': f->CmdPause->click(); break;
-            case 'x': f->CmdStop->click(); break;
-            case 'm': f->MarkStart(); f->MarkEnd(); break;
+            case 'o':
+                openMedia(f);
+                break;
+            case 's':
+                f->CmdStart->click();
+                break;
+            case 'c':
+                f->CmdStart->click();
+                break;
+            case 'p':
+                f->CmdPause->click();
+                break;
+            case 'x':
+                f->CmdStop->click();
+                break;
+            case 'm':
+                f->MarkStart();
+                f->MarkEnd();
+                break;
             }
         }
         QTEST(f->CmdOpenMedia->isVisibleTo(f), "openShown");
@@ -612,11 +636,11 @@ private slots:
         QCOMPARE(player()->calls, (QStringList{"url:/m/a.wav", "stop"}));
         player()->calls.clear();
 
-        f->CmdStart->click();  // "开始": the file is loaded afresh
+        f->CmdStart->click(); // "开始": the file is loaded afresh
         player()->position = 8.0;
         f->CmdPause->click();
         QCOMPARE(f->LastPosition, 8.0);
-        f->CmdStart->click();  // "继续": from where it was
+        f->CmdStart->click(); // "继续": from where it was
         f->CmdForward->click();
         QCOMPARE(player()->position, 13.0);
         f->CmdStop->click();
@@ -856,7 +880,7 @@ private slots:
         QCOMPARE(textColour(f->Label2), kGrey);
         QVERIFY(f->CmdAdd->isEnabled());
         QVERIFY(!f->CmdAdd2->isEnabled());
-        QVERIFY(env->dialogs.calls.size() == 1);  // only the media dialog
+        QVERIFY(env->dialogs.calls.size() == 1); // only the media dialog
 
         // The next end mark records the kept lines only, then the new one.
         timeLine(f, 50.0, 51.0);
@@ -877,7 +901,7 @@ private slots:
         player()->position = 12.3;
         f->JumpBack();
         QCOMPARE(f->timing.DoneCount, qint64(2));
-        f->JumpBack();  // at 7.3, now 2.3
+        f->JumpBack(); // at 7.3, now 2.3
         QCOMPARE(f->timing.DoneCount, qint64(1));
         QCOMPARE(f->timing.CurrentLine, qint64(2));
         QCOMPARE(f->timing.LineTimes[2].start, TimeParts{});
@@ -890,15 +914,24 @@ private slots:
         QTest::addColumn<int>("current");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("inserted");
-        QTest::newRow("text") << 3 << 1 << "new" << "new";
-        QTest::newRow("<br>") << 3 << 1 << "<br>" << "";
-        QTest::newRow("<BR>") << 3 << 2 << "<BR>" << "";
-        QTest::newRow("<Br>") << 3 << 1 << "<Br>" << "";
-        QTest::newRow("<bR>") << 3 << 1 << "<bR>" << "";
-        QTest::newRow("br with blank") << 3 << 1 << "<br> " << "<br> ";
-        QTest::newRow("blanks only") << 3 << 1 << "   " << "   ";
-        QTest::newRow("at the last line") << 3 << 3 << "z" << "z";
-        QTest::newRow("one line") << 1 << 1 << "z" << "z";
+        QTest::newRow("text") << 3 << 1 << "new"
+                              << "new";
+        QTest::newRow("<br>") << 3 << 1 << "<br>"
+                              << "";
+        QTest::newRow("<BR>") << 3 << 2 << "<BR>"
+                              << "";
+        QTest::newRow("<Br>") << 3 << 1 << "<Br>"
+                              << "";
+        QTest::newRow("<bR>") << 3 << 1 << "<bR>"
+                              << "";
+        QTest::newRow("br with blank") << 3 << 1 << "<br> "
+                                       << "<br> ";
+        QTest::newRow("blanks only") << 3 << 1 << "   "
+                                     << "   ";
+        QTest::newRow("at the last line") << 3 << 3 << "z"
+                                          << "z";
+        QTest::newRow("one line") << 1 << 1 << "z"
+                                  << "z";
     }
 
     void insertion()
@@ -1032,7 +1065,8 @@ private slots:
             QCOMPARE(lines(f), numbered(lineCount));
             return;
         }
-        QCOMPARE(c.text, QStringLiteral("确定要删除下一行字幕？") + QLatin1Char('\n') + QStringLiteral("l%1").arg(current + 1));
+        QCOMPARE(c.text,
+                 QStringLiteral("确定要删除下一行字幕？") + QLatin1Char('\n') + QStringLiteral("l%1").arg(current + 1));
         QCOMPARE(c.buttons, MsgButtons::YesNo);
         QStringList expected = numbered(lineCount);
         expected.removeAt(current);
@@ -1069,7 +1103,7 @@ private slots:
         env->dialogs.answerFont(chosen);
         f->CmdFont->click();
         QCOMPARE(env->dialogs.calls.back().kind, QStringLiteral("font"));
-        QCOMPARE(env->dialogs.calls.back().text, kHei);  // preset from Label2
+        QCOMPARE(env->dialogs.calls.back().text, kHei); // preset from Label2
         for (QLabel* l : {f->Label1, f->Label2, f->Label3}) {
             QCOMPARE(l->font().family(), kKai);
             QCOMPARE(l->font().pointSizeF(), 24.0);
@@ -1273,9 +1307,15 @@ private slots:
         QTest::addColumn<QString>("media");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("proposed");
-        QTest::newRow("video") << "/films/影片/clip.final.mp4" << "/films/影片" << "clip.final.srt";
-        QTest::newRow("no extension") << "/films/clip" << "/films" << "clip.srt";
-        QTest::newRow("no media opened") << "" << "" << "";
+        QTest::newRow("video") << "/films/影片/clip.final.mp4"
+                               << "/films/影片"
+                               << "clip.final.srt";
+        QTest::newRow("no extension") << "/films/clip"
+                                      << "/films"
+                                      << "clip.srt";
+        QTest::newRow("no media opened") << ""
+                                         << ""
+                                         << "";
     }
 
     void finishDialogStartsBesideMedia()
@@ -1306,11 +1346,16 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("saved");
         QTest::addColumn<bool>("existing");
-        QTest::newRow("bare name") << "clip" << "clip.srt" << false;
-        QTest::newRow("bare name of an existing SRT: asked") << "old" << "old.srt" << true;
-        QTest::newRow("own extension") << "clip.srt" << "clip.srt" << false;
-        QTest::newRow("other extension") << "clip.txt" << "clip.txt" << false;
-        QTest::newRow("work file stem") << "srt" << "srt.srt" << false;
+        QTest::newRow("bare name") << "clip"
+                                   << "clip.srt" << false;
+        QTest::newRow("bare name of an existing SRT: asked") << "old"
+                                                             << "old.srt" << true;
+        QTest::newRow("own extension") << "clip.srt"
+                                       << "clip.srt" << false;
+        QTest::newRow("other extension") << "clip.txt"
+                                         << "clip.txt" << false;
+        QTest::newRow("work file stem") << "srt"
+                                        << "srt.srt" << false;
     }
 
     void typedNameGetsSrtExtension()
@@ -1487,7 +1532,7 @@ private slots:
         QPointer<FrmSrt_2> f = load(numbered(3));
         QSignalSpy menu(f.data(), &FrmSrt_2::mainMenuRequested);
         timeLine(f, 1.0, 2.0);
-        env->dialogs.answerMessage(MsgResult::Yes);  // the unsaved marks are given up
+        env->dialogs.answerMessage(MsgResult::Yes); // the unsaved marks are given up
         QVERIFY(f->close());
         QCOMPARE(menu.count(), 1);
         QCOMPARE(env->dialogs.messageTexts(), QStringList{kDiscardQuestion});

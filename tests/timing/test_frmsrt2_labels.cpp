@@ -3,8 +3,8 @@
 // A line naming an image must never make the form read a file; the row with a
 // FIFO nobody writes to would hang, so this executable has a short timeout.
 #include "platform/fonts.h"
-#include "tests/support/testtexts.h"
 #include "tests/support/fakes.h"
+#include "tests/support/testtexts.h"
 #include "timing/frmsrt2.h"
 #include "window/form.h"
 

@@ -31,8 +31,8 @@ qint64 srtMillis(const QString& code)
     const QRegularExpressionMatch m = re.match(code);
     if (!m.hasMatch())
         return -1;
-    return ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60 + m.captured(3).toLongLong()) * 1000
-        + m.captured(4).toLongLong();
+    return ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60 + m.captured(3).toLongLong()) * 1000 +
+           m.captured(4).toLongLong();
 }
 
 bool key(const char* action, const char* name)
@@ -102,7 +102,8 @@ private slots:
         QVERIFY2(messageCount(dialogs) == 0, "the player refused the tone");
         step2->CmdStart->click();
         QVERIFY(step2->CmdPause->isVisible());
-        QVERIFY(QTest::qWaitFor([&] { return step2->ClockParts.seconds * 1000 + step2->ClockParts.milliseconds > 300; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return step2->ClockParts.seconds * 1000 + step2->ClockParts.milliseconds > 300; },
+                                5000));
 
         // Another program takes the focus; the keys still act.
         FocusWindow other;

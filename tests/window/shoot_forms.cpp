@@ -8,14 +8,14 @@
 #include "app/frmabout.h"
 #include "app/frmmain.h"
 #include "dictation/frmlrcmake1.h"
-#include "dictation/frmlrcmake3.h"
-#include "timing/frmsrt1.h"
 #include "dictation/frmlrcmake2.h"
+#include "dictation/frmlrcmake3.h"
 #include "formats/workfiles.h"
 #include "platform/fonts.h"
 #include "platform/mpvplayer.h"
 #include "tests/support/fakes.h"
 #include "tests/support/realenv.h"
+#include "timing/frmsrt1.h"
 #include "timing/frmsrt2.h"
 #include "window/buttonstyle.h"
 
@@ -71,8 +71,8 @@ bool shootMenuFocus(const QString& folder)
         return false;
     menu.CmdLrcMakeB->setFocus(Qt::TabFocusReason);
     QTest::qWait(300);
-    const bool ok = menu.CmdLrcMakeB->hasFocus() &&
-                    menu.grab().save(QDir(folder).filePath(QStringLiteral("main-menu-focus.png")));
+    const bool ok =
+        menu.CmdLrcMakeB->hasFocus() && menu.grab().save(QDir(folder).filePath(QStringLiteral("main-menu-focus.png")));
     std::printf("main menu, focused button: %dx%d\n", menu.width(), menu.height());
     return ok;
 }
@@ -153,7 +153,8 @@ int main(int argc, char** argv)
     // A 65-character current line between two short ones.
     writeLineList(workFilePath(env.folder.path(), kMakeSrtTmp),
                   {QStringLiteral("第一行字幕"),
-                   QStringLiteral("这一行字幕特别长，一共有六十五个字：今天我们一起去看看山那边的小村庄，听说那里的秋天特别美丽，树叶都变成了金黄色，真的是很好看啊。"),
+                   QStringLiteral("这一行字幕特别长，一共有六十五个字：今天我们一起去看看山那边的小村庄，听说那里的秋天"
+                                  "特别美丽，树叶都变成了金黄色，真的是很好看啊。"),
                    QStringLiteral("第三行字幕")});
     ok = shootLongLine(services, folder) && ok;
 

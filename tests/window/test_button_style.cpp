@@ -29,10 +29,7 @@ int distance(const QColor& a, const QColor& b)
 
 // The button's place on the form with a margin of `m` pixels around it, as
 // the form draws it.
-QImage shot(Form* form, QPushButton* b, int m)
-{
-    return form->grab(b->geometry().adjusted(-m, -m, m, m)).toImage();
-}
+QImage shot(Form* form, QPushButton* b, int m) { return form->grab(b->geometry().adjusted(-m, -m, m, m)).toImage(); }
 
 using MakeForm = std::function<Form*(FakeEnv&, QWidget* menu)>;
 
@@ -73,17 +70,19 @@ private slots:
         QTest::addColumn<MakeForm>("make");
         QTest::newRow("FrmMain") << MakeForm([](FakeEnv&, QWidget* m) { return static_cast<Form*>(m); });
         QTest::newRow("FrmAbout") << MakeForm([](FakeEnv&, QWidget* m) { return static_cast<Form*>(new FrmAbout(m)); });
-        QTest::newRow("FrmSrt_1") << MakeForm([](FakeEnv& e, QWidget*) { return static_cast<Form*>(new FrmSrt_1(e.services)); });
-        QTest::newRow("FrmSrt_2") << MakeForm([](FakeEnv& e, QWidget*) { return static_cast<Form*>(new FrmSrt_2(e.services)); });
-        QTest::newRow("FrmLrcMake_1")
-            << MakeForm([](FakeEnv& e, QWidget*) { return static_cast<Form*>(new FrmLrcMake_1(e.services)); });
+        QTest::newRow("FrmSrt_1") << MakeForm(
+            [](FakeEnv& e, QWidget*) { return static_cast<Form*>(new FrmSrt_1(e.services)); });
+        QTest::newRow("FrmSrt_2") << MakeForm(
+            [](FakeEnv& e, QWidget*) { return static_cast<Form*>(new FrmSrt_2(e.services)); });
+        QTest::newRow("FrmLrcMake_1") << MakeForm(
+            [](FakeEnv& e, QWidget*) { return static_cast<Form*>(new FrmLrcMake_1(e.services)); });
         QTest::newRow("FrmLrcMake_2") << MakeForm([](FakeEnv& e, QWidget*) {
             auto* f = new FrmLrcMake_2(e.services, QString(), QStringLiteral("none"));
             f->ForwardExit = true;
             return static_cast<Form*>(f);
         });
-        QTest::newRow("FrmLrcMake_3")
-            << MakeForm([](FakeEnv& e, QWidget*) { return static_cast<Form*>(new FrmLrcMake_3(e.services)); });
+        QTest::newRow("FrmLrcMake_3") << MakeForm(
+            [](FakeEnv& e, QWidget*) { return static_cast<Form*>(new FrmLrcMake_3(e.services)); });
     }
 
     void focusedButtonShowsFrame()
@@ -112,9 +111,9 @@ private slots:
             const int h = b->height();
             // Left, top and bottom edges (a right neighbour may overlap the
             // right one), both rows of the frame; 3 is the shot's margin.
-            const QPoint edge[] = {{3, 3 + h / 2},     {4, 3 + h / 2},        {3 + w / 3, 3},
-                                   {3 + w / 3, 4},     {3 + w / 3, 2 + h},    {3 + w / 3, 1 + h}};
-            const QPoint outside[] = {{0, 3 + h / 2}, {0, 3 + h / 2}, {3 + w / 3, 0},
+            const QPoint edge[] = {{3, 3 + h / 2}, {4, 3 + h / 2},     {3 + w / 3, 3},
+                                   {3 + w / 3, 4}, {3 + w / 3, 2 + h}, {3 + w / 3, 1 + h}};
+            const QPoint outside[] = {{0, 3 + h / 2}, {0, 3 + h / 2},     {3 + w / 3, 0},
                                       {3 + w / 3, 0}, {3 + w / 3, 5 + h}, {3 + w / 3, 5 + h}};
             int edgesSeen = 0;
             for (size_t i = 0; i < std::size(edge); ++i) {
@@ -125,12 +124,17 @@ private slots:
                 const QColor on = framed.pixelColor(edge[i]);
                 const QColor off = plain.pixelColor(edge[i]);
                 const QColor around = plain.pixelColor(outside[i]);
-                QVERIFY2(distance(on, off) > 100,
-                         qPrintable(QStringLiteral("%1 at %2,%3: focused %4, unfocused %5")
-                                        .arg(name).arg(edge[i].x()).arg(edge[i].y()).arg(on.name(), off.name())));
+                QVERIFY2(distance(on, off) > 100, qPrintable(QStringLiteral("%1 at %2,%3: focused %4, unfocused %5")
+                                                                 .arg(name)
+                                                                 .arg(edge[i].x())
+                                                                 .arg(edge[i].y())
+                                                                 .arg(on.name(), off.name())));
                 QVERIFY2(distance(on, around) > 100,
                          qPrintable(QStringLiteral("%1 at %2,%3: frame %4 against %5 around it")
-                                        .arg(name).arg(edge[i].x()).arg(edge[i].y()).arg(on.name(), around.name())));
+                                        .arg(name)
+                                        .arg(edge[i].x())
+                                        .arg(edge[i].y())
+                                        .arg(on.name(), around.name())));
             }
             QVERIFY2(edgesSeen >= 2, qPrintable(name));
             // The face and the caption stay where and as they were.
@@ -139,7 +143,8 @@ private slots:
             for (int y = inner.top(); y <= inner.bottom(); ++y)
                 for (int x = inner.left(); x <= inner.right(); ++x)
                     moved += distance(framed.pixelColor(x, y), plain.pixelColor(x, y)) > 24;
-            QVERIFY2(moved == 0, qPrintable(QStringLiteral("%1: %2 pixels inside the edge changed").arg(name).arg(moved)));
+            QVERIFY2(moved == 0,
+                     qPrintable(QStringLiteral("%1: %2 pixels inside the edge changed").arg(name).arg(moved)));
             ++checked;
         }
         QVERIFY2(checked > 0, "the form has a button to check");

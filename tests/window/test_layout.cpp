@@ -130,9 +130,8 @@ private slots:
         QStringList names;
         for (QWidget* w : layoutControls(&form))
             names << w->objectName();
-        QCOMPARE(names, QStringList({"Image1", "CmdOne", "CmdFar", "Label2", "TxtLyric", "TxtStart",
-                                     "MediaPlayer1", "Frame1", "OptA", "Line1_0", "Line1_1", "CmdHidden",
-                                     "CmdParked", "CmdGone"}));
+        QCOMPARE(names, QStringList({"Image1", "CmdOne", "CmdFar", "Label2", "TxtLyric", "TxtStart", "MediaPlayer1",
+                                     "Frame1", "OptA", "Line1_0", "Line1_1", "CmdHidden", "CmdParked", "CmdGone"}));
     }
 
     void firstResizeRecordsAndChangesNothing()
@@ -286,7 +285,8 @@ private slots:
         QCOMPARE(parked, QRect(-100, 200, 89, 33));
         for (const QSize& s : sizes) {
             form.resize(s);
-            QVERIFY2(form.CmdParked->geometry().right() < 0, qPrintable(QStringLiteral("%1x%2").arg(s.width()).arg(s.height())));
+            QVERIFY2(form.CmdParked->geometry().right() < 0,
+                     qPrintable(QStringLiteral("%1x%2").arg(s.width()).arg(s.height())));
             QVERIFY(form.CmdGone->geometry().right() < 0);
         }
         form.resize(693, 342);

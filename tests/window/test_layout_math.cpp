@@ -112,13 +112,20 @@ private slots:
         QTest::addColumn<QString>("objectName");
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("index"); // -1: not an array member
-        QTest::newRow("plain") << "CmdAdd" << "CmdAdd" << -1;
-        QTest::newRow("underscore word") << "Timer_Hotkey" << "Timer_Hotkey" << -1;
-        QTest::newRow("member 0") << "Line1_0" << "Line1" << 0;
-        QTest::newRow("member 12") << "Line1_12" << "Line1" << 12;
-        QTest::newRow("last underscore") << "A_B_2" << "A_B" << 2;
-        QTest::newRow("no base") << "_3" << "_3" << -1;
-        QTest::newRow("trailing underscore") << "Line1_" << "Line1_" << -1;
+        QTest::newRow("plain") << "CmdAdd"
+                               << "CmdAdd" << -1;
+        QTest::newRow("underscore word") << "Timer_Hotkey"
+                                         << "Timer_Hotkey" << -1;
+        QTest::newRow("member 0") << "Line1_0"
+                                  << "Line1" << 0;
+        QTest::newRow("member 12") << "Line1_12"
+                                   << "Line1" << 12;
+        QTest::newRow("last underscore") << "A_B_2"
+                                         << "A_B" << 2;
+        QTest::newRow("no base") << "_3"
+                                 << "_3" << -1;
+        QTest::newRow("trailing underscore") << "Line1_"
+                                             << "Line1_" << -1;
     }
     void controlKeys()
     {

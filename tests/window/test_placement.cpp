@@ -32,7 +32,8 @@ private slots:
         QTest::newRow("wider only") << scaled << QSize(600, 100) << QPoint(-44, 400) << QPoint(0, 284);
         QTest::newRow("second screen on the left")
             << QRect(-1280, 0, 1280, 1024) << QSize(400, 300) << QPoint(-1500, 900) << QPoint(-1280, 724);
-        QTest::newRow("no screen known leaves it") << QRect() << QSize(400, 300) << QPoint(-50, -60) << QPoint(-50, -60);
+        QTest::newRow("no screen known leaves it")
+            << QRect() << QSize(400, 300) << QPoint(-50, -60) << QPoint(-50, -60);
     }
 
     void placeOnScreen()

@@ -50,8 +50,8 @@ bool onScreen(const QRect& r)
 {
     if (r.width() <= kScreen.width() && r.height() <= kScreen.height())
         return kScreen.contains(r);
-    return kScreen.contains(r.topLeft()) && (r.width() <= kScreen.width() ? kScreen.contains(QPoint(r.right(), r.top()))
-                                                                           : r.left() == 0) &&
+    return kScreen.contains(r.topLeft()) &&
+           (r.width() <= kScreen.width() ? kScreen.contains(QPoint(r.right(), r.top())) : r.left() == 0) &&
            (r.height() <= kScreen.height() ? kScreen.contains(QPoint(r.left(), r.bottom())) : r.top() == 0);
 }
 
@@ -78,26 +78,26 @@ private slots:
         QVERIFY2(onScreen(menuRect), qPrintable(describe(menuRect)));
 
         // About: centred over the menu, and on the screen.
-        QVERIFY(prog.click(menu, scaled(centreOf(600, 5280, 1095, 615))));  // 关于
+        QVERIFY(prog.click(menu, scaled(centreOf(600, 5280, 1095, 615)))); // 关于
         const QString about = prog.findWindow(QStringLiteral("关于 Velmora"));
         QVERIFY2(!about.isEmpty(), "the About box appears");
         const QRect aboutRect = geometryOf(about);
         QVERIFY2(kScreen.contains(aboutRect), qPrintable(describe(aboutRect)));
         QVERIFY2((aboutRect.center() - menuRect.center()).manhattanLength() <= 2,
                  qPrintable(describe(aboutRect) + QStringLiteral(" over ") + describe(menuRect)));
-        QVERIFY(prog.click(about, scaled(centreOf(3993, 2463, 900, 345))));  // 确定
+        QVERIFY(prog.click(about, scaled(centreOf(3993, 2463, 900, 345)))); // 确定
         QVERIFY(QTest::qWaitFor([&] { return prog.findWindow(QStringLiteral("关于 Velmora"), 200).isEmpty(); }, 5000));
 
         // Step 1 fits: wholly on the screen, and 下一步 answers a click.
-        QVERIFY(prog.click(menu, scaled(centreOf(480, 2640, 5055, 615))));  // 我没有字幕文本…
+        QVERIFY(prog.click(menu, scaled(centreOf(480, 2640, 5055, 615)))); // 我没有字幕文本…
         const QString step1 = prog.findWindow(QStringLiteral("SRT字幕边听边做 - Step 1"));
         QVERIFY2(!step1.isEmpty(), "step 1 appears");
         const QRect step1Rect = geometryOf(step1);
         QCOMPARE(step1Rect.size(), QSize(297, 197) * kScale);
         QVERIFY2(kScreen.contains(step1Rect), qPrintable(describe(step1Rect)));
-        QVERIFY(prog.click(step1, scaled(centreOf(360, 600, 3015, 375))));  // TxtFile
+        QVERIFY(prog.click(step1, scaled(centreOf(360, 600, 3015, 375)))); // TxtFile
         QVERIFY(prog.type(tone));
-        QVERIFY(prog.click(step1, scaled(centreOf(2040, 2280, 975, 375))));  // 下一步
+        QVERIFY(prog.click(step1, scaled(centreOf(2040, 2280, 975, 375)))); // 下一步
 
         // Step 2 is larger than the screen: its top-left corner is on it.
         const QString step2 = prog.findWindow(QStringLiteral("SRT字幕边听边做 - Step 2"));
