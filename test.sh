@@ -8,6 +8,8 @@ JOBS=$(nproc)
 
 # `./test.sh quick`: the main tree's unit and form tests only, for daily work.
 if [ "${1:-}" = quick ]; then
+  # Every C++ file as .clang-format has it; `clang-format-14 -i FILE` mends one.
+  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-14 --dry-run --Werror
   cmake -S . -B build -DVELMORA_TESTS=ON >/dev/null
   cmake --build build -j"$JOBS"
   cd build
