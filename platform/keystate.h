@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 
 namespace velmora {
 
@@ -11,6 +12,18 @@ public:
     // True while the key (a Windows virtual-key code) is held down, whichever
     // window has the focus.
     virtual bool keyIsDown(int vk) = 0;
+
+    // A form that marks with F9/F10 opens (begin) and closes (end); readers
+    // that must ask the desktop for the keys do so only in between.
+    virtual void beginMarking() {}
+    virtual void endMarking() {}
+    // The key the desktop put in place of `vk`, when it is not `vk` itself
+    // (empty otherwise): the forms show it beside their mark buttons.
+    virtual QString trigger(int vk) const
+    {
+        (void)vk;
+        return {};
+    }
 };
 
 } // namespace velmora

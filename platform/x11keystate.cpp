@@ -1,5 +1,7 @@
 #include "platform/x11keystate.h"
 
+#include "platform/portalkeys.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 
@@ -69,7 +71,9 @@ bool FocusKeyState::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-std::unique_ptr<KeyState> makeKeyState(const QString& platformName)
+namespace {
+
+std::unique_ptr<KeyState> ownReader(const QString& platformName)
 {
     if (platformName == QLatin1String("xcb")) {
         auto x11 = std::make_unique<X11KeyState>();
@@ -77,6 +81,17 @@ std::unique_ptr<KeyState> makeKeyState(const QString& platformName)
             return x11;
     }
     return std::make_unique<FocusKeyState>();
+}
+
+} // namespace
+
+std::unique_ptr<KeyState> makeKeyState(const QString& platformName)
+{
+    // On Wayland the X server (if any) sees keys only while an X window has
+    // the focus; the desktop portal, where it offers global shortcuts, sees them all.
+    if (isWaylandSession())
+        return std::make_unique<PortalKeyState>(ownReader(platformName));
+    return ownReader(platformName);
 }
 
 } // namespace velmora

@@ -1,0 +1,362 @@
+// F9/F10 through the desktop portal's global shortcuts, against a stand-in
+// portal on a private session bus (the test starts itself under
+// dbus-run-session, so it never reaches the user's bus).
+#include "platform/portalkeys.h"
+#include "tests/support/fakes.h"
+#include "window/hotkeys.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QPushButton>
+#include <QtTest>
+
+#include <unistd.h>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kShortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+
+class StandInSession : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Session")
+public:
+    bool closed = false;
+public slots:
+    void Close() { closed = true; }
+};
+
+// Answers as a desktop that implements global shortcuts would; what it
+// answers is set by the test.
+class StandInPortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.GlobalShortcuts")
+public:
+    explicit StandInPortal(QDBusConnection bus) : bus_(bus) {}
+
+    uint createResponse = 0;
+    uint bindResponse = 0;
+    // Bound ids and the trigger the desktop reports for each; an id left
+    // out is one the user did not bind.
+    QMap<QString, QString> bound{{kMarkStartShortcut, QStringLiteral("F9")}, {kMarkEndShortcut, QStringLiteral("F10")}};
+    bool answerBeforeReply = false;
+
+    QVariantMap createOptions;
+    PortalShortcutList asked;
+    QString session;
+    StandInSession sessionObject;
+
+    void send(const QString& signal, const QString& id)
+    {
+        QDBusMessage m = QDBusMessage::createSignal(kPath, kShortcutsInterface, signal);
+        m.setArguments({QVariant::fromValue(QDBusObjectPath(session)), id, qulonglong(1), QVariantMap()});
+        bus_.send(m);
+    }
+
+public slots:
+    QDBusObjectPath CreateSession(const QVariantMap& options, const QDBusMessage& msg)
+    {
+        createOptions = options;
+        session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
+                      .arg(sender(msg), options.value(QStringLiteral("session_handle_token")).toString());
+        bus_.registerObject(session, &sessionObject, QDBusConnection::ExportAllSlots);
+        return answer(msg, options, createResponse, {{QStringLiteral("session_handle"), session}});
+    }
+
+    QDBusObjectPath BindShortcuts(const QDBusObjectPath& sessionHandle, const velmora::PortalShortcutList& shortcuts,
+                                  const QString& parentWindow, const QVariantMap& options, const QDBusMessage& msg)
+    {
+        Q_UNUSED(parentWindow);
+        asked = shortcuts;
+        PortalShortcutList result;
+        if (sessionHandle.path() == session) {
+            for (const PortalShortcut& s : shortcuts) {
+                if (bound.contains(s.id))
+                    result.append({s.id,
+                                   {{QStringLiteral("description"), s.properties.value("description")},
+                                    {QStringLiteral("trigger_description"), bound.value(s.id)}}});
+            }
+        }
+        return answer(msg, options, bindResponse, {{QStringLiteral("shortcuts"), QVariant::fromValue(result)}});
+    }
+
+private:
+    static QString sender(const QDBusMessage& msg)
+    {
+        return msg.service().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
+    }
+
+    QDBusObjectPath answer(const QDBusMessage& msg, const QVariantMap& options, uint response,
+                           const QVariantMap& results)
+    {
+        const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                                 .arg(sender(msg), options.value(QStringLiteral("handle_token")).toString());
+        QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"),
+                                                         QStringLiteral("Response"));
+        signal.setArguments({response, results});
+        if (answerBeforeReply)
+            bus_.send(signal);
+        else
+            QTimer::singleShot(10, this, [this, signal] { bus_.send(signal); });
+        return QDBusObjectPath(path);
+    }
+
+    QDBusConnection bus_;
+};
+
+} // namespace
+
+class TestPortalKeys : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QDBusConnection> portalBus_;
+    std::unique_ptr<StandInPortal> portal_;
+
+    StandInPortal& startPortal()
+    {
+        portalBus_ = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("standin")));
+        portal_ = std::make_unique<StandInPortal>(*portalBus_);
+        portalBus_->registerObject(kPath, portal_.get(), QDBusConnection::ExportAllSlots);
+        portalBus_->registerService(kService);
+        return *portal_;
+    }
+
+    static bool waitFor(const PortalShortcuts& p, PortalShortcuts::State s)
+    {
+        return QTest::qWaitFor([&] { return p.state() == s; }, 5000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        registerPortalTypes();
+        QVERIFY2(qEnvironmentVariableIsSet("VELMORA_PRIVATE_BUS"), "must run on its own bus");
+    }
+
+    void cleanup()
+    {
+        if (portalBus_) {
+            portalBus_->unregisterService(kService);
+            portalBus_->unregisterObject(kPath);
+            if (portal_ && !portal_->session.isEmpty())
+                portalBus_->unregisterObject(portal_->session);
+        }
+        portal_.reset();
+        portalBus_.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("standin"));
+        // Let the bus tell the client the name is gone before the next test.
+        QTest::qWait(50);
+    }
+
+    void sessionCreatedAndBothKeysBound_data()
+    {
+        QTest::addColumn<bool>("answerBeforeReply");
+        QTest::newRow("answer after the reply") << false;
+        QTest::newRow("answer before the reply") << true;
+    }
+
+    void sessionCreatedAndBothKeysBound()
+    {
+        QFETCH(bool, answerBeforeReply);
+        StandInPortal& portal = startPortal();
+        portal.answerBeforeReply = answerBeforeReply;
+        PortalKeyState keys(std::make_unique<FakeKeys>(), QDBusConnection::sessionBus());
+        keys.beginMarking();
+        QVERIFY(waitFor(keys.portal(), PortalShortcuts::State::Active));
+
+        QVERIFY(!portal.createOptions.value(QStringLiteral("handle_token")).toString().isEmpty());
+        QVERIFY(!portal.createOptions.value(QStringLiteral("session_handle_token")).toString().isEmpty());
+        QCOMPARE(portal.asked.size(), 2);
+        QCOMPARE(portal.asked[0].id, kMarkStartShortcut);
+        QCOMPARE(portal.asked[0].properties.value(QStringLiteral("preferred_trigger")).toString(),
+                 QStringLiteral("F9"));
+        QCOMPARE(portal.asked[1].id, kMarkEndShortcut);
+        QCOMPARE(portal.asked[1].properties.value(QStringLiteral("preferred_trigger")).toString(),
+                 QStringLiteral("F10"));
+        QVERIFY(keys.portal().isBound(kVkF9));
+        QVERIFY(keys.portal().isBound(kVkF10));
+        // The usual keys need no word beside the buttons.
+        QCOMPARE(keys.trigger(kVkF9), QString());
+        QCOMPARE(keys.trigger(kVkF10), QString());
+    }
+
+    // A form polls the reader every tick, as FrmSrt_2 does: a held key acts
+    // once per tick while its button is enabled, a released one not at all.
+    void activatedAndDeactivatedAreKeyDownAndUp()
+    {
+        StandInPortal& portal = startPortal();
+        PortalKeyState keys(std::make_unique<FakeKeys>(), QDBusConnection::sessionBus());
+        keys.beginMarking();
+        QVERIFY(waitFor(keys.portal(), PortalShortcuts::State::Active));
+
+        QPushButton start, end;
+        int starts = 0, ends = 0;
+        auto tick = [&] {
+            pollHotkeys(
+                keys, &start, [&] { ++starts; }, &end, [&] { ++ends; });
+        };
+
+        portal.send(QStringLiteral("Activated"), kMarkStartShortcut);
+        QVERIFY(QTest::qWaitFor([&] { return keys.keyIsDown(kVkF9); }, 5000));
+        tick();
+        QCOMPARE(starts, 1);
+        QCOMPARE(ends, 0);
+        portal.send(QStringLiteral("Deactivated"), kMarkStartShortcut);
+        QVERIFY(QTest::qWaitFor([&] { return !keys.keyIsDown(kVkF9); }, 5000));
+        tick();
+        QCOMPARE(starts, 1);
+
+        portal.send(QStringLiteral("Activated"), kMarkEndShortcut);
+        QVERIFY(QTest::qWaitFor([&] { return keys.keyIsDown(kVkF10); }, 5000));
+        tick();
+        QCOMPARE(ends, 1);
+        QVERIFY(!keys.keyIsDown(kVkF9));
+    }
+
+    void differentTriggerIsReported()
+    {
+        StandInPortal& portal = startPortal();
+        portal.bound = {{kMarkStartShortcut, QStringLiteral("Ctrl+M")}, {kMarkEndShortcut, QStringLiteral("F10")}};
+        PortalKeyState keys(std::make_unique<FakeKeys>(), QDBusConnection::sessionBus());
+        keys.beginMarking();
+        QVERIFY(waitFor(keys.portal(), PortalShortcuts::State::Active));
+        QCOMPARE(keys.trigger(kVkF9), QStringLiteral("Ctrl+M"));
+        QCOMPARE(keys.trigger(kVkF10), QString());
+    }
+
+    // Declining is the desktop's answer, not a failure: the program's own
+    // reader goes on, and a key left unbound never reads as held.
+    void declinedKeysFallBackToTheOwnReader_data()
+    {
+        QTest::addColumn<uint>("createResponse");
+        QTest::addColumn<uint>("bindResponse");
+        QTest::addColumn<QStringList>("boundIds");
+        QTest::addColumn<int>("expectedState");
+        QTest::newRow("session refused") << 1u << 0u << QStringList{kMarkStartShortcut, kMarkEndShortcut}
+                                         << int(PortalShortcuts::State::Declined);
+        QTest::newRow("binding cancelled")
+            << 0u << 1u << QStringList{kMarkStartShortcut, kMarkEndShortcut} << int(PortalShortcuts::State::Declined);
+        QTest::newRow("nothing bound") << 0u << 0u << QStringList{} << int(PortalShortcuts::State::Declined);
+        QTest::newRow("only F10 bound") << 0u << 0u << QStringList{kMarkEndShortcut}
+                                        << int(PortalShortcuts::State::Active);
+    }
+
+    void declinedKeysFallBackToTheOwnReader()
+    {
+        QFETCH(uint, createResponse);
+        QFETCH(uint, bindResponse);
+        QFETCH(QStringList, boundIds);
+        QFETCH(int, expectedState);
+        StandInPortal& portal = startPortal();
+        portal.createResponse = createResponse;
+        portal.bindResponse = bindResponse;
+        portal.bound.clear();
+        for (const QString& id : boundIds)
+            portal.bound.insert(id, id == kMarkStartShortcut ? QStringLiteral("F9") : QStringLiteral("F10"));
+        auto own = std::make_unique<FakeKeys>();
+        FakeKeys* ownKeys = own.get();
+        PortalKeyState keys(std::move(own), QDBusConnection::sessionBus());
+        keys.beginMarking();
+        QVERIFY(waitFor(keys.portal(), PortalShortcuts::State(expectedState)));
+
+        QVERIFY(!keys.portal().isBound(kVkF9));
+        portal.send(QStringLiteral("Activated"), kMarkStartShortcut);
+        QTest::qWait(100);
+        QVERIFY(!keys.keyIsDown(kVkF9));
+        ownKeys->down.insert(kVkF9);
+        QVERIFY(keys.keyIsDown(kVkF9));
+    }
+
+    void portalVanishingReleasesHeldKey()
+    {
+        StandInPortal& portal = startPortal();
+        PortalKeyState keys(std::make_unique<FakeKeys>(), QDBusConnection::sessionBus());
+        keys.beginMarking();
+        QVERIFY(waitFor(keys.portal(), PortalShortcuts::State::Active));
+        portal.send(QStringLiteral("Activated"), kMarkEndShortcut);
+        QVERIFY(QTest::qWaitFor([&] { return keys.keyIsDown(kVkF10); }, 5000));
+
+        portalBus_->unregisterService(kService);
+        QVERIFY(waitFor(keys.portal(), PortalShortcuts::State::Unavailable));
+        QVERIFY(!keys.keyIsDown(kVkF10));
+    }
+
+    void closingTheFormClosesTheSession()
+    {
+        StandInPortal& portal = startPortal();
+        PortalKeyState keys(std::make_unique<FakeKeys>(), QDBusConnection::sessionBus());
+        keys.beginMarking();
+        keys.beginMarking(); // a second marking form
+        QVERIFY(waitFor(keys.portal(), PortalShortcuts::State::Active));
+        keys.endMarking();
+        QTest::qWait(100);
+        QVERIFY(!portal.sessionObject.closed);
+        portal.send(QStringLiteral("Activated"), kMarkStartShortcut);
+        QVERIFY(QTest::qWaitFor([&] { return keys.keyIsDown(kVkF9); }, 5000));
+
+        keys.endMarking();
+        QVERIFY(QTest::qWaitFor([&] { return portal.sessionObject.closed; }, 5000));
+        QCOMPARE(keys.portal().state(), PortalShortcuts::State::Idle);
+        QVERIFY(!keys.keyIsDown(kVkF9));
+    }
+
+    void noPortalMeansOwnReaderOnly()
+    {
+        auto own = std::make_unique<FakeKeys>();
+        own->down.insert(kVkF10);
+        PortalKeyState keys(std::move(own), QDBusConnection::sessionBus());
+        keys.beginMarking();
+        QVERIFY(waitFor(keys.portal(), PortalShortcuts::State::Unavailable));
+        QVERIFY(keys.keyIsDown(kVkF10));
+        QVERIFY(!keys.keyIsDown(kVkF9));
+    }
+
+    void waylandSessionReadFromEnvironment_data()
+    {
+        QTest::addColumn<QByteArray>("sessionType");
+        QTest::addColumn<bool>("wayland");
+        QTest::newRow("wayland") << QByteArray("wayland") << true;
+        QTest::newRow("x11") << QByteArray("x11") << false;
+        QTest::newRow("unset") << QByteArray() << false;
+    }
+
+    void waylandSessionReadFromEnvironment()
+    {
+        QFETCH(QByteArray, sessionType);
+        QFETCH(bool, wayland);
+        const QByteArray saved = qgetenv("XDG_SESSION_TYPE");
+        if (sessionType.isEmpty())
+            qunsetenv("XDG_SESSION_TYPE");
+        else
+            qputenv("XDG_SESSION_TYPE", sessionType);
+        QCOMPARE(isWaylandSession(), wayland);
+        qputenv("XDG_SESSION_TYPE", saved);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // Never the user's session bus: start again on a bus of our own.
+    if (!qEnvironmentVariableIsSet("VELMORA_PRIVATE_BUS")) {
+        qputenv("VELMORA_PRIVATE_BUS", "1");
+        std::vector<char*> args{const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
+        for (int i = 0; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execvp("dbus-run-session", args.data());
+        std::perror("dbus-run-session");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    TestPortalKeys t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_portal_keys.moc"
