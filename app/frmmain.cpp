@@ -4,13 +4,12 @@
 #include "platform/fonts.h"
 #include "window/buttonstyle.h"
 #include "window/controltable.h"
+#include "window/look.h"
 #include "window/taborder.h"
 #include "window/texts.h"
-#include "window/widgets.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
 
@@ -77,12 +76,8 @@ bool FrmMain::unload()
 
 void FrmMain::paintEvent(QPaintEvent*)
 {
-    // The menu's background picture: a deep blue wash under the white texts.
     QPainter p(this);
-    QLinearGradient g(0, 0, 0, height());
-    g.setColorAt(0.0, QColor(0x1F, 0x3A, 0x68));
-    g.setColorAt(1.0, QColor(0x3E, 0x6B, 0xA8));
-    p.fillRect(rect(), g);
+    paintMenuBackdrop(p, rect());
 }
 
 } // namespace velmora

@@ -1,7 +1,5 @@
 #include "dictation/frmlrcmake2.h"
 
-#include "dictation/backdrop.h"
-#include "dictation/wrapbutton.h"
 #include "formats/progress.h"
 #include "formats/savenames.h"
 #include "formats/textfile.h"
@@ -10,12 +8,12 @@
 #include "platform/dialogs.h"
 #include "platform/fonts.h"
 #include "platform/mediaplayer.h"
-#include "platform/modal.h"
+#include "window/formtimer.h"
 #include "window/hotkeys.h"
 #include "window/layout.h"
+#include "window/look.h"
 #include "window/taborder.h"
 #include "window/texts.h"
-#include "window/widgets.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -68,7 +66,7 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
     // client area a little, as the picture is laid out for the outer size.
     Image1 = addControl<QLabel>(QStringLiteral("Image1"), 0, 0, 9750, 6495);
     Image1->setScaledContents(true);
-    Image1->setPixmap(backdropPixmap(QSize(px(9750), px(6495))));
+    Image1->setPixmap(dictationBackdrop(QSize(px(9750), px(6495))));
     Image1->lower();
 
     CmdSave = makeButton(this, QStringLiteral("CmdSave"), QStringLiteral("保存进度"), 120, 200, 1455, 495, 10.5);

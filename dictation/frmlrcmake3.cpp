@@ -1,14 +1,13 @@
 #include "dictation/frmlrcmake3.h"
 
-#include "dictation/backdrop.h"
 #include "formats/savenames.h"
 #include "formats/srt.h"
 #include "formats/textfile.h"
 #include "platform/dialogs.h"
 #include "platform/fonts.h"
+#include "window/look.h"
 #include "window/taborder.h"
 #include "window/texts.h"
-#include "window/widgets.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -96,7 +95,7 @@ bool FrmLrcMake_3::unload()
 void FrmLrcMake_3::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    paintBackdrop(p, rect());
+    paintDictationBackdrop(p, rect());
 }
 
 } // namespace velmora

@@ -1,8 +1,8 @@
 #pragma once
 #include "platform/fonts.h"
 #include "platform/mediaplayer.h"
-#include "platform/modal.h"
-#include "window/widgets.h"
+#include "window/formtimer.h"
+#include "window/look.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,11 +1,10 @@
 #pragma once
+#include "window/twips.h"
+
 #include <QWidget>
 #include <utility>
 
 namespace velmora {
-
-// Twips (1/1440 inch) to pixels at 96 dpi.
-constexpr int px(int twips) { return twips >= 0 ? (twips * 2 + 15) / 30 : -((-twips * 2 + 15) / 30); }
 
 // How a form's window frame behaves.
 enum class Border {
