@@ -2,8 +2,9 @@
 
 #include "app/version.h"
 #include "platform/displaytext.h"
+#include "window/controltable.h"
+#include "window/look.h"
 #include "window/taborder.h"
-#include "window/widgets.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -30,22 +31,6 @@ QPixmap FrmAbout::icon(int size)
     return pm;
 }
 
-namespace {
-
-QFrame* separator(QWidget* parent, const QString& name, const QColor& colour, int x1, int x2, int y, int widthPx)
-{
-    auto* f = new QFrame(parent);
-    f->setObjectName(name);
-    f->setFrameShape(QFrame::NoFrame);
-    f->setAutoFillBackground(true);
-    QPalette pal = f->palette();
-    pal.setColor(QPalette::Window, colour);
-    f->setPalette(pal);
-    f->setGeometry(px(x1), px(y), px(x2) - px(x1), widthPx);
-    return f;
-}
-} // namespace
-
 QString FrmAbout::authorLine() { return QStringLiteral("作者：Velmora 开发组"); }
 
 QString FrmAbout::thanksText()
@@ -60,42 +45,36 @@ QString FrmAbout::dedicationText()
     return QStringLiteral("献给深夜仍在逐句听写的你：\r\r愿每一行字幕都恰好落在声音里，\r愿每一次按下 F9 都不再错过。");
 }
 
+namespace {
+void blackText(QLabel& l) { setLabelLook(&l, Qt::black); }
+void blackTopLeft(QLabel& l)
+{
+    l.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setLabelLook(&l, Qt::black);
+}
+void defaultButton(QPushButton& b) { b.setDefault(true); }
+} // namespace
+
 FrmAbout::FrmAbout(QWidget* owner) : Form(QStringLiteral("FrmAbout"), owner)
 {
-    // A dialog of the menu: no taskbar button of its own.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(px(5070), px(2940));
-    move(px(4920), px(3885));
+    setClientSizeTwips(5070, 2940, Border::FixedDialog);
+    moveToTwips(4920, 3885);
 
-    picIcon = addControl<DblClickLabel>(QStringLiteral("picIcon"), 240, 240, 540, 540);
-    picIcon->setPixmap(icon(36));
-
-    LblTitle = new QLabel(this);
-    LblTitle->setObjectName(QStringLiteral("LblTitle"));
-    setLabelLook(LblTitle, Qt::black);
-    placeTwips(LblTitle, 1049, 240, 3885, 240);
-
-    LblAuthor = addControl<QLabel>(QStringLiteral("LblAuthor"), 1049, 600, 3885, 225);
-
-    LblThanks = new DblClickLabel(this);
-    LblThanks->setObjectName(QStringLiteral("LblThanks"));
-    LblThanks->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setLabelLook(LblThanks, Qt::black);
-    placeTwips(LblThanks, 1049, 960, 3885, 1170);
-
-    // An etched separator: white under grey on the same row.
-    Line1_0 = separator(this, QStringLiteral("Line1_0"), Qt::white, 105, 4920, 2280, 2);
-    Line1_1 = separator(this, QStringLiteral("Line1_1"), QColor(0x80, 0x80, 0x80), 90, 4920, 2280, 1);
-
-    CmdOK = addControl<QPushButton>(QStringLiteral("CmdOK"), 3993, 2463, 900, 345, QStringLiteral("确定"));
-    CmdOK->setDefault(true);
-
-    connect(CmdOK, &QPushButton::clicked, this, &QWidget::close);
-    connect(LblThanks, &DblClickLabel::doubleClicked, this, &FrmAbout::LblThanks_DblClick);
-    connect(picIcon, &DblClickLabel::doubleClicked, this, &FrmAbout::picIcon_DblClick);
+    using F = FrmAbout;
+    // clang-format off
+    buildControls(*this,
+        picture(&F::picIcon, "picIcon", icon(36), {240, 240, 540, 540}, Start::Shown, &F::showDedication),
+        label(&F::LblTitle, "LblTitle", "", {1049, 240, 3885, 240}, kFormFont, Start::Shown, nullptr, blackText),
+        label(&F::LblAuthor, "LblAuthor", "", {1049, 600, 3885, 225}, kFormFont, Start::Shown),
+        label(&F::LblThanks, "LblThanks", "", {1049, 960, 3885, 1170}, kFormFont, Start::Shown, &F::armDedication, blackTopLeft),
+        // An etched separator: white under grey on the same row.
+        line(&F::Line1_0, "Line1_0", {105, 2280}, {4920, 2280}, Qt::white, 2),
+        line(&F::Line1_1, "Line1_1", {90, 2280}, {4920, 2280}, QColor(0x80, 0x80, 0x80), 1),
+        button(&F::CmdOK, "CmdOK", "确定", {3993, 2463, 900, 345}, kFormFont, Start::Shown, &F::close, defaultButton));
+    // clang-format on
     setTabOrderByPlace(this);
 
-    Form_Load();
+    showCredits();
 }
 
 void FrmAbout::keyPressEvent(QKeyEvent* event)
@@ -107,7 +86,7 @@ void FrmAbout::keyPressEvent(QKeyEvent* event)
     Form::keyPressEvent(event);
 }
 
-void FrmAbout::Form_Load()
+void FrmAbout::showCredits()
 {
     setWindowTitle(QStringLiteral("关于 Velmora"));
     LblTitle->setText(kProgramTitle);
@@ -116,9 +95,9 @@ void FrmAbout::Form_Load()
     DedicationArmed = false;
 }
 
-void FrmAbout::LblThanks_DblClick() { DedicationArmed = true; }
+void FrmAbout::armDedication() { DedicationArmed = true; }
 
-void FrmAbout::picIcon_DblClick()
+void FrmAbout::showDedication()
 {
     if (DedicationArmed)
         LblThanks->setText(displayText(dedicationText()));

@@ -31,14 +31,15 @@ public:
     static QString thanksText();
     static QString dedicationText();
 
-    void LblThanks_DblClick();
-    void picIcon_DblClick();
+    // The thanks list arms the dedication; the icon then shows it.
+    void armDedication();
+    void showDedication();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void Form_Load();
+    void showCredits();
 };
 
 } // namespace velmora

@@ -1,12 +1,12 @@
 #include "dictation/frmlrcmake1.h"
 
-#include "dictation/backdrop.h"
 #include "formats/savenames.h"
 #include "platform/dialogs.h"
 #include "platform/fonts.h"
 #include "platform/mediaplayer.h"
+#include "window/look.h"
 #include "window/taborder.h"
-#include "window/widgets.h"
+#include "window/texts.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -19,7 +19,7 @@ namespace velmora {
 FrmLrcMake_1::FrmLrcMake_1(const Services& services) : Form(QStringLiteral("FrmLrcMake_1")), services_(services)
 {
     setWindowTitle(QStringLiteral("SRT字幕边听边做 - Step 1"));
-    setClientSizeTwips(4455, 2955, false);
+    setClientSizeTwips(4455, 2955, Border::FixedSingle);
 
     LblTip = new QLabel(QStringLiteral("请您选择一个视频或音频文件打开"), this);
     LblTip->setObjectName(QStringLiteral("LblTip"));
@@ -63,7 +63,7 @@ void FrmLrcMake_1::Form_Load() { ForwardExit = false; }
 void FrmLrcMake_1::CmdBrowse_Click()
 {
     MediaPlayer1->stop();
-    FileDialogRequest req{QStringLiteral("打开"), QStringLiteral("音频文件 (*.*)|*.*"), false};
+    FileDialogRequest req{kOpenTitle, QStringLiteral("音频文件 (*.*)|*.*"), false};
     req.startFolder = services_.lastFolders.media;
     const std::optional<QString> name = services_.dialogs.showOpen(this, req);
     if (!name || name->isEmpty())
@@ -105,7 +105,7 @@ bool FrmLrcMake_1::unload()
 void FrmLrcMake_1::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    paintBackdrop(p, rect());
+    paintDictationBackdrop(p, rect());
 }
 
 } // namespace velmora

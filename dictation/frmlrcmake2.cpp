@@ -1,7 +1,5 @@
 #include "dictation/frmlrcmake2.h"
 
-#include "dictation/backdrop.h"
-#include "dictation/wrapbutton.h"
 #include "formats/progress.h"
 #include "formats/savenames.h"
 #include "formats/textfile.h"
@@ -10,12 +8,12 @@
 #include "platform/dialogs.h"
 #include "platform/fonts.h"
 #include "platform/mediaplayer.h"
-#include "platform/modal.h"
+#include "window/formtimer.h"
 #include "window/hotkeys.h"
 #include "window/layout.h"
+#include "window/look.h"
 #include "window/taborder.h"
 #include "window/texts.h"
-#include "window/widgets.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -62,13 +60,13 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
     : Form(QStringLiteral("FrmLrcMake_2")), services_(services)
 {
     setWindowTitle(QStringLiteral("SRT字幕边听边做 - Step 2"));
-    setClientSizeTwips(9735, 6315, true);
+    setClientSizeTwips(9735, 6315, Border::Sizable);
 
     // Created first, so it lies behind every other control. It overhangs the
     // client area a little, as the picture is laid out for the outer size.
     Image1 = addControl<QLabel>(QStringLiteral("Image1"), 0, 0, 9750, 6495);
     Image1->setScaledContents(true);
-    Image1->setPixmap(backdropPixmap(QSize(px(9750), px(6495))));
+    Image1->setPixmap(dictationBackdrop(QSize(px(9750), px(6495))));
     Image1->lower();
 
     CmdSave = makeButton(this, QStringLiteral("CmdSave"), QStringLiteral("保存进度"), 120, 200, 1455, 495, 10.5);

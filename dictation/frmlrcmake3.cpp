@@ -1,14 +1,13 @@
 #include "dictation/frmlrcmake3.h"
 
-#include "dictation/backdrop.h"
 #include "formats/savenames.h"
 #include "formats/srt.h"
 #include "formats/textfile.h"
 #include "platform/dialogs.h"
 #include "platform/fonts.h"
+#include "window/look.h"
 #include "window/taborder.h"
 #include "window/texts.h"
-#include "window/widgets.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +20,7 @@ FrmLrcMake_3::FrmLrcMake_3(const Services& services, const QString& mediaPath)
     : Form(QStringLiteral("FrmLrcMake_3")), services_(services), mediaPath_(mediaPath)
 {
     setWindowTitle(QStringLiteral("SRT字幕边听边做 - Step 3"));
-    setClientSizeTwips(4425, 2910, false);
+    setClientSizeTwips(4425, 2910, Border::FixedSingle);
 
     LblTip = new QLabel(QStringLiteral("请选择SRT字幕文件存放位置"), this);
     LblTip->setObjectName(QStringLiteral("LblTip"));
@@ -96,7 +95,7 @@ bool FrmLrcMake_3::unload()
 void FrmLrcMake_3::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    paintBackdrop(p, rect());
+    paintDictationBackdrop(p, rect());
 }
 
 } // namespace velmora

@@ -4,14 +4,14 @@
 #include "formats/textfile.h"
 #include "formats/workfiles.h"
 #include "platform/fonts.h"
+#include "window/controltable.h"
+#include "window/look.h"
 #include "window/taborder.h"
 #include "window/texts.h"
-#include "window/widgets.h"
 
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLinearGradient>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
@@ -22,59 +22,46 @@ namespace {
 
 const QString kNoTextYet = QStringLiteral("请输入字幕后再进入下一步 "); // the blank belongs to the text
 
+void blackText(QLabel& l) { setLabelLook(&l, Qt::black, true); }
+
+void singleSelection(QListWidget& l)
+{
+    l.setSelectionMode(QAbstractItemView::SingleSelection);
+    l.setUniformItemSizes(true);
+}
+
 } // namespace
 
 FrmSrt_1::FrmSrt_1(const Services& services) : Form(QStringLiteral("FrmSrt_1")), services_(services)
 {
     setWindowTitle(QStringLiteral("SRT制作 - Step 1"));
-    setClientSizeTwips(8115, 6945, false);
+    setClientSizeTwips(8115, 6945, Border::FixedSingle);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     setAutoFillBackground(true);
 
-    LblTip = new QLabel(QStringLiteral("Step 1  请在以下文本框内输入字幕（特别提示：请按实际顺序输入）"), this);
-    LblTip->setObjectName(QStringLiteral("LblTip"));
-    LblTip->setFont(formFont(kSong, 12));
-    setLabelLook(LblTip, Qt::black, true);
-    placeTwips(LblTip, 360, 240, 7455, 375);
-
-    TxtLrc = addControl<QLineEdit>(QStringLiteral("TxtLrc"), 360, 720, 5655, 375);
-    TxtLrc->setFont(formFont(kSong, 12));
-
+    using F = FrmSrt_1;
+    const FontSpec song12{kSong, 12};
+    const FontSpec song105{kSong, 10.5};
     // Controls without a font of their own keep the application default.
-    CmdAdd = addControl<QPushButton>(QStringLiteral("CmdAdd"), 6120, 720, 1455, 375, QStringLiteral("添加到列表"));
-
-    ListLrc = addControl<QListWidget>(QStringLiteral("ListLrc"), 360, 1320, 5655, 4380);
-    ListLrc->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListLrc->setUniformItemSizes(true);
-
-    CmdUp = addControl<QPushButton>(QStringLiteral("CmdUp"), 6240, 3480, 1455, 375, QStringLiteral("上移"));
-    CmdDown = addControl<QPushButton>(QStringLiteral("CmdDown"), 6240, 4080, 1455, 375, QStringLiteral("下移"));
-    CmdDelete = addControl<QPushButton>(QStringLiteral("CmdDelete"), 6240, 4680, 1455, 375, QStringLiteral("删除"));
-    CmdClear = addControl<QPushButton>(QStringLiteral("CmdClear"), 6240, 5280, 1455, 375, QStringLiteral("清空列表"));
-
-    CmdOpen =
-        addControl<QPushButton>(QStringLiteral("CmdOpen"), 360, 6120, 2055, 495, QStringLiteral("由文本文件读入"));
-    CmdOpen->setFont(formFont(kSong, 10.5));
-    CmdNext = addControl<QPushButton>(QStringLiteral("CmdNext"), 5160, 6120, 1215, 495, QStringLiteral("下一步"));
-    CmdNext->setFont(formFont(kSong, 10.5));
-    CmdExit = addControl<QPushButton>(QStringLiteral("CmdExit"), 6600, 6120, 1215, 495, QStringLiteral("返回"));
-    CmdExit->setFont(formFont(kSong, 10.5));
-
+    // clang-format off
+    buildControls(*this,
+        label(&F::LblTip, "LblTip", "Step 1  请在以下文本框内输入字幕（特别提示：请按实际顺序输入）", {360, 240, 7455, 375}, song12, Start::Shown, nullptr, blackText),
+        textBox(&F::TxtLrc, "TxtLrc", "", {360, 720, 5655, 375}, song12, Start::Shown, onEnter(&F::addLine)),
+        button(&F::CmdAdd, "CmdAdd", "添加到列表", {6120, 720, 1455, 375}, kFormFont, Start::Shown, &F::addLine),
+        listBox(&F::ListLrc, "ListLrc", {360, 1320, 5655, 4380}, kFormFont, Start::Shown, singleSelection),
+        button(&F::CmdUp, "CmdUp", "上移", {6240, 3480, 1455, 375}, kFormFont, Start::Shown, &F::moveUp),
+        button(&F::CmdDown, "CmdDown", "下移", {6240, 4080, 1455, 375}, kFormFont, Start::Shown, &F::moveDown),
+        button(&F::CmdDelete, "CmdDelete", "删除", {6240, 4680, 1455, 375}, kFormFont, Start::Shown, &F::deleteLine),
+        button(&F::CmdClear, "CmdClear", "清空列表", {6240, 5280, 1455, 375}, kFormFont, Start::Shown, &F::clearList),
+        button(&F::CmdOpen, "CmdOpen", "由文本文件读入", {360, 6120, 2055, 495}, song105, Start::Shown, &F::importText),
+        button(&F::CmdNext, "CmdNext", "下一步", {5160, 6120, 1215, 495}, song105, Start::Shown, &F::handOver),
+        button(&F::CmdExit, "CmdExit", "返回", {6600, 6120, 1215, 495}, song105, Start::Shown, &F::back));
+    // clang-format on
     setTabOrderByPlace(this);
 
-    connect(CmdAdd, &QPushButton::clicked, this, &FrmSrt_1::addLine);
-    connect(TxtLrc, &QLineEdit::returnPressed, this, &FrmSrt_1::addLine);
-    connect(CmdDelete, &QPushButton::clicked, this, &FrmSrt_1::deleteLine);
-    connect(CmdClear, &QPushButton::clicked, this, &FrmSrt_1::clearList);
-    connect(CmdUp, &QPushButton::clicked, this, &FrmSrt_1::moveUp);
-    connect(CmdDown, &QPushButton::clicked, this, &FrmSrt_1::moveDown);
-    connect(CmdOpen, &QPushButton::clicked, this, &FrmSrt_1::importText);
-    connect(CmdNext, &QPushButton::clicked, this, &FrmSrt_1::handOver);
-    connect(CmdExit, &QPushButton::clicked, this, &FrmSrt_1::back);
-
-    Form_Load();
+    offerKeptList();
 }
 
 QString FrmSrt_1::workFile(const QString& name) const { return workFilePath(services_.folder.path(), name); }
@@ -100,7 +87,7 @@ int FrmSrt_1::selectedIndex() const
     return sel.isEmpty() ? -1 : ListLrc->row(sel.constFirst());
 }
 
-void FrmSrt_1::Form_Load()
+void FrmSrt_1::offerKeptList()
 {
     ListLrc->clear();
     const QString sav = workFile(kMakeSrtSav);
@@ -167,7 +154,7 @@ void FrmSrt_1::moveDown()
 void FrmSrt_1::importText()
 {
     FileDialogRequest req;
-    req.title = QStringLiteral("打开");
+    req.title = kOpenTitle;
     req.filter = QStringLiteral("TXT文本文件 (*.txt)|*.txt");
     req.startFolder = services_.lastFolders.textFile;
     const QString name = services_.dialogs.showOpen(this, req).value_or(QString());
@@ -216,13 +203,8 @@ bool FrmSrt_1::unload()
 
 void FrmSrt_1::paintEvent(QPaintEvent*)
 {
-    // The background picture: white paper with a pale blue wash along the foot.
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    QLinearGradient g(0, height() * 0.78, 0, height());
-    g.setColorAt(0.0, QColor(0xFF, 0xFF, 0xFF));
-    g.setColorAt(1.0, QColor(0xDC, 0xE8, 0xF6));
-    p.fillRect(QRect(0, int(height() * 0.78), width(), height()), g);
+    paintTextEntryBackdrop(p, rect());
 }
 
 } // namespace velmora

@@ -53,7 +53,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void Form_Load();
+    // The list kept by the last visit, offered back.
+    void offerKeptList();
     int selectedIndex() const;
     void setEntries(const QStringList& entries);
     QString workFile(const QString& name) const;

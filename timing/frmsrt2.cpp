@@ -6,22 +6,18 @@
 #include "formats/textfile.h"
 #include "platform/displaytext.h"
 #include "platform/fonts.h"
-#include "platform/modal.h"
+#include "window/controltable.h"
 #include "window/hotkeys.h"
 #include "window/layout.h"
 #include "window/linefit.h"
+#include "window/look.h"
 #include "window/taborder.h"
 #include "window/texts.h"
-#include "window/widgets.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
-#include <QRadialGradient>
 #include <QSessionManager>
 #include <QTimer>
 
@@ -38,38 +34,23 @@ const QColor kGrey(0xC0, 0xC0, 0xC0);
 const QColor kBlack(0x00, 0x00, 0x00);
 const QColor kRed(0xFF, 0x00, 0x00);
 
-QPushButton* makeButton(Form* form, const QString& name, const QString& caption, int l, int t, int w, int h)
+std::function<void(QLabel&)> labelLook(const QColor& colour, Qt::Alignment align)
 {
-    auto* b = form->addControl<QPushButton>(name, l, t, w, h, caption);
-    b->setFont(formFont(kSong, 10.5));
-    return b;
+    return [colour, align](QLabel& l) {
+        l.setAlignment(align);
+        setLabelLook(&l, colour, true);
+    };
 }
 
-QLabel* makeLabel(Form* form, const QString& name, const QString& text, const QFont& font, const QColor& colour,
-                  Qt::Alignment align, int l, int t, int w, int h)
+// A line is shown as typed, never as markup.
+std::function<void(QLabel&)> lineLook(const QColor& colour)
 {
-    auto* label = form->addControl<QLabel>(name, l, t, w, h, text);
-    label->setFont(font);
-    label->setAlignment(align);
-    setLabelLook(label, colour, true);
-    return label;
-}
-
-// The background picture behind the controls: a quiet blue-grey wash.
-QPixmap backgroundPicture()
-{
-    QPixmap pm(800, 461);
-    QPainter p(&pm);
-    QLinearGradient g(0, 0, 0, pm.height());
-    g.setColorAt(0.0, QColor(0xFF, 0xFF, 0xFF));
-    g.setColorAt(0.6, QColor(0xF2, 0xF6, 0xFB));
-    g.setColorAt(1.0, QColor(0xD8, 0xE4, 0xF2));
-    p.fillRect(pm.rect(), g);
-    QRadialGradient glow(QPointF(pm.width() * 0.85, pm.height() * 0.15), pm.width() * 0.45);
-    glow.setColorAt(0.0, QColor(0xE6, 0xEE, 0xF8, 200));
-    glow.setColorAt(1.0, QColor(0xE6, 0xEE, 0xF8, 0));
-    p.fillRect(pm.rect(), glow);
-    return pm;
+    return [colour](QLabel& l) {
+        l.setAlignment(Qt::AlignCenter);
+        setLabelLook(&l, colour, true);
+        l.setWordWrap(true);
+        l.setTextFormat(Qt::PlainText);
+    };
 }
 
 void setTextColour(QLabel* label, const QColor& colour) { setLabelLook(label, colour, true); }
@@ -79,95 +60,50 @@ void setTextColour(QLabel* label, const QColor& colour) { setLabelLook(label, co
 FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")), services_(services)
 {
     setWindowTitle(QStringLiteral("SRT制作 - Step 2"));
-    setClientSizeTwips(10395, 5130, true);
+    setClientSizeTwips(10395, 5130, Border::Sizable);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     setAutoFillBackground(true);
 
-    // Larger than the form on purpose; the form clips it.
-    Image1 = addControl<QLabel>(QStringLiteral("Image1"), 0, 0, 12000, 6915);
-    Image1->setPixmap(backgroundPicture());
-    Image1->setScaledContents(true);
-
-    CmdFont = makeButton(this, QStringLiteral("CmdFont"), QStringLiteral("字体设置"), 120, 120, 1095, 495);
-    CmdSrtAdd =
-        makeButton(this, QStringLiteral("CmdSrtAdd"), QStringLiteral("在当前行后添加字幕"), 1320, 120, 2055, 495);
-    CmdSrtDel = makeButton(this, QStringLiteral("CmdSrtDel"), QStringLiteral("删除下一行字幕"), 3480, 120, 1695, 495);
-
-    Lbl1 = makeLabel(this, QStringLiteral("Lbl1"), QStringLiteral("当前位置："), formFont(kSong, 12), kBlack,
-                     Qt::AlignLeft | Qt::AlignTop, 7200, 240, 1215, 255);
-    LblNow = makeLabel(this, QStringLiteral("LblNow"), kZeroTimeCode, formFont(kSong, 12), kBlack,
-                       Qt::AlignRight | Qt::AlignTop, 8400, 240, 1575, 255);
-
-    MediaPlayer1 = services_.players.create(this);
-    QWidget* playerWidget = MediaPlayer1->widget();
-    playerWidget->setObjectName(QStringLiteral("MediaPlayer1"));
-    placeTwips(playerWidget, 120, 960, 3375, 3015);
-
-    Label1 = makeLabel(this, QStringLiteral("Label1"), QString(), formFont(kHei, 18), kGrey, Qt::AlignCenter, 3720, 960,
-                       6495, 855);
-    Label2 = makeLabel(this, QStringLiteral("Label2"), QString(), formFont(kHei, 18), kGrey, Qt::AlignCenter, 3720,
-                       2040, 6495, 855);
-    Label3 = makeLabel(this, QStringLiteral("Label3"), QString(), formFont(kHei, 18), kGrey, Qt::AlignCenter, 3720,
-                       3120, 6495, 855);
+    using F = FrmSrt_2;
+    const FontSpec song105{kSong, 10.5};
+    const FontSpec song12{kSong, 12};
+    const FontSpec hei18{kHei, 18};
+    const auto black = labelLook(kBlack, Qt::AlignLeft | Qt::AlignTop);
+    const auto blackRight = labelLook(kBlack, Qt::AlignRight | Qt::AlignTop);
+    const auto lineLabel = lineLook(kGrey);
+    // clang-format off
+    buildControls(*this,
+        // Larger than the form on purpose; the form clips it.
+        image(&F::Image1, "Image1", timingBackdrop(), {0, 0, 12000, 6915}),
+        button(&F::CmdFont, "CmdFont", "字体设置", {120, 120, 1095, 495}, song105, Start::Shown, &F::chooseFont),
+        button(&F::CmdSrtAdd, "CmdSrtAdd", "在当前行后添加字幕", {1320, 120, 2055, 495}, song105, Start::Shown, &F::insertLine),
+        button(&F::CmdSrtDel, "CmdSrtDel", "删除下一行字幕", {3480, 120, 1695, 495}, song105, Start::Shown, &F::deleteNextLine),
+        label(&F::Lbl1, "Lbl1", "当前位置：", {7200, 240, 1215, 255}, song12, Start::Shown, nullptr, black),
+        label(&F::LblNow, "LblNow", kZeroTimeCode, {8400, 240, 1575, 255}, song12, Start::Shown, nullptr, blackRight),
+        player(&F::MediaPlayer1, "MediaPlayer1", {120, 960, 3375, 3015}, services_.players),
+        label(&F::Label1, "Label1", "", {3720, 960, 6495, 855}, hei18, Start::Shown, nullptr, lineLabel),
+        label(&F::Label2, "Label2", "", {3720, 2040, 6495, 855}, hei18, Start::Shown, nullptr, lineLabel),
+        label(&F::Label3, "Label3", "", {3720, 3120, 6495, 855}, hei18, Start::Shown, nullptr, lineLabel),
+        label(&F::Label4, "Label4", "->", {3600, 2160, 375, 495}, hei18, Start::Shown, nullptr, labelLook(kRed, Qt::AlignCenter)),
+        button(&F::CmdOpenMedia, "CmdOpenMedia", "打开音、视频文件", {120, 4440, 2055, 495}, song105, Start::Shown, &F::openMedia),
+        button(&F::CmdAdd, "CmdAdd", "本句开始F9", {2280, 4440, 1335, 495}, song105, Start::Hidden, &F::MarkStart),
+        button(&F::CmdAdd2, "CmdAdd2", "本句结束F10", {3600, 4440, 1335, 495}, song105, Start::Disabled, &F::MarkEnd),
+        button(&F::CmdStart, "CmdStart", kStartCaption, {5040, 4440, 975, 495}, song105, Start::Disabled, &F::start),
+        button(&F::CmdPause, "CmdPause", "暂停", {5040, 4440, 975, 495}, song105, Start::Hidden, &F::pause),
+        button(&F::CmdStop, "CmdStop", "停止", {6120, 4440, 975, 495}, song105, Start::Disabled, &F::stop),
+        button(&F::CmdForward, "CmdForward", "快进5s", {7200, 4440, 975, 495}, song105, Start::Disabled, &F::jumpForward),
+        button(&F::CmdBackward, "CmdBackward", "快退5s", {8280, 4440, 975, 495}, song105, Start::Disabled, &F::JumpBack),
+        button(&F::CmdFinish, "CmdFinish", "完成", {9360, 4440, 975, 495}, song105, Start::Disabled, &F::finish),
+        timer(&F::Timer1, "Timer1", Ticking::Off, &F::ClockTick),
+        timer(&F::Timer2, "Timer2", Ticking::On, &F::FollowTick),
+        timer(&F::Timer_Hotkey, "Timer_Hotkey", Ticking::On, &F::pollMarkKeys));
+    // clang-format on
     LabelFont = formFont(kHei, 18);
-    // A line is shown as typed, never as markup.
-    for (QLabel* l : {Label1, Label2, Label3}) {
-        l->setWordWrap(true);
-        l->setTextFormat(Qt::PlainText);
-    }
-    Label4 = makeLabel(this, QStringLiteral("Label4"), QStringLiteral("->"), formFont(kHei, 18), kRed, Qt::AlignCenter,
-                       3600, 2160, 375, 495);
-
-    CmdOpenMedia =
-        makeButton(this, QStringLiteral("CmdOpenMedia"), QStringLiteral("打开音、视频文件"), 120, 4440, 2055, 495);
-    CmdAdd = makeButton(this, QStringLiteral("CmdAdd"), QStringLiteral("本句开始F9"), 2280, 4440, 1335, 495);
-    CmdAdd2 = makeButton(this, QStringLiteral("CmdAdd2"), QStringLiteral("本句结束F10"), 3600, 4440, 1335, 495);
-    CmdStart = makeButton(this, QStringLiteral("CmdStart"), kStartCaption, 5040, 4440, 975, 495);
-    CmdPause = makeButton(this, QStringLiteral("CmdPause"), QStringLiteral("暂停"), 5040, 4440, 975, 495);
-    CmdStop = makeButton(this, QStringLiteral("CmdStop"), QStringLiteral("停止"), 6120, 4440, 975, 495);
-    CmdForward = makeButton(this, QStringLiteral("CmdForward"), QStringLiteral("快进5s"), 7200, 4440, 975, 495);
-    CmdBackward = makeButton(this, QStringLiteral("CmdBackward"), QStringLiteral("快退5s"), 8280, 4440, 975, 495);
-    CmdFinish = makeButton(this, QStringLiteral("CmdFinish"), QStringLiteral("完成"), 9360, 4440, 975, 495);
-
-    Image1->lower();
-
-    // Designed initial state.
-    CmdAdd->hide();
-    CmdAdd2->setEnabled(false);
-    CmdStart->setEnabled(false);
-    CmdPause->hide();
-    CmdStop->setEnabled(false);
-    CmdForward->setEnabled(false);
-    CmdBackward->setEnabled(false);
-    CmdFinish->setEnabled(false);
-
-    connect(CmdFont, &QPushButton::clicked, this, &FrmSrt_2::chooseFont);
-    connect(CmdSrtAdd, &QPushButton::clicked, this, &FrmSrt_2::insertLine);
-    connect(CmdSrtDel, &QPushButton::clicked, this, &FrmSrt_2::deleteNextLine);
-    connect(CmdOpenMedia, &QPushButton::clicked, this, &FrmSrt_2::openMedia);
-    connect(CmdAdd, &QPushButton::clicked, this, &FrmSrt_2::MarkStart);
-    connect(CmdAdd2, &QPushButton::clicked, this, &FrmSrt_2::MarkEnd);
-    connect(CmdStart, &QPushButton::clicked, this, &FrmSrt_2::start);
-    connect(CmdPause, &QPushButton::clicked, this, &FrmSrt_2::pause);
-    connect(CmdStop, &QPushButton::clicked, this, &FrmSrt_2::stop);
-    connect(CmdForward, &QPushButton::clicked, this, &FrmSrt_2::forward);
-    connect(CmdBackward, &QPushButton::clicked, this, &FrmSrt_2::JumpBack);
-    connect(CmdFinish, &QPushButton::clicked, this, &FrmSrt_2::finish);
     setTabOrderByPlace(this);
 
-    Timer1 = makeFormTimer(this, [this] { ClockTick(); });
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer2 = makeFormTimer(this, [this] { FollowTick(); });
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer_Hotkey = makeFormTimer(this, [this] { HotkeyTick(); });
-    Timer_Hotkey->setObjectName(QStringLiteral("Timer_Hotkey"));
-
-    Form_Load();
-
-    Timer2->start();
-    Timer_Hotkey->start();
+    loadLines();
 
 #ifndef QT_NO_SESSIONMANAGER
     // Logging out while timing: this form is the only window, so it is the
@@ -178,7 +114,7 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
 
 QString FrmSrt_2::workFile(const QString& name) const { return workFilePath(services_.folder.path(), name); }
 
-void FrmSrt_2::Form_Load()
+void FrmSrt_2::loadLines()
 {
     CmdStart->setEnabled(false);
     CmdStop->setEnabled(false);
@@ -358,7 +294,7 @@ void FrmSrt_2::stop()
     MediaPlayer1->setCurrentPosition(-1);
 }
 
-void FrmSrt_2::forward() { MediaPlayer1->setCurrentPosition(MediaPlayer1->currentPosition() + 5); }
+void FrmSrt_2::jumpForward() { MediaPlayer1->setCurrentPosition(MediaPlayer1->currentPosition() + 5); }
 
 void FrmSrt_2::JumpBack()
 {
@@ -392,7 +328,7 @@ void FrmSrt_2::FollowTick()
     LastPosition = MediaPlayer1->currentPosition();
 }
 
-void FrmSrt_2::HotkeyTick()
+void FrmSrt_2::pollMarkKeys()
 {
     pollHotkeys(
         services_.keys, CmdAdd, [this] { MarkStart(); }, CmdAdd2, [this] { MarkEnd(); });

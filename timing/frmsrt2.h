@@ -79,7 +79,7 @@ public:
     void start();
     void pause();
     void stop();
-    void forward();
+    void jumpForward();
     void JumpBack();
 
     // Line edits and display font.
@@ -93,7 +93,7 @@ public:
     // Timer ticks.
     void ClockTick();
     void FollowTick();
-    void HotkeyTick();
+    void pollMarkKeys();
 
 signals:
     void mainMenuRequested();
@@ -103,7 +103,7 @@ protected:
     void onResize() override;
 
 private:
-    void Form_Load();
+    void loadLines();
     QString workFile(const QString& name) const;
     void playbackFailed();
     void setLine(QLabel* label, const QString& line);

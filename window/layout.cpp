@@ -90,14 +90,6 @@ const QList<LayoutRecord>& ControlTable() { return controls(); }
 int FormCount() { return int(forms().size()); }
 int ControlCount() { return int(controls().size()); }
 
-std::int32_t pixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
-
-int twipsToPixels(std::int64_t twips)
-{
-    const std::int64_t magnitude = (std::abs(twips) * 2 + kTwipsPerPixel) / (2 * kTwipsPerPixel);
-    return int(twips < 0 ? -magnitude : magnitude);
-}
-
 double roundHalfEven(double value)
 {
     const double down = std::floor(value);
@@ -225,14 +217,14 @@ bool ScaleControl(QWidget* control, QWidget* form)
         x = std::min<std::int64_t>(x - OffscreenOffset, *own);
     }
 
-    const int px = twipsToPixels(x);
-    const int py = twipsToPixels(*top);
-    const int pw = twipsToPixels(*width);
-    const int ph = twipsToPixels(*height);
+    const int l = px(x);
+    const int t = px(*top);
+    const int w = px(*width);
+    const int h = px(*height);
     // A control that refuses a size still takes the place (and the width).
-    control->setGeometry(px, py, pw, ph);
-    control->setGeometry(px, py, pw, control->height());
-    control->move(px, py);
+    control->setGeometry(l, t, w, h);
+    control->setGeometry(l, t, w, control->height());
+    control->move(l, t);
     return true;
 }
 

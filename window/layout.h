@@ -1,4 +1,6 @@
 #pragma once
+#include "window/twips.h"
+
 #include <QList>
 #include <QString>
 
@@ -27,7 +29,6 @@ struct LayoutRecord {
 // A control at a negative left is parked out of sight; its left is kept
 // shifted by this much so that scaling keeps it out of sight.
 constexpr std::int32_t OffscreenOffset = 75000;
-constexpr int kTwipsPerPixel = 15;
 
 // The tables live for the whole run and only grow: one form entry per form
 // name, made when the form is first laid out, and one entry per control.
@@ -35,11 +36,6 @@ const QList<LayoutRecord>& FormTable();
 const QList<LayoutRecord>& ControlTable();
 int FormCount();
 int ControlCount();
-
-// Pixels are whole; twips from pixels are exact, pixels from twips are the
-// nearest whole pixel (halves away from zero).
-std::int32_t pixelsToTwips(int pixels);
-int twipsToPixels(std::int64_t twips);
 
 // Nearest whole number, halves to even.
 double roundHalfEven(double value);

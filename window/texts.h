@@ -6,6 +6,8 @@ namespace velmora {
 // Messages more than one form shows.
 inline const QString kDiskWriteError = QStringLiteral("磁盘写入错误!");
 inline const QString kSaveDone = QStringLiteral("保存成功！");
+// The title of the open dialogs for a text or media file.
+inline const QString kOpenTitle = QStringLiteral("打开");
 
 // What the hidden hand-over boxes hold as they pass a resume from one form
 // to the next.

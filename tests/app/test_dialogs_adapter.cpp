@@ -3,6 +3,7 @@
 #include "platform/fonts.h"
 #include "platform/modal.h"
 #include "platform/qtdialogs.h"
+#include "window/formtimer.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "app/frmabout.h"
 #include "app/frmmain.h"
 #include "platform/fonts.h"
-#include "window/widgets.h"
+#include "window/look.h"
 
 #include <QAbstractButton>
 #include <QApplication>

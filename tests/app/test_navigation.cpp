@@ -8,7 +8,8 @@
 #include "tests/support/fakes.h"
 #include "timing/frmsrt1.h"
 #include "timing/frmsrt2.h"
-#include "window/widgets.h"
+#include "window/formtimer.h"
+#include "window/look.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -67,6 +69,34 @@ private slots:
         QVERIFY(!(m->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(!(m->windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!m->LblCopyRight->text().isEmpty());
+    }
+
+    // Each menu button says what the user asked for, and only that.
+    void menuButtonsSayWhatWasAsked_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("asked"); // index into the signals below
+        QTest::newRow("timing") << "CmdLrcMakeA" << 0;
+        QTest::newRow("dictation") << "CmdLrcMakeB" << 1;
+        QTest::newRow("resume") << "CmdLoad" << 2;
+        QTest::newRow("about") << "CmdAbout" << 3;
+        QTest::newRow("exit") << "CmdExit" << 4;
+    }
+
+    void menuButtonsSayWhatWasAsked()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, asked);
+        FrmMain menu;
+        QSignalSpy timing(&menu, &FrmMain::timingRequested);
+        QSignalSpy dictation(&menu, &FrmMain::dictationRequested);
+        QSignalSpy resume(&menu, &FrmMain::resumeRequested);
+        QSignalSpy about(&menu, &FrmMain::aboutRequested);
+        QSignalSpy exit(&menu, &FrmMain::exitRequested);
+        menu.findChild<QPushButton*>(button)->click();
+        const QList<QSignalSpy*> spies{&timing, &dictation, &resume, &about, &exit};
+        for (int i = 0; i < spies.size(); ++i)
+            QCOMPARE(spies[i]->count(), i == asked ? 1 : 0);
     }
 
     // Each workflow entry hides the menu, shows its first form, and any

@@ -105,7 +105,7 @@ class TestFrmSrt2 : public QObject {
     void hotkeys(FrmSrt_2* f, QSet<int> down)
     {
         env->keys.down = down;
-        f->HotkeyTick();
+        f->pollMarkKeys();
         env->keys.down.clear();
     }
 

@@ -80,7 +80,7 @@ class TestFrmSrt2Labels : public QObject {
     void hotkey(FrmSrt_2* f, int vk)
     {
         env->keys.down = {vk};
-        f->HotkeyTick();
+        f->pollMarkKeys();
         env->keys.down.clear();
     }
 

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace velmora;
 
 Q_DECLARE_METATYPE(std::optional<std::int32_t>)
@@ -93,18 +95,21 @@ private slots:
         QTest::newRow("-8") << -8 << -1;
         QTest::newRow("-7") << -7 << 0;
         QTest::newRow("parked") << -75000 << -5000;
+        // Twice these overflows an int: the conversion works in 64 bits.
+        QTest::newRow("largest") << std::numeric_limits<int>::max() << 143165576;
+        QTest::newRow("most negative") << std::numeric_limits<int>::min() << -143165577;
     }
     void pixels()
     {
         QFETCH(int, twips);
         QFETCH(int, pixels);
-        QCOMPARE(twipsToPixels(twips), pixels);
+        QCOMPARE(px(twips), pixels);
     }
 
     void pixelsToTwipsAndBackIsExact()
     {
         for (int p = -6000; p <= 6000; ++p)
-            QCOMPARE(twipsToPixels(pixelsToTwips(p)), p);
+            QCOMPARE(px(pixelsToTwips(p)), p);
     }
 
     void controlKeys_data()
