@@ -50,17 +50,17 @@ FrmLrcMake_1::FrmLrcMake_1(const Services& services) : Form(QStringLiteral("FrmL
 
     CmdExit = addControl<QPushButton>(QStringLiteral("CmdExit"), 3120, 2280, 975, 375, QStringLiteral("返回"));
 
-    connect(CmdBrowse, &QPushButton::clicked, this, &FrmLrcMake_1::CmdBrowse_Click);
-    connect(CmdNext, &QPushButton::clicked, this, &FrmLrcMake_1::CmdNext_Click);
+    connect(CmdBrowse, &QPushButton::clicked, this, &FrmLrcMake_1::chooseMedia);
+    connect(CmdNext, &QPushButton::clicked, this, &FrmLrcMake_1::goForward);
     connect(CmdExit, &QPushButton::clicked, this, &QWidget::close);
     setTabOrderByPlace(this);
 
-    Form_Load();
+    load();
 }
 
-void FrmLrcMake_1::Form_Load() { ForwardExit = false; }
+void FrmLrcMake_1::load() { ForwardExit = false; }
 
-void FrmLrcMake_1::CmdBrowse_Click()
+void FrmLrcMake_1::chooseMedia()
 {
     MediaPlayer1->stop();
     FileDialogRequest req{QStringLiteral("打开"), QStringLiteral("音频文件 (*.*)|*.*"), false};
@@ -75,7 +75,7 @@ void FrmLrcMake_1::CmdBrowse_Click()
     MediaPlayer1->play();
 }
 
-void FrmLrcMake_1::CmdNext_Click()
+void FrmLrcMake_1::goForward()
 {
     if (TxtFile->text().isEmpty()) {
         services_.dialogs.message(this, QStringLiteral("请您选择一个音频文件！"), MsgIcon::Exclamation, MsgButtons::Ok);

@@ -136,34 +136,34 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
     CmdStart->raise();
     CmdEnd->raise();
 
-    Timer1 = makeFormTimer(this, [this] { Timer1_Timer(); });
+    Timer1 = makeFormTimer(this, [this] { clockTick(); });
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer2 = makeFormTimer(this, [this] { Timer2_Timer(); });
+    Timer2 = makeFormTimer(this, [this] { loopTick(); });
     Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer_Hotkey = makeFormTimer(this, [this] { Timer_Hotkey_Timer(); });
+    Timer_Hotkey = makeFormTimer(this, [this] { hotkeyTick(); });
     Timer_Hotkey->setObjectName(QStringLiteral("Timer_Hotkey"));
 
-    connect(CmdStart, &QPushButton::clicked, this, &FrmLrcMake_2::CmdStart_Click);
-    connect(CmdEnd, &QPushButton::clicked, this, &FrmLrcMake_2::CmdEnd_Click);
-    connect(CmdLyricOK, &QPushButton::clicked, this, &FrmLrcMake_2::CmdLyricOK_Click);
-    connect(CmdCancel, &QPushButton::clicked, this, &FrmLrcMake_2::CmdCancel_Click);
-    connect(CmdNext, &QPushButton::clicked, this, &FrmLrcMake_2::CmdNext_Click);
-    connect(CmdSave, &QPushButton::clicked, this, &FrmLrcMake_2::CmdSave_Click);
-    connect(CmdBack1, &QPushButton::clicked, this, &FrmLrcMake_2::CmdBack1_Click);
-    connect(CmdBack2, &QPushButton::clicked, this, &FrmLrcMake_2::CmdBack2_Click);
-    connect(CmdForward1, &QPushButton::clicked, this, &FrmLrcMake_2::CmdForward1_Click);
-    connect(CmdForward2, &QPushButton::clicked, this, &FrmLrcMake_2::CmdForward2_Click);
-    connect(CmdBack3, &QPushButton::clicked, this, &FrmLrcMake_2::CmdBack3_Click);
-    connect(CmdBack4, &QPushButton::clicked, this, &FrmLrcMake_2::CmdBack4_Click);
-    connect(CmdForward3, &QPushButton::clicked, this, &FrmLrcMake_2::CmdForward3_Click);
-    connect(CmdForward4, &QPushButton::clicked, this, &FrmLrcMake_2::CmdForward4_Click);
-    connect(TxtLrclineIn, &QLineEdit::textChanged, this, &FrmLrcMake_2::TxtLrclineIn_Change);
-    connect(TxtLoadFinish, &QLineEdit::textChanged, this, &FrmLrcMake_2::TxtLoadFinish_Change);
+    connect(CmdStart, &QPushButton::clicked, this, &FrmLrcMake_2::takeStartMark);
+    connect(CmdEnd, &QPushButton::clicked, this, &FrmLrcMake_2::takeEndMark);
+    connect(CmdLyricOK, &QPushButton::clicked, this, &FrmLrcMake_2::completeSentence);
+    connect(CmdCancel, &QPushButton::clicked, this, &FrmLrcMake_2::cancelSentence);
+    connect(CmdNext, &QPushButton::clicked, this, &FrmLrcMake_2::goForward);
+    connect(CmdSave, &QPushButton::clicked, this, &FrmLrcMake_2::saveProgress);
+    connect(CmdBack1, &QPushButton::clicked, this, [this] { nudge(Mark::Start, -1); });
+    connect(CmdBack2, &QPushButton::clicked, this, [this] { nudge(Mark::Start, -0.1); });
+    connect(CmdForward1, &QPushButton::clicked, this, [this] { nudge(Mark::Start, 0.1); });
+    connect(CmdForward2, &QPushButton::clicked, this, [this] { nudge(Mark::Start, 1); });
+    connect(CmdBack3, &QPushButton::clicked, this, [this] { nudge(Mark::End, -1); });
+    connect(CmdBack4, &QPushButton::clicked, this, [this] { nudge(Mark::End, -0.1); });
+    connect(CmdForward3, &QPushButton::clicked, this, [this] { nudge(Mark::End, 0.1); });
+    connect(CmdForward4, &QPushButton::clicked, this, [this] { nudge(Mark::End, 1); });
+    connect(TxtLrclineIn, &QLineEdit::textChanged, this, &FrmLrcMake_2::takeEntryCount);
+    connect(TxtLoadFinish, &QLineEdit::textChanged, this, &FrmLrcMake_2::finishResume);
     // F10 disables CmdEnd while it has the focus, which then moves on to the
     // next control of the chain: that must be the sentence box.
     setTabOrderByPlace(this, {{CmdEnd, TxtLyric}});
 
-    Form_Load(mediaPath, status);
+    load(mediaPath, status);
 
     Timer1->start();
     Timer_Hotkey->start();
@@ -173,7 +173,7 @@ FrmLrcMake_2::~FrmLrcMake_2() { workFile_.close(); }
 
 QString FrmLrcMake_2::srtTmp() const { return srtTmpPath(services_.folder.path()); }
 
-void FrmLrcMake_2::Form_Load(const QString& mediaPath, const QString& status)
+void FrmLrcMake_2::load(const QString& mediaPath, const QString& status)
 {
     // Every failure here is ignored: an empty or unplayable path still gives
     // a usable form.
@@ -204,21 +204,21 @@ void FrmLrcMake_2::enterLooping()
     Timer2->start();
 }
 
-void FrmLrcMake_2::Timer1_Timer() { LblTime->setText(FormatTimeCode(positionNow())); }
+void FrmLrcMake_2::clockTick() { LblTime->setText(FormatTimeCode(positionNow())); }
 
-void FrmLrcMake_2::Timer2_Timer()
+void FrmLrcMake_2::loopTick()
 {
     if (positionNow() > EndMark)
         MediaPlayer1->setCurrentPosition(StartMark);
 }
 
-void FrmLrcMake_2::Timer_Hotkey_Timer()
+void FrmLrcMake_2::hotkeyTick()
 {
     pollHotkeys(
-        services_.keys, CmdStart, [this] { CmdStart_Click(); }, CmdEnd, [this] { CmdEnd_Click(); });
+        services_.keys, CmdStart, [this] { takeStartMark(); }, CmdEnd, [this] { takeEndMark(); });
 }
 
-void FrmLrcMake_2::CmdStart_Click()
+void FrmLrcMake_2::takeStartMark()
 {
     // The box shows the clock as of its last tick; the mark is read now.
     TxtStart->setText(LblTime->text());
@@ -226,33 +226,21 @@ void FrmLrcMake_2::CmdStart_Click()
     CmdEnd->setFocus();
 }
 
-void FrmLrcMake_2::CmdEnd_Click()
+void FrmLrcMake_2::takeEndMark()
 {
     TxtEnd->setText(LblTime->text());
     EndMark = positionNow();
     enterLooping();
 }
 
-void FrmLrcMake_2::nudgeStart(double step)
+void FrmLrcMake_2::nudge(Mark which, double step)
 {
-    StartMark = static_cast<float>(static_cast<double>(StartMark) + step);
-    TxtStart->setText(FormatTimeCode(StartMark));
+    // The sum is taken in double and kept in single precision, so ten steps
+    // of 0.1 need not make a whole second.
+    float& mark = which == Mark::Start ? StartMark : EndMark;
+    mark = static_cast<float>(static_cast<double>(mark) + step);
+    (which == Mark::Start ? TxtStart : TxtEnd)->setText(FormatTimeCode(mark));
 }
-
-void FrmLrcMake_2::nudgeEnd(double step)
-{
-    EndMark = static_cast<float>(static_cast<double>(EndMark) + step);
-    TxtEnd->setText(FormatTimeCode(EndMark));
-}
-
-void FrmLrcMake_2::CmdBack1_Click() { nudgeStart(-1); }
-void FrmLrcMake_2::CmdBack2_Click() { nudgeStart(-0.1); }
-void FrmLrcMake_2::CmdForward1_Click() { nudgeStart(0.1); }
-void FrmLrcMake_2::CmdForward2_Click() { nudgeStart(1); }
-void FrmLrcMake_2::CmdBack3_Click() { nudgeEnd(-1); }
-void FrmLrcMake_2::CmdBack4_Click() { nudgeEnd(-0.1); }
-void FrmLrcMake_2::CmdForward3_Click() { nudgeEnd(0.1); }
-void FrmLrcMake_2::CmdForward4_Click() { nudgeEnd(1); }
 
 void FrmLrcMake_2::diskError()
 {
@@ -262,7 +250,7 @@ void FrmLrcMake_2::diskError()
 void FrmLrcMake_2::restartSentenceAt(float mark)
 {
     MediaPlayer1->setCurrentPosition(mark);
-    Timer1_Timer();
+    clockTick();
     TxtStart->setText(LblTime->text());
     StartMark = positionNow();
     TxtLyric->clear();
@@ -270,7 +258,7 @@ void FrmLrcMake_2::restartSentenceAt(float mark)
     CmdEnd->setFocus();
 }
 
-void FrmLrcMake_2::CmdLyricOK_Click()
+void FrmLrcMake_2::completeSentence()
 {
     // A sentence that cannot reach srt.tmp is never dropped: it stays on the
     // form, still looping, and is not counted.
@@ -285,13 +273,13 @@ void FrmLrcMake_2::CmdLyricOK_Click()
     restartSentenceAt(EndMark);
 }
 
-void FrmLrcMake_2::CmdCancel_Click()
+void FrmLrcMake_2::cancelSentence()
 {
     enterMarking();
     restartSentenceAt(StartMark);
 }
 
-void FrmLrcMake_2::CmdNext_Click()
+void FrmLrcMake_2::goForward()
 {
     if (services_.dialogs.message(this, QStringLiteral("您确定全部字幕已制作完成了吗？"), MsgIcon::Question,
                                   MsgButtons::YesNo) != MsgResult::Yes)
@@ -301,7 +289,7 @@ void FrmLrcMake_2::CmdNext_Click()
         emit nextRequested(MediaPlayer1->url());
 }
 
-void FrmLrcMake_2::CmdSave_Click()
+void FrmLrcMake_2::saveProgress()
 {
     MediaPlayer1->pause();
     // A path the resume could not read back is refused before anything is chosen.
@@ -331,7 +319,8 @@ void FrmLrcMake_2::CmdSave_Click()
     }
     // Everything appended so far must be in srt.tmp before it is read.
     workFile_.close();
-    const bool saved = saveProgress(name, MediaPlayer1->url(), EntryCount, MediaPlayer1->currentPosition(), srtTmp());
+    const bool saved =
+        velmora::saveProgress(name, MediaPlayer1->url(), EntryCount, MediaPlayer1->currentPosition(), srtTmp());
     workFile_.open(srtTmp(), false);
     if (saved)
         services_.dialogs.message(this, QStringLiteral("进度文件保存成功！"), MsgIcon::Information, MsgButtons::Ok);
@@ -339,14 +328,14 @@ void FrmLrcMake_2::CmdSave_Click()
         diskError();
 }
 
-void FrmLrcMake_2::TxtLrclineIn_Change()
+void FrmLrcMake_2::takeEntryCount()
 {
     const QString text = TxtLrclineIn->text();
     if (text != handover::kNone)
         EntryCount = leadingWholeNumber(text);
 }
 
-void FrmLrcMake_2::TxtLoadFinish_Change()
+void FrmLrcMake_2::finishResume()
 {
     if (TxtLoadFinish->text() == handover::kTrue) {
         workFile_.close();

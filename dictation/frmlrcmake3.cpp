@@ -35,16 +35,16 @@ FrmLrcMake_3::FrmLrcMake_3(const Services& services, const QString& mediaPath)
 
     CmdFinish = addControl<QPushButton>(QStringLiteral("CmdFinish"), 3360, 2280, 735, 375, QStringLiteral("完成"));
 
-    connect(CmdBrowse, &QPushButton::clicked, this, &FrmLrcMake_3::CmdBrowse_Click);
-    connect(CmdFinish, &QPushButton::clicked, this, &FrmLrcMake_3::CmdFinish_Click);
+    connect(CmdBrowse, &QPushButton::clicked, this, &FrmLrcMake_3::chooseDestination);
+    connect(CmdFinish, &QPushButton::clicked, this, &FrmLrcMake_3::saveResult);
     setTabOrderByPlace(this);
 
-    Form_Load();
+    load();
 }
 
-void FrmLrcMake_3::Form_Load() { ForwardExit = false; }
+void FrmLrcMake_3::load() { ForwardExit = false; }
 
-void FrmLrcMake_3::CmdBrowse_Click()
+void FrmLrcMake_3::chooseDestination()
 {
     FileDialogRequest req{QStringLiteral("保存"), QStringLiteral("SRT字幕文件 (*.srt)|*.srt"), false};
     req.startFolder = folderOf(mediaPath_);
@@ -54,7 +54,7 @@ void FrmLrcMake_3::CmdBrowse_Click()
         TxtFile->setText(withDefaultExtension(*name, kSrtExtension));
 }
 
-void FrmLrcMake_3::CmdFinish_Click()
+void FrmLrcMake_3::saveResult()
 {
     const QString destination = TxtFile->text();
     if (destination.isEmpty()) {
