@@ -3,6 +3,7 @@
 #include "app/version.h"
 #include "platform/fonts.h"
 #include "window/buttonstyle.h"
+#include "window/controltable.h"
 #include "window/taborder.h"
 #include "window/texts.h"
 #include "window/widgets.h"
@@ -16,20 +17,26 @@
 namespace velmora {
 
 namespace {
-QPushButton* menuButton(Form* form, const QString& name, const QString& caption, int l, int t, int w, int h)
+
+void menuFace(QPushButton& b)
 {
-    auto* b = form->addControl<QPushButton>(name, l, t, w, h, caption);
-    b->setFont(formFont(kSong, 12));
     // A dark frame would vanish into the blue backdrop; the focus frame is the
     // application's own, so it reads here too.
-    b->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: #FFFFFF; color: #000000; border: 1px solid #7A8BA8;"
-                       " border-radius: 0px; margin: 0px; padding: 0px; }"
-                       "QPushButton:pressed { background-color: #E4E9F2; }"
-                       "QPushButton:focus { ") +
-        focusFrameDeclarations() + QStringLiteral(" }"));
-    return b;
+    b.setStyleSheet(QStringLiteral("QPushButton { background-color: #FFFFFF; color: #000000; border: 1px solid #7A8BA8;"
+                                   " border-radius: 0px; margin: 0px; padding: 0px; }"
+                                   "QPushButton:pressed { background-color: #E4E9F2; }"
+                                   "QPushButton:focus { ") +
+                    focusFrameDeclarations() + QStringLiteral(" }"));
 }
+
+void whiteText(QLabel& l) { setLabelLook(&l, Qt::white); }
+
+void whiteCentred(QLabel& l)
+{
+    l.setAlignment(Qt::AlignCenter);
+    setLabelLook(&l, Qt::white);
+}
+
 } // namespace
 
 QString FrmMain::creditLine() { return QStringLiteral("Velmora 开发组 制作"); }
@@ -37,39 +44,23 @@ QString FrmMain::creditLine() { return QStringLiteral("Velmora 开发组 制作"
 FrmMain::FrmMain() : Form(QStringLiteral("FrmMain"))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setClientSizeTwips(5970, 6405, false);
+    setClientSizeTwips(5970, 6405, Border::FixedSingle);
 
-    CmdLrcMakeA = menuButton(this, QStringLiteral("CmdLrcMakeA"), QStringLiteral("我已有字幕文本，想制作成SRT字幕文件"),
-                             480, 1800, 5055, 615);
-    CmdLrcMakeB = menuButton(this, QStringLiteral("CmdLrcMakeB"),
-                             QStringLiteral("我没有字幕文本，想边听歌边录入字幕内容"), 480, 2640, 5055, 615);
-    CmdLoad = menuButton(this, QStringLiteral("CmdLoad"), QStringLiteral("读入未完成的进度"), 480, 3480, 5055, 615);
-    CmdAbout = menuButton(this, QStringLiteral("CmdAbout"), QStringLiteral("关于"), 600, 5280, 1095, 615);
-    CmdExit = menuButton(this, QStringLiteral("CmdExit"), QStringLiteral("退出"), 1920, 5280, 1095, 615);
-
-    LblTitle = new QLabel(QStringLiteral("欢迎您使用 Velmora"), this);
-    LblTitle->setObjectName(QStringLiteral("LblTitle"));
-    LblTitle->setFont(formFont(kKai, 15, true));
-    setLabelLook(LblTitle, Qt::white);
-    placeTwips(LblTitle, 960, 480, 4335, 375);
-
-    LblTip = new QLabel(QStringLiteral("请按照您的需要选择功能项"), this);
-    LblTip->setObjectName(QStringLiteral("LblTip"));
-    LblTip->setFont(formFont(kKai, 14.25));
-    setLabelLook(LblTip, Qt::white);
-    placeTwips(LblTip, 1200, 1200, 3615, 375);
-
-    // Overhangs the form's right edge by design.
-    LblCopyRight = new QLabel(this);
-    LblCopyRight->setObjectName(QStringLiteral("LblCopyRight"));
-    LblCopyRight->setAlignment(Qt::AlignCenter);
-    setLabelLook(LblCopyRight, Qt::white);
-    placeTwips(LblCopyRight, 120, 6120, 6015, 255);
-
-    TxtStatus = addControl<QLineEdit>(QStringLiteral("TxtStatus"), 480, 0, 615, 270, handover::kNone);
-    TxtStatus->hide();
-
-    connect(CmdExit, &QPushButton::clicked, this, &QWidget::close);
+    using F = FrmMain;
+    const FontSpec menu{kSong, 12};
+    // clang-format off
+    buildControls(*this,
+        button(&F::CmdLrcMakeA, "CmdLrcMakeA", "我已有字幕文本，想制作成SRT字幕文件", {480, 1800, 5055, 615}, menu, Start::Shown, &F::timingRequested, menuFace),
+        button(&F::CmdLrcMakeB, "CmdLrcMakeB", "我没有字幕文本，想边听歌边录入字幕内容", {480, 2640, 5055, 615}, menu, Start::Shown, &F::dictationRequested, menuFace),
+        button(&F::CmdLoad, "CmdLoad", "读入未完成的进度", {480, 3480, 5055, 615}, menu, Start::Shown, &F::resumeRequested, menuFace),
+        button(&F::CmdAbout, "CmdAbout", "关于", {600, 5280, 1095, 615}, menu, Start::Shown, &F::aboutRequested, menuFace),
+        button(&F::CmdExit, "CmdExit", "退出", {1920, 5280, 1095, 615}, menu, Start::Shown, &F::close, menuFace),
+        label(&F::LblTitle, "LblTitle", "欢迎您使用 Velmora", {960, 480, 4335, 375}, {kKai, 15, true}, Start::Shown, nullptr, whiteText),
+        label(&F::LblTip, "LblTip", "请按照您的需要选择功能项", {1200, 1200, 3615, 375}, {kKai, 14.25}, Start::Shown, nullptr, whiteText),
+        // Overhangs the form's right edge by design.
+        label(&F::LblCopyRight, "LblCopyRight", "", {120, 6120, 6015, 255}, kFormFont, Start::Shown, nullptr, whiteCentred),
+        textBox(&F::TxtStatus, "TxtStatus", handover::kNone, {480, 0, 615, 270}, kFormFont, Start::Hidden));
+    // clang-format on
     setTabOrderByPlace(this);
 
     // Start-up.

@@ -27,6 +27,11 @@ public:
     static QString creditLine();
 
 signals:
+    // What the user asked the menu for.
+    void timingRequested();
+    void dictationRequested();
+    void resumeRequested();
+    void aboutRequested();
     void exitRequested();
 
 protected:

@@ -12,7 +12,6 @@
 
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace velmora {
 
@@ -43,10 +42,10 @@ Navigator::~Navigator()
 void Navigator::start()
 {
     main_ = std::make_unique<FrmMain>();
-    connect(main_->CmdLrcMakeA, &QPushButton::clicked, this, &Navigator::showSrt1);
-    connect(main_->CmdLrcMakeB, &QPushButton::clicked, this, &Navigator::showLrc1);
-    connect(main_->CmdLoad, &QPushButton::clicked, this, &Navigator::resume);
-    connect(main_->CmdAbout, &QPushButton::clicked, this, &Navigator::showAbout);
+    connect(main_.get(), &FrmMain::timingRequested, this, &Navigator::showSrt1);
+    connect(main_.get(), &FrmMain::dictationRequested, this, &Navigator::showLrc1);
+    connect(main_.get(), &FrmMain::resumeRequested, this, &Navigator::resume);
+    connect(main_.get(), &FrmMain::aboutRequested, this, &Navigator::showAbout);
     connect(main_.get(), &FrmMain::exitRequested, this, &Navigator::endProgram);
     main_->centerOnScreen();
     main_->show();

@@ -19,7 +19,7 @@ namespace velmora {
 FrmLrcMake_1::FrmLrcMake_1(const Services& services) : Form(QStringLiteral("FrmLrcMake_1")), services_(services)
 {
     setWindowTitle(QStringLiteral("SRT字幕边听边做 - Step 1"));
-    setClientSizeTwips(4455, 2955, false);
+    setClientSizeTwips(4455, 2955, Border::FixedSingle);
 
     LblTip = new QLabel(QStringLiteral("请您选择一个视频或音频文件打开"), this);
     LblTip->setObjectName(QStringLiteral("LblTip"));

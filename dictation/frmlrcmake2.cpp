@@ -62,7 +62,7 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
     : Form(QStringLiteral("FrmLrcMake_2")), services_(services)
 {
     setWindowTitle(QStringLiteral("SRT字幕边听边做 - Step 2"));
-    setClientSizeTwips(9735, 6315, true);
+    setClientSizeTwips(9735, 6315, Border::Sizable);
 
     // Created first, so it lies behind every other control. It overhangs the
     // client area a little, as the picture is laid out for the outer size.

@@ -21,7 +21,7 @@ FrmLrcMake_3::FrmLrcMake_3(const Services& services, const QString& mediaPath)
     : Form(QStringLiteral("FrmLrcMake_3")), services_(services), mediaPath_(mediaPath)
 {
     setWindowTitle(QStringLiteral("SRT字幕边听边做 - Step 3"));
-    setClientSizeTwips(4425, 2910, false);
+    setClientSizeTwips(4425, 2910, Border::FixedSingle);
 
     LblTip = new QLabel(QStringLiteral("请选择SRT字幕文件存放位置"), this);
     LblTip->setObjectName(QStringLiteral("LblTip"));

@@ -27,7 +27,7 @@ const QString kNoTextYet = QStringLiteral("请输入字幕后再进入下一步 
 FrmSrt_1::FrmSrt_1(const Services& services) : Form(QStringLiteral("FrmSrt_1")), services_(services)
 {
     setWindowTitle(QStringLiteral("SRT制作 - Step 1"));
-    setClientSizeTwips(8115, 6945, false);
+    setClientSizeTwips(8115, 6945, Border::FixedSingle);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);

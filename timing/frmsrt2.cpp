@@ -79,7 +79,7 @@ void setTextColour(QLabel* label, const QColor& colour) { setLabelLook(label, co
 FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")), services_(services)
 {
     setWindowTitle(QStringLiteral("SRT制作 - Step 2"));
-    setClientSizeTwips(10395, 5130, true);
+    setClientSizeTwips(10395, 5130, Border::Sizable);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);

@@ -16,17 +16,23 @@ Form::Form(const QString& name, QWidget* parent) : QWidget(parent, Qt::Window)
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
-void Form::setClientSizeTwips(int widthTwips, int heightTwips, bool sizable)
+void Form::setClientSizeTwips(int widthTwips, int heightTwips, Border border)
 {
-    if (sizable) {
+    switch (border) {
+    case Border::Sizable:
         setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                        Qt::WindowCloseButtonHint);
         resize(px(widthTwips), px(heightTwips));
-    } else {
+        return;
+    case Border::FixedSingle:
         setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                        Qt::WindowCloseButtonHint);
-        setFixedSize(px(widthTwips), px(heightTwips));
+        break;
+    case Border::FixedDialog:
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        break;
     }
+    setFixedSize(px(widthTwips), px(heightTwips));
 }
 
 void Form::placeTwips(QWidget* w, int left, int top, int width, int height)

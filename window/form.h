@@ -7,6 +7,16 @@ namespace velmora {
 // Twips (1/1440 inch) to pixels at 96 dpi.
 constexpr int px(int twips) { return twips >= 0 ? (twips * 2 + 15) / 30 : -((-twips * 2 + 15) / 30); }
 
+// How a form's window frame behaves.
+enum class Border {
+    // Fixed size; close button only.
+    FixedSingle,
+    // Fixed size, no taskbar button of its own: a box of its owner.
+    FixedDialog,
+    // The user may resize, minimise and maximise it.
+    Sizable,
+};
+
 // A top-level form: destroyed when closed, with a close handler that may
 // refuse the close, and helpers to place controls in twips.
 class Form : public QWidget {
@@ -15,7 +25,7 @@ public:
     explicit Form(const QString& name, QWidget* parent = nullptr);
 
     // Inner client size in twips.
-    void setClientSizeTwips(int widthTwips, int heightTwips, bool sizable);
+    void setClientSizeTwips(int widthTwips, int heightTwips, Border border);
     static void placeTwips(QWidget* w, int left, int top, int width, int height);
     // A control of this form, named and placed in twips; `args` go to its
     // constructor before the parent.

@@ -35,7 +35,7 @@ public:
     // `shift` moves CmdOne's designed place, to tell one opening from another.
     explicit TestForm(const QString& name, int shift = 0) : Form(name)
     {
-        setClientSizeTwips(10395, 5130, true);
+        setClientSizeTwips(10395, 5130, Border::Sizable);
         Image1 = add<QLabel>("Image1", 0, 0, 12000, 6915);
         CmdOne = add<QPushButton>("CmdOne", 120 + shift, 200, 1095, 495);
         CmdFar = add<QPushButton>("CmdFar", 9000, 4440, 1335, 495);
