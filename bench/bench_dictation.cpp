@@ -82,7 +82,7 @@ void BM_Lrc3_Finish(benchmark::State& state)
         form->TxtFile->setText(destination);
         env.dialogs.calls.clear();
         state.ResumeTiming();
-        form->CmdFinish_Click();
+        form->saveResult();
         state.PauseTiming();
         settle();
         if (form) {
@@ -115,7 +115,7 @@ void BM_Lrc2_SaveProgress(benchmark::State& state)
         c.env.dialogs.calls.clear();
         c.env.dialogs.answerSave(file);
         state.ResumeTiming();
-        c.form->CmdSave_Click();
+        c.form->saveProgress();
     }
     const ProgressData saved = readProgressFile(file);
     if (saved.kind != ProgressData::Kind::Dictation || leadingWholeNumber(saved.countText) != count ||
@@ -178,7 +178,7 @@ void BM_Lrc2_ClockTick(benchmark::State& state)
     player->position = 3599.0;
     runTicks(state, [&] {
         player->position += 0.05;
-        c.form->Timer1_Timer();
+        c.form->clockTick();
     });
     if (c.form->LblTime->text() != FormatTimeCode(float(player->position)))
         state.SkipWithError("the clock label does not show the position");
@@ -195,7 +195,7 @@ void BM_Lrc2_ClockTickAndPaint(benchmark::State& state)
     settle();
     for (auto _ : state) {
         player->position += 0.05;
-        c.form->Timer1_Timer();
+        c.form->clockTick();
         QCoreApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations());

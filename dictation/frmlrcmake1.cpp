@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/fonts.h"
 #include "platform/mediaplayer.h"
+#include "window/controltable.h"
 #include "window/look.h"
 #include "window/taborder.h"
 #include "window/texts.h"
@@ -21,46 +22,32 @@ FrmLrcMake_1::FrmLrcMake_1(const Services& services) : Form(QStringLiteral("FrmL
     setWindowTitle(QStringLiteral("SRT字幕边听边做 - Step 1"));
     setClientSizeTwips(4455, 2955, Border::FixedSingle);
 
-    LblTip = new QLabel(QStringLiteral("请您选择一个视频或音频文件打开"), this);
-    LblTip->setObjectName(QStringLiteral("LblTip"));
-    LblTip->setFont(formFont(kSong, 12));
-    setLabelLook(LblTip, Qt::black);
-    placeTwips(LblTip, 360, 240, 3735, 375);
-
-    TxtFile = addControl<QLineEdit>(QStringLiteral("TxtFile"), 360, 600, 3015, 375);
-
-    CmdBrowse = addControl<QPushButton>(QStringLiteral("CmdBrowse"), 3480, 600, 735, 375, QStringLiteral("浏览"));
-
-    LblTip2 = new QLabel(
-        QStringLiteral("操作说明：该文件是您制作字幕文件时所用的原始视频。稍后，您将一边看此文件，一边制作SRT字幕文件。"
-                       "请您试听该文件后，单击“下一步”，开始制作。"),
-        this);
-    LblTip2->setObjectName(QStringLiteral("LblTip2"));
-    LblTip2->setFont(formFont(kSong, 10.5));
-    LblTip2->setWordWrap(true);
-    LblTip2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setLabelLook(LblTip2, QColor(0, 0, 192));
-    placeTwips(LblTip2, 360, 1200, 3855, 975);
-
-    MediaPlayer1 = services_.players.create(this);
-    MediaPlayer1->widget()->setObjectName(QStringLiteral("MediaPlayer1"));
-    placeTwips(MediaPlayer1->widget(), 360, 2160, 1575, 615);
-
-    CmdNext = addControl<QPushButton>(QStringLiteral("CmdNext"), 2040, 2280, 975, 375, QStringLiteral("下一步"));
-
-    CmdExit = addControl<QPushButton>(QStringLiteral("CmdExit"), 3120, 2280, 975, 375, QStringLiteral("返回"));
-
-    connect(CmdBrowse, &QPushButton::clicked, this, &FrmLrcMake_1::CmdBrowse_Click);
-    connect(CmdNext, &QPushButton::clicked, this, &FrmLrcMake_1::CmdNext_Click);
-    connect(CmdExit, &QPushButton::clicked, this, &QWidget::close);
+    using F = FrmLrcMake_1;
+    const auto tipLook = [](QLabel& l) { setLabelLook(&l, Qt::black); };
+    const auto noteLook = [](QLabel& l) {
+        l.setWordWrap(true);
+        l.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setLabelLook(&l, QColor(0, 0, 192));
+    };
+    // clang-format off
+    buildControls(*this,
+        label(&F::LblTip, "LblTip", "请您选择一个视频或音频文件打开", {360, 240, 3735, 375}, {kSong, 12}, Start::Shown, nullptr, tipLook),
+        textBox(&F::TxtFile, "TxtFile", "", {360, 600, 3015, 375}, kFormFont, Start::Shown),
+        button(&F::CmdBrowse, "CmdBrowse", "浏览", {3480, 600, 735, 375}, kFormFont, Start::Shown, &F::chooseMedia),
+        label(&F::LblTip2, "LblTip2", "操作说明：该文件是您制作字幕文件时所用的原始视频。稍后，您将一边看此文件，一边制作SRT字幕文件。"
+                                      "请您试听该文件后，单击“下一步”，开始制作。", {360, 1200, 3855, 975}, {kSong, 10.5}, Start::Shown, nullptr, noteLook),
+        player(&F::MediaPlayer1, "MediaPlayer1", {360, 2160, 1575, 615}, services_.players),
+        button(&F::CmdNext, "CmdNext", "下一步", {2040, 2280, 975, 375}, kFormFont, Start::Shown, &F::goForward),
+        button(&F::CmdExit, "CmdExit", "返回", {3120, 2280, 975, 375}, kFormFont, Start::Shown, &F::close));
+    // clang-format on
     setTabOrderByPlace(this);
 
-    Form_Load();
+    load();
 }
 
-void FrmLrcMake_1::Form_Load() { ForwardExit = false; }
+void FrmLrcMake_1::load() { ForwardExit = false; }
 
-void FrmLrcMake_1::CmdBrowse_Click()
+void FrmLrcMake_1::chooseMedia()
 {
     MediaPlayer1->stop();
     FileDialogRequest req{kOpenTitle, QStringLiteral("音频文件 (*.*)|*.*"), false};
@@ -75,7 +62,7 @@ void FrmLrcMake_1::CmdBrowse_Click()
     MediaPlayer1->play();
 }
 
-void FrmLrcMake_1::CmdNext_Click()
+void FrmLrcMake_1::goForward()
 {
     if (TxtFile->text().isEmpty()) {
         services_.dialogs.message(this, QStringLiteral("请您选择一个音频文件！"), MsgIcon::Exclamation, MsgButtons::Ok);

@@ -26,8 +26,8 @@ public:
 
     bool ForwardExit = false;
 
-    void CmdBrowse_Click();
-    void CmdNext_Click();
+    void chooseMedia();
+    void goForward();
 
 signals:
     void mainMenuRequested();
@@ -39,7 +39,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void Form_Load();
+    void load();
 
     Services services_;
 };

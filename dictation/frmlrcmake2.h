@@ -55,6 +55,8 @@ public:
     QTimer* Timer2; // loop, on only while Looping
     QTimer* Timer_Hotkey; // F9/F10
 
+    enum class Mark { Start, End };
+
     float StartMark = 0;
     float EndMark = 0;
     qint64 EntryCount = 0;
@@ -64,25 +66,19 @@ public:
     bool workFileOpen() const { return workFile_.isOpen(); }
 
     // Event handlers; tests run the ticks directly.
-    void Timer1_Timer();
-    void Timer2_Timer();
-    void Timer_Hotkey_Timer();
-    void CmdStart_Click();
-    void CmdEnd_Click();
-    void CmdLyricOK_Click();
-    void CmdCancel_Click();
-    void CmdNext_Click();
-    void CmdSave_Click();
-    void CmdBack1_Click();
-    void CmdBack2_Click();
-    void CmdForward1_Click();
-    void CmdForward2_Click();
-    void CmdBack3_Click();
-    void CmdBack4_Click();
-    void CmdForward3_Click();
-    void CmdForward4_Click();
-    void TxtLrclineIn_Change();
-    void TxtLoadFinish_Change();
+    void clockTick();
+    void loopTick();
+    void hotkeyTick();
+    void takeStartMark();
+    void takeEndMark();
+    void completeSentence();
+    void cancelSentence();
+    void goForward();
+    void saveProgress();
+    // Moves a mark by `step` seconds: no bound, no seek, no change of state.
+    void nudge(Mark which, double step);
+    void takeEntryCount();
+    void finishResume();
 
 signals:
     void mainMenuRequested();
@@ -94,14 +90,12 @@ protected:
     void onResize() override;
 
 private:
-    void Form_Load(const QString& mediaPath, const QString& status);
+    void load(const QString& mediaPath, const QString& status);
     void enterMarking();
     void enterLooping();
     // Moves the player, refreshes the clock and starts the next sentence
     // where the player now is.
     void restartSentenceAt(float mark);
-    void nudgeStart(double step);
-    void nudgeEnd(double step);
     float positionNow();
     QString srtTmp() const;
     void diskError();

@@ -5,6 +5,7 @@
 #include "formats/textfile.h"
 #include "platform/dialogs.h"
 #include "platform/fonts.h"
+#include "window/controltable.h"
 #include "window/look.h"
 #include "window/taborder.h"
 #include "window/texts.h"
@@ -22,28 +23,23 @@ FrmLrcMake_3::FrmLrcMake_3(const Services& services, const QString& mediaPath)
     setWindowTitle(QStringLiteral("SRT字幕边听边做 - Step 3"));
     setClientSizeTwips(4425, 2910, Border::FixedSingle);
 
-    LblTip = new QLabel(QStringLiteral("请选择SRT字幕文件存放位置"), this);
-    LblTip->setObjectName(QStringLiteral("LblTip"));
-    LblTip->setFont(formFont(kSong, 12));
-    setLabelLook(LblTip, Qt::black);
-    placeTwips(LblTip, 240, 600, 3375, 375);
-
-    TxtFile = addControl<QLineEdit>(QStringLiteral("TxtFile"), 240, 1080, 3855, 375);
-
-    CmdBrowse = addControl<QPushButton>(QStringLiteral("CmdBrowse"), 3360, 1560, 735, 375, QStringLiteral("浏览"));
-
-    CmdFinish = addControl<QPushButton>(QStringLiteral("CmdFinish"), 3360, 2280, 735, 375, QStringLiteral("完成"));
-
-    connect(CmdBrowse, &QPushButton::clicked, this, &FrmLrcMake_3::CmdBrowse_Click);
-    connect(CmdFinish, &QPushButton::clicked, this, &FrmLrcMake_3::CmdFinish_Click);
+    using F = FrmLrcMake_3;
+    const auto tipLook = [](QLabel& l) { setLabelLook(&l, Qt::black); };
+    // clang-format off
+    buildControls(*this,
+        label(&F::LblTip, "LblTip", "请选择SRT字幕文件存放位置", {240, 600, 3375, 375}, {kSong, 12}, Start::Shown, nullptr, tipLook),
+        textBox(&F::TxtFile, "TxtFile", "", {240, 1080, 3855, 375}, kFormFont, Start::Shown),
+        button(&F::CmdBrowse, "CmdBrowse", "浏览", {3360, 1560, 735, 375}, kFormFont, Start::Shown, &F::chooseDestination),
+        button(&F::CmdFinish, "CmdFinish", "完成", {3360, 2280, 735, 375}, kFormFont, Start::Shown, &F::saveResult));
+    // clang-format on
     setTabOrderByPlace(this);
 
-    Form_Load();
+    load();
 }
 
-void FrmLrcMake_3::Form_Load() { ForwardExit = false; }
+void FrmLrcMake_3::load() { ForwardExit = false; }
 
-void FrmLrcMake_3::CmdBrowse_Click()
+void FrmLrcMake_3::chooseDestination()
 {
     FileDialogRequest req{QStringLiteral("保存"), QStringLiteral("SRT字幕文件 (*.srt)|*.srt"), false};
     req.startFolder = folderOf(mediaPath_);
@@ -53,7 +49,7 @@ void FrmLrcMake_3::CmdBrowse_Click()
         TxtFile->setText(withDefaultExtension(*name, kSrtExtension));
 }
 
-void FrmLrcMake_3::CmdFinish_Click()
+void FrmLrcMake_3::saveResult()
 {
     const QString destination = TxtFile->text();
     if (destination.isEmpty()) {

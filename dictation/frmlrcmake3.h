@@ -22,8 +22,8 @@ public:
 
     bool ForwardExit = false;
 
-    void CmdBrowse_Click();
-    void CmdFinish_Click();
+    void chooseDestination();
+    void saveResult();
 
 signals:
     void mainMenuRequested();
@@ -33,7 +33,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void Form_Load();
+    void load();
 
     Services services_;
     QString mediaPath_;

@@ -96,10 +96,10 @@ class TestDictationChain : public QObject {
     {
         FakePlayer* p = static_cast<FakePlayer*>(f->MediaPlayer1);
         p->position = start;
-        f->Timer1_Timer();
+        f->clockTick();
         f->CmdStart->click();
         p->position = end;
-        f->Timer1_Timer();
+        f->clockTick();
         f->CmdEnd->click();
         f->TxtLyric->setPlainText(text);
         f->CmdLyricOK->click();
@@ -373,7 +373,7 @@ private slots:
 
         // The next sentence is entry 3, and the dictation leaves as a new one does.
         player->position = 80;
-        f2->Timer1_Timer();
+        f2->clockTick();
         f2->CmdEnd->click();
         f2->TxtLyric->setPlainText(QStringLiteral("third"));
         f2->CmdLyricOK->click();

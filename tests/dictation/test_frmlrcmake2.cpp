@@ -54,14 +54,14 @@ class TestFrmLrcMake2 : public QObject {
     void markStartAt(double pos)
     {
         player()->position = pos;
-        form->Timer1_Timer();
-        form->CmdStart_Click();
+        form->clockTick();
+        form->takeStartMark();
     }
     void markEndAt(double pos)
     {
         player()->position = pos;
-        form->Timer1_Timer();
-        form->CmdEnd_Click();
+        form->clockTick();
+        form->takeEndMark();
     }
 
     bool looping() const
@@ -244,17 +244,17 @@ private slots:
     {
         load();
         player()->position = 10.0;
-        form->Timer1_Timer();
+        form->clockTick();
         // The player moves on before the next tick.
         player()->position = 10.04;
-        form->CmdStart_Click();
+        form->takeStartMark();
         QCOMPARE(form->TxtStart->text(), QStringLiteral("00:00:10.000"));
         QCOMPARE(form->StartMark, 10.04f);
 
         player()->position = 12.0;
-        form->Timer1_Timer();
+        form->clockTick();
         player()->position = 12.03;
-        form->CmdEnd_Click();
+        form->takeEndMark();
         QCOMPARE(form->TxtEnd->text(), QStringLiteral("00:00:12.000"));
         QCOMPARE(form->EndMark, 12.03f);
     }
@@ -265,7 +265,7 @@ private slots:
         player()->calls.clear();
         markStartAt(4);
         markEndAt(6);
-        form->Timer2_Timer(); // not past the end
+        form->loopTick(); // not past the end
         QVERIFY(player()->calls.isEmpty());
     }
 
@@ -277,9 +277,9 @@ private slots:
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form));
         form->CmdSave->setFocus();
-        form->CmdStart_Click();
+        form->takeStartMark();
         QCOMPARE(QApplication::focusWidget(), form->CmdEnd);
-        form->CmdEnd_Click();
+        form->takeEndMark();
         QCOMPARE(QApplication::focusWidget(), form->TxtLyric);
     }
 
@@ -298,11 +298,11 @@ private slots:
         load();
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form));
-        form->CmdStart_Click();
+        form->takeStartMark();
         auto* w = form->findChild<QWidget*>(holder);
         QVERIFY(w);
         w->setFocus();
-        form->CmdEnd_Click();
+        form->takeEndMark();
         QCOMPARE(QApplication::focusWidget(), w);
     }
 
@@ -313,9 +313,9 @@ private slots:
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form));
         env->keys.down = {kVkF9};
-        form->Timer_Hotkey_Timer();
+        form->hotkeyTick();
         env->keys.down = {kVkF10};
-        form->Timer_Hotkey_Timer();
+        form->hotkeyTick();
         env->keys.down.clear();
         QVERIFY(looping());
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed at once"));
@@ -351,7 +351,7 @@ private slots:
             QSignalSpy clicked(b, &QPushButton::clicked);
             QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, at);
             QCOMPARE(clicked.count(), 1);
-            form->CmdCancel_Click(); // back to Marking for the next click
+            form->cancelSentence(); // back to Marking for the next click
         }
     }
 
@@ -386,7 +386,7 @@ private slots:
         player()->position = position;
         player()->playing = true;
         player()->calls.clear();
-        form->Timer2_Timer();
+        form->loopTick();
         if (jumps)
             QCOMPARE(player()->calls, QStringList{QStringLiteral("seek:") + QString::number(float(start))});
         else
@@ -404,7 +404,7 @@ private slots:
         markEndAt(12);
         for (int tick = 0; tick < 5; ++tick) {
             player()->position += 0.05; // playback goes on between ticks
-            form->Timer2_Timer();
+            form->loopTick();
             QCOMPARE(player()->position, 20.0);
         }
     }
@@ -414,13 +414,13 @@ private slots:
         load();
         markStartAt(5);
         markEndAt(8);
-        form->CmdForward4_Click(); // end 9
+        form->CmdForward4->click(); // end 9
         player()->position = 8.5;
-        form->Timer2_Timer();
+        form->loopTick();
         QCOMPARE(player()->position, 8.5);
-        form->CmdBack4_Click(); // end 8.9
-        form->CmdBack3_Click(); // end 7.9
-        form->Timer2_Timer();
+        form->CmdBack4->click(); // end 8.9
+        form->CmdBack3->click(); // end 7.9
+        form->loopTick();
         QCOMPARE(player()->position, 5.0);
     }
 
@@ -474,12 +474,12 @@ private slots:
         load();
         markStartAt(5);
         for (int i = 0; i < 10; ++i)
-            form->CmdForward1_Click();
+            form->CmdForward1->click();
         // Each sum is rounded to single precision, slightly below 6 each time.
         QVERIFY(form->StartMark < 6.0f);
         QVERIFY(form->StartMark > 5.9999f);
         QCOMPARE(form->TxtStart->text(), QStringLiteral("00:00:05.999"));
-        form->CmdForward2_Click();
+        form->CmdForward2->click();
         QVERIFY(form->StartMark < 7.0f);
         QCOMPARE(form->TxtStart->text(), QStringLiteral("00:00:06.999"));
     }
@@ -488,10 +488,10 @@ private slots:
     {
         load();
         markStartAt(0.5);
-        form->CmdBack1_Click();
+        form->CmdBack1->click();
         QCOMPARE(form->StartMark, -0.5f);
         QCOMPARE(form->TxtStart->text(), QStringLiteral("00:00:00.000"));
-        form->CmdBack3_Click();
+        form->CmdBack3->click();
         QCOMPARE(form->EndMark, -1.0f);
         QCOMPARE(form->TxtEnd->text(), QStringLiteral("00:00:00.000"));
     }
@@ -499,7 +499,7 @@ private slots:
     void endNudgeWhileMarkingIsReplaced()
     {
         load();
-        form->CmdForward4_Click();
+        form->CmdForward4->click();
         QCOMPARE(form->EndMark, 1.0f);
         QCOMPARE(form->TxtEnd->text(), QStringLiteral("00:00:01.000"));
         QVERIFY(marking());
@@ -514,29 +514,29 @@ private slots:
     {
         load();
         player()->position = 2.5;
-        form->Timer1_Timer();
+        form->clockTick();
         env->keys.down = {kVkF9};
-        form->Timer_Hotkey_Timer();
+        form->hotkeyTick();
         QCOMPARE(form->StartMark, 2.5f);
         // Held down, F9 marks again on every tick.
         player()->position = 2.55;
-        form->Timer_Hotkey_Timer();
+        form->hotkeyTick();
         QCOMPARE(form->StartMark, 2.55f);
 
         env->keys.down = {kVkF10};
         player()->position = 4.75;
-        form->Timer1_Timer();
-        form->Timer_Hotkey_Timer();
+        form->clockTick();
+        form->hotkeyTick();
         QCOMPARE(form->EndMark, 4.75f);
         QCOMPARE(form->TxtEnd->text(), QStringLiteral("00:00:04.750"));
         QVERIFY(looping());
 
         // While Looping both keys do nothing.
         player()->position = 9;
-        form->Timer1_Timer();
+        form->clockTick();
         for (const QSet<int>& keys : {QSet<int>{kVkF9}, QSet<int>{kVkF10}, QSet<int>{kVkF9, kVkF10}}) {
             env->keys.down = keys;
-            form->Timer_Hotkey_Timer();
+            form->hotkeyTick();
             QCOMPARE(form->StartMark, 2.55f);
             QCOMPARE(form->EndMark, 4.75f);
             QCOMPARE(form->TxtStart->text(), QStringLiteral("00:00:02.500"));
@@ -549,9 +549,9 @@ private slots:
     {
         load();
         player()->position = 7.25;
-        form->Timer1_Timer();
+        form->clockTick();
         env->keys.down = {kVkF9, kVkF10};
-        form->Timer_Hotkey_Timer();
+        form->hotkeyTick();
         QCOMPARE(form->StartMark, 7.25f);
         QCOMPARE(form->EndMark, 7.25f);
         QVERIFY(looping());
@@ -570,7 +570,7 @@ private slots:
         player()->playing = true;
         player()->calls.clear();
 
-        form->CmdLyricOK_Click();
+        form->completeSentence();
 
         // In the file at once, while the form is still open.
         QCOMPARE(readAll(srtTmp()), entryBytes(1, "00:00:01.500 --> 00:00:03.250", kGbkMorning));
@@ -588,7 +588,7 @@ private slots:
         // The second sentence starts at the first one's end.
         markEndAt(5.0);
         form->TxtLyric->setPlainText(QStringLiteral("Good morning, everyone"));
-        form->CmdLyricOK_Click();
+        form->completeSentence();
         QCOMPARE(readAll(srtTmp()), entryBytes(1, "00:00:01.500 --> 00:00:03.250", kGbkMorning) +
                                         entryBytes(2, "00:00:03.250 --> 00:00:05.000", "Good morning, everyone"));
         QCOMPARE(form->EntryCount, qint64(2));
@@ -599,13 +599,13 @@ private slots:
         load();
         // No start marked: the start is 0; the end lies before nothing.
         markEndAt(0.75);
-        form->CmdLyricOK_Click(); // empty text
+        form->completeSentence(); // empty text
         QCOMPARE(readAll(srtTmp()), entryBytes(1, "00:00:00.000 --> 00:00:00.750", ""));
         // An end before the start, a text of several lines ending in a break.
         markStartAt(9.5);
         markEndAt(2.0);
         form->TxtLyric->setPlainText(QStringLiteral("one\n\nthree\n"));
-        form->CmdLyricOK_Click();
+        form->completeSentence();
         QCOMPARE(readAll(srtTmp()), entryBytes(1, "00:00:00.000 --> 00:00:00.750", "") +
                                         entryBytes(2, "00:00:09.500 --> 00:00:02.000", "one\r\n\r\nthree\r\n"));
     }
@@ -617,11 +617,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(form));
         markEndAt(1);
         form->TxtLyric->setFocus();
-        form->CmdLyricOK_Click();
+        form->completeSentence();
         QCOMPARE(QApplication::focusWidget(), form->CmdEnd);
         markEndAt(2);
         form->TxtLyric->setFocus();
-        form->CmdCancel_Click();
+        form->cancelSentence();
         QCOMPARE(QApplication::focusWidget(), form->CmdEnd);
     }
 
@@ -640,14 +640,14 @@ private slots:
         if (whileLooping)
             markEndAt(8);
         else
-            form->CmdForward4_Click(); // end mark 1, still Marking
+            form->CmdForward4->click(); // end mark 1, still Marking
         const float endBefore = form->EndMark;
         form->TxtLyric->setPlainText(QStringLiteral("half typed"));
         player()->position = 6.5;
-        form->Timer1_Timer();
+        form->clockTick();
         player()->calls.clear();
 
-        form->CmdCancel_Click();
+        form->cancelSentence();
 
         QCOMPARE(player()->calls, QStringList{QStringLiteral("seek:5")});
         QCOMPARE(form->LblTime->text(), QStringLiteral("00:00:05.000"));
@@ -668,7 +668,7 @@ private slots:
         markStartAt(5);
         player()->position = 6.5;
         player()->failSeek = true;
-        form->CmdCancel_Click();
+        form->cancelSentence();
         QCOMPARE(form->StartMark, 6.5f);
         QCOMPARE(form->TxtStart->text(), QStringLiteral("00:00:06.500"));
     }
@@ -699,7 +699,7 @@ private slots:
         form->TxtLyric->setPlainText(QStringLiteral("keep me"));
         player()->calls.clear();
 
-        form->CmdLyricOK_Click();
+        form->completeSentence();
 
         QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("磁盘写入错误!")});
         QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
@@ -716,7 +716,7 @@ private slots:
         load();
         form->TxtLrclineIn->setText(QStringLiteral("32767"));
         markEndAt(1);
-        form->CmdLyricOK_Click();
+        form->completeSentence();
         QCOMPARE(form->EntryCount, qint64(32768));
         QVERIFY(readAll(srtTmp()).startsWith("32768\r\n"));
     }
@@ -752,7 +752,7 @@ private slots:
         load();
         form->TxtLrclineIn->setText(QStringLiteral(" 12 "));
         markEndAt(1);
-        form->CmdLyricOK_Click();
+        form->completeSentence();
         QVERIFY(readAll(srtTmp()).startsWith("13\r\n"));
         QCOMPARE(form->EntryCount, qint64(13));
     }
@@ -786,7 +786,7 @@ private slots:
         // Appending, not emptying.
         form->TxtLrclineIn->setText(QStringLiteral("1"));
         markEndAt(80);
-        form->CmdLyricOK_Click();
+        form->completeSentence();
         QCOMPARE(readAll(srtTmp()), restored + entryBytes(2, "00:01:15.500 --> 00:01:20.000", ""));
     }
 
@@ -798,18 +798,18 @@ private slots:
         markStartAt(1.5);
         markEndAt(3.25);
         form->TxtLyric->setPlainText(QStringLiteral("早上好"));
-        form->CmdLyricOK_Click();
+        form->completeSentence();
         markStartAt(61.25);
         markEndAt(64);
         form->TxtLyric->setPlainText(QStringLiteral("Good morning, everyone"));
-        form->CmdLyricOK_Click();
+        form->completeSentence();
         player()->position = 75.5;
         player()->playing = true;
         player()->calls.clear();
         const QString file = env->folder.file(QStringLiteral("lesson.wz"));
         env->dialogs.answerSave(file);
 
-        form->CmdSave_Click();
+        form->saveProgress();
 
         QCOMPARE(player()->calls.value(0), QStringLiteral("pause"));
         QVERIFY(!player()->playing);
@@ -831,7 +831,7 @@ private slots:
         QVERIFY(form->workFileOpen());
         markStartAt(80);
         markEndAt(81);
-        form->CmdLyricOK_Click();
+        form->completeSentence();
         QVERIFY(readAll(srtTmp()).endsWith(entryBytes(3, "00:01:20.000 --> 00:01:21.000", "")));
     }
 
@@ -858,7 +858,7 @@ private slots:
         load(QStringLiteral("/first/other.mp4"));
         player()->setUrl(media);
         env->dialogs.answerSave(QString());
-        form->CmdSave_Click();
+        form->saveProgress();
         QCOMPARE(env->dialogs.calls.size(), size_t(1));
         QCOMPARE(env->dialogs.calls[0].startFolder, folder);
         QCOMPARE(env->dialogs.calls[0].proposedName, proposed);
@@ -887,7 +887,7 @@ private slots:
         load(QStringLiteral("/m.mp3"));
         player()->position = 0.5;
         env->dialogs.answerSave(env->folder.file(typed));
-        form->CmdSave_Click();
+        form->saveProgress();
         QCOMPARE(readAll(env->folder.file(saved)),
                  QByteArray(" 2\r\n/m.mp3\r\n 0 \r\n 0 \r\n .5 \r\n\r\n# Subtitle Info\r\n"));
         if (typed != saved)
@@ -901,7 +901,7 @@ private slots:
         player()->position = 0.5;
         const QString file = env->folder.file(QStringLiteral("p.wz"));
         env->dialogs.answerSave(file);
-        form->CmdSave_Click();
+        form->saveProgress();
         QCOMPARE(readAll(file), QByteArray(" 2\r\n/m.mp3\r\n 0 \r\n 0 \r\n .5 \r\n\r\n# Subtitle Info\r\n"));
     }
 
@@ -910,7 +910,7 @@ private slots:
         load();
         player()->playing = true;
         env->dialogs.answerSave(QString());
-        form->CmdSave_Click();
+        form->saveProgress();
         QVERIFY(!player()->playing);
         QCOMPARE(env->dialogs.calls.size(), size_t(1));
         QCOMPARE(QDir(env->folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("srt.tmp")});
@@ -930,7 +930,7 @@ private slots:
         load();
         markEndAt(1);
         form->TxtLyric->setPlainText(QStringLiteral("first"));
-        form->CmdLyricOK_Click();
+        form->completeSentence();
         QString target = env->folder.file(QStringLiteral("earlier.wz"));
         const QByteArray earlier = " 2\r\n/old.mp4\r\n 0 \r\n 0 \r\n 0 \r\n\r\n# Subtitle Info\r\n";
         writeAll(target, earlier);
@@ -943,7 +943,7 @@ private slots:
         }
         env->dialogs.answerSave(target);
 
-        form->CmdSave_Click();
+        form->saveProgress();
 
         QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("磁盘写入错误!")});
         QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
@@ -953,7 +953,7 @@ private slots:
             // The stream is open again and the dictation goes on.
             QVERIFY(form->workFileOpen());
             markEndAt(2);
-            form->CmdLyricOK_Click();
+            form->completeSentence();
             QCOMPARE(readAll(srtTmp()), entryBytes(1, "00:00:00.000 --> 00:00:01.000", "first") +
                                             entryBytes(2, "00:00:01.000 --> 00:00:02.000", ""));
         }
@@ -974,7 +974,7 @@ private slots:
         load();
         markEndAt(1);
         form->TxtLyric->setPlainText(QStringLiteral("first"));
-        form->CmdLyricOK_Click();
+        form->completeSentence();
         const QString dest = env->folder.file(name);
         if (name == QLatin1String("makesrt2.tmp"))
             writeAll(dest, " 0 \r\n");
@@ -985,7 +985,7 @@ private slots:
         env->dialogs.calls.clear();
         env->dialogs.answerSave(dest);
 
-        form->CmdSave_Click();
+        form->saveProgress();
 
         QVERIFY(!player()->playing);
         QCOMPARE(env->dialogs.calls.size(), size_t(2));
@@ -999,7 +999,7 @@ private slots:
         QVERIFY(form->workFileOpen());
         QCOMPARE(form->EntryCount, qint64(1));
         markEndAt(2);
-        form->CmdLyricOK_Click();
+        form->completeSentence();
         QCOMPARE(readAll(srtTmp()), srtBefore + entryBytes(2, "00:00:01.000 --> 00:00:02.000", ""));
     }
 
@@ -1026,7 +1026,7 @@ private slots:
         player()->calls.clear();
         env->dialogs.calls.clear();
 
-        form->CmdSave_Click();
+        form->saveProgress();
 
         QCOMPARE(player()->calls, QStringList{QStringLiteral("pause")});
         QVERIFY(!player()->playing);
@@ -1045,7 +1045,7 @@ private slots:
         const QString file = env->folder.file(QStringLiteral("twice.wz"));
         writeAll(file, QByteArray(5000, 'x'));
         env->dialogs.answerSave(file);
-        form->CmdSave_Click();
+        form->saveProgress();
         QCOMPARE(readAll(file), QByteArray(" 2\r\n/a.mp4\r\n 0 \r\n 0 \r\n 0 \r\n\r\n# Subtitle Info\r\n"));
     }
 
@@ -1057,7 +1057,7 @@ private slots:
         QSignalSpy back(form.data(), &FrmLrcMake_2::mainMenuRequested);
         markEndAt(1);
         form->TxtLyric->setPlainText(QStringLiteral("first"));
-        form->CmdLyricOK_Click();
+        form->completeSentence();
         env->dialogs.answerMessage(MsgResult::No);
 
         QVERIFY(!form->close());
@@ -1070,7 +1070,7 @@ private slots:
         QVERIFY(form->workFileOpen());
         markEndAt(2);
         form->TxtLyric->setPlainText(QStringLiteral("second"));
-        form->CmdLyricOK_Click();
+        form->completeSentence();
         QCOMPARE(readAll(srtTmp()), entryBytes(1, "00:00:00.000 --> 00:00:01.000", "first") +
                                         entryBytes(2, "00:00:01.000 --> 00:00:02.000", "second"));
 
@@ -1090,12 +1090,12 @@ private slots:
         QSignalSpy back(form.data(), &FrmLrcMake_2::mainMenuRequested);
         markEndAt(1);
         form->TxtLyric->setPlainText(QStringLiteral("done"));
-        form->CmdLyricOK_Click();
+        form->completeSentence();
         markEndAt(2);
         form->TxtLyric->setPlainText(QStringLiteral("looping, not completed"));
 
         env->dialogs.answerMessage(MsgResult::No);
-        form->CmdNext_Click();
+        form->goForward();
         QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("您确定全部字幕已制作完成了吗？")});
         QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Question);
         QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::YesNo);
@@ -1104,7 +1104,7 @@ private slots:
         QCOMPARE(next.count(), 0);
 
         env->dialogs.answerMessage(MsgResult::Yes);
-        form->CmdNext_Click();
+        form->goForward();
         // Only the one question: the forward close asks nothing.
         QCOMPARE(env->dialogs.messageTexts().size(), 2);
         QCOMPARE(next.count(), 1);
@@ -1131,7 +1131,7 @@ private slots:
             seeksDuring = int(player()->calls.size());
         };
         env->dialogs.answerMessage(MsgResult::No);
-        form->CmdNext_Click();
+        form->goForward();
         QCOMPARE(seeksDuring, 0);
         env->dialogs.during = nullptr;
         // Afterwards the loop runs again.
