@@ -669,8 +669,10 @@ bool MpvPlayer::play()
     const bool wasPaused = paused();
     transport_ = Transport::Playing;
     if (hold_) {
+        // Stopped without a position: from the start, also for reads in
+        // this burst of calls.
         if (*hold_ < 0)
-            hold_ = 0.0;
+            hold_ = target_ = 0.0;
         // Bounds the wait for a restart still to come.
         holdClock_.start();
     }
