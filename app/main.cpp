@@ -7,6 +7,7 @@
 #include "platform/startup.h"
 #include "platform/x11keystate.h"
 #include "window/buttonstyle.h"
+#include "window/controlledplayer.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -53,7 +54,8 @@ int main(int argc, char** argv)
     if (!requireConverters(dialogs, {QStringLiteral("GBK"), QStringLiteral("GB18030")}))
         return 1;
 
-    MpvPlayerFactory players;
+    MpvPlayerFactory mpv;
+    ControlledPlayerFactory players(mpv);
     const std::unique_ptr<KeyState> keys = makeKeyState();
     RealAppFolder folder(QCoreApplication::applicationDirPath());
     LastFolders lastFolders;

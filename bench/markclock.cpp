@@ -9,7 +9,6 @@
 #include "dictation/frmlrcmake2.h"
 #include "formats/timecode.h"
 #include "formats/workfiles.h"
-#include "platform/mpvplayer.h"
 #include "tests/support/fakes.h"
 #include "tests/support/media.h"
 #include "tests/support/mpvwatch.h"
@@ -138,7 +137,7 @@ void measureDictation(const QString& media, int count)
 {
     Env env;
     RestartWatch watch;
-    MpvPlayerFactory players(playerOptions(watch));
+    RealPlayers players(playerOptions(watch));
     Services services{players, env.dialogs, env.keys, env.folder, env.lastFolders};
     auto* form = new FrmLrcMake_2(services, media, QStringLiteral("none"));
     form->show();
@@ -179,7 +178,7 @@ void measureTiming(const QString& media, int count)
         lines << QStringLiteral("line %1").arg(i);
     writeLineList(workFilePath(env.folder.path(), kMakeSrtTmp), lines);
     RestartWatch watch;
-    MpvPlayerFactory players(playerOptions(watch));
+    RealPlayers players(playerOptions(watch));
     Services services{players, env.dialogs, env.keys, env.folder, env.lastFolders};
     auto* form = new FrmSrt_2(services);
     form->show();

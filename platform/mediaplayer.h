@@ -1,12 +1,43 @@
 #pragma once
+#include <QObject>
 #include <QString>
 
 class QWidget;
 
 namespace velmora {
 
+enum class PlaybackState {
+    NoMedia, // nothing loaded, or the last setUrl was refused
+    Stopped, // loaded, at the start after stop()
+    Paused,
+    Playing, // also at the end of the media, which stays loaded
+};
+
+// Tells whoever shows the player (its controls) that the state, the
+// duration, the media, the speed or the position by a seek has changed.
+// The position moving by playback is not announced: read it when needed.
+class PlayerNotifier final : public QObject {
+    Q_OBJECT
+signals:
+    void changed();
+};
+
 // What the forms ask of an embedded player. Calls are synchronous from the
 // caller's point of view: a position read right after a command sees it.
+//
+// Every implementation, the fakes of the tests included, keeps these:
+// - url() is the text last given to setUrl, also when it was refused.
+// - A refused media unloads what played before. Without a loaded media
+//   (state NoMedia), currentPosition() is the last seek target since setUrl
+//   (0 if none), clamped like a seek of a media of unknown length; play()
+//   fails; pause(), stop() and seeks succeed.
+// - currentPosition() right after a seek is the target clamped to
+//   0..duration() (no upper bound while the duration is unknown); while
+//   paused it stays put until the next play or seek.
+// - stop() pauses at 0, and a seek to -1 right after stop() reads -1 (state
+//   Stopped) until the next play(), which starts from 0.
+// - At the end the media stays loaded; play() there starts again from 0.
+// - Positions, marks and the duration are media time whatever the speed.
 class MediaPlayer {
 public:
     virtual ~MediaPlayer() = default;
@@ -26,6 +57,17 @@ public:
 
     virtual double currentPosition() = 0;
     virtual bool setCurrentPosition(double seconds) = 0;
+
+    // The media's length in seconds, 0 while unknown or without media.
+    virtual double duration() = 0;
+    virtual PlaybackState state() = 0;
+
+    // Playback rate with the pitch kept (1 is normal). It stays across
+    // media; values outside 0.25..4 or not finite are refused.
+    virtual bool setSpeed(double rate) = 0;
+    virtual double speed() const = 0;
+
+    virtual PlayerNotifier& notifier() = 0;
 };
 
 class PlayerFactory {

@@ -3,15 +3,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QMouseEvent>
 #include <QPlatformSurfaceEvent>
 #include <QPointer>
-#include <QSlider>
-#include <QStyle>
-#include <QStyleOptionSlider>
-#include <QTimer>
-#include <QToolButton>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -46,21 +39,9 @@ constexpr double kClockMaxLead = 0.25;
 constexpr auto kStampWait = std::chrono::milliseconds(20);
 
 using SteadyClock = std::chrono::steady_clock;
-// Below this height the player shows its controls only.
-constexpr int kMinVideoHeight = 60;
-
-QString positionText(double seconds)
-{
-    if (!(seconds > 0))
-        seconds = 0;
-    const qint64 s = static_cast<qint64>(seconds);
-    if (s >= 3600)
-        return QStringLiteral("%1:%2:%3")
-            .arg(s / 3600)
-            .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-            .arg(s % 60, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
-}
+// libmpv takes 0.01..100; beyond these the sound is no use for timing.
+constexpr double kMinSpeed = 0.25;
+constexpr double kMaxSpeed = 4.0;
 
 // The absolute path of an existing local regular file, or empty. Anything
 // libmpv could read as a protocol, an option or a special name is refused.
@@ -78,30 +59,6 @@ QString localMediaPath(const QString& text)
 #endif
     return path;
 }
-
-// A click on the groove jumps there, as in most players.
-class SeekBar final : public QSlider {
-public:
-    explicit SeekBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && maximum() > minimum()) {
-            QStyleOptionSlider opt;
-            initStyleOption(&opt);
-            const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
-            if (!handle.contains(event->position().toPoint())) {
-                const int span = std::max(1, width() - handle.width());
-                const int x = static_cast<int>(event->position().x()) - handle.width() / 2;
-                setValue(QStyle::sliderValueFromPosition(minimum(), maximum(), std::clamp(x, 0, span), span));
-                event->accept();
-                return;
-            }
-        }
-        QSlider::mousePressEvent(event);
-    }
-};
 
 // Notes the moment of every playback restart on a thread of its own, so the
 // time does not depend on when the GUI thread gets round to the event.
@@ -157,6 +114,18 @@ private:
     std::vector<SteadyClock::time_point> stamps_; // one per restart, a few per seek at most
 };
 
+// The player's own view of its media, from the last setUrl on.
+enum class Media {
+    None, // nothing given, refused, failed or ended
+    Opening, // loadfile sent, no verdict yet
+    Open,
+    Suspended, // libmpv went away with the media open: reopened on the next call
+};
+
+// What the last command asked for. Stopped is paused at 0 and lets a
+// following seek to -1 read -1.
+enum class Transport { Playing, Paused, Stopped };
+
 class MpvPlayer final : public QWidget, public MediaPlayer {
 public:
     MpvPlayer(QWidget* parent, const QStringList& options);
@@ -170,17 +139,20 @@ public:
     bool stop() override;
     double currentPosition() override;
     bool setCurrentPosition(double seconds) override;
+    double duration() override { return media_ == Media::None ? 0 : duration_; }
+    PlaybackState state() override;
+    bool setSpeed(double rate) override;
+    double speed() const override;
+    PlayerNotifier& notifier() override { return notifier_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     static void wakeup(void* self);
     bool ensureCore();
     void destroyCore();
+    bool resume();
     bool loadFile(const QString& local, const QByteArray& fileOptions);
     void drainEvents();
     void handleEvent(const mpv_event& ev);
@@ -194,8 +166,8 @@ private:
     double playbackSpeed();
     void startClock(double from, SteadyClock::time_point zero);
     double clockPosition();
-    void layoutControls();
-    void refreshControls();
+    bool paused() const { return transport_ != Transport::Playing; }
+    void announce() { emit notifier_.changed(); }
 
     QStringList options_;
     mpv_handle* mpv_ = nullptr;
@@ -205,24 +177,15 @@ private:
     bool videoAttached_ = true; // libmpv may open its video output
     std::atomic<bool> drainQueued_{false};
     bool draining_ = false; // events are being handled further up the stack
-
-    QWidget* video_ = nullptr;
-    QToolButton* playButton_ = nullptr;
-    QToolButton* pauseButton_ = nullptr;
-    QToolButton* stopButton_ = nullptr;
-    QSlider* seekBar_ = nullptr;
-    QLabel* timeText_ = nullptr;
-    QTimer* uiTimer_ = nullptr;
-    bool updatingSeekBar_ = false;
+    PlayerNotifier notifier_;
 
     QString url_;
     QString localPath_; // what libmpv was given for url_
-    bool loading_ = false; // loadfile sent, no verdict yet
-    bool loaded_ = false; // the current media is open
+    Media media_ = Media::None;
+    Transport transport_ = Transport::Playing;
     int64_t entry_ = 0; // playlist entry of the current media
-    bool paused_ = false;
-    bool stopped_ = false; // stop() was the last command
     double duration_ = 0; // 0: unknown
+    std::optional<double> speed_; // set by setSpeed; otherwise libmpv's own
     double target_ = 0; // last seek target, reported while nothing is open
     double lastPos_ = 0;
     std::optional<double> hold_; // reported instead of time-pos
@@ -239,65 +202,16 @@ private:
     std::optional<Clock> clock_; // while playing: the position, see clockPosition()
     bool seekBurst_ = false; // the event loop has not run since the last seek
     std::optional<double> pendingSeek_; // applied once the file is open
-    bool reopen_ = false; // the core went away with a media open
 };
 
-MpvPlayer::MpvPlayer(QWidget* parent, const QStringList& options) : QWidget(parent)
+MpvPlayer::MpvPlayer(QWidget* parent, const QStringList& options) : QWidget(parent), options_(options)
 {
-    setObjectName(QStringLiteral("MediaPlayer1"));
-
-    video_ = new QWidget(this);
-    video_->setObjectName(QStringLiteral("videoArea"));
-    video_->setAttribute(Qt::WA_DontCreateNativeAncestors);
-    video_->setAutoFillBackground(true);
-    QPalette pal = video_->palette();
+    setObjectName(QStringLiteral("videoArea"));
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
-    video_->setPalette(pal);
-
-    auto makeButton = [this](const char* name, const QString& text, QStyle::StandardPixmap icon) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setText(text);
-        b->setToolTip(text);
-        b->setAccessibleName(text);
-        b->setIcon(style()->standardIcon(icon));
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setAutoRaise(false);
-        // Reached with Tab; a mouse click leaves the focus where the user types.
-        b->setFocusPolicy(Qt::TabFocus);
-        return b;
-    };
-    playButton_ = makeButton("playButton", QStringLiteral("播放"), QStyle::SP_MediaPlay);
-    pauseButton_ = makeButton("pauseButton", QStringLiteral("暂停"), QStyle::SP_MediaPause);
-    stopButton_ = makeButton("stopButton", QStringLiteral("停止"), QStyle::SP_MediaStop);
-    connect(playButton_, &QToolButton::clicked, this, [this] { play(); });
-    connect(pauseButton_, &QToolButton::clicked, this, [this] { pause(); });
-    connect(stopButton_, &QToolButton::clicked, this, [this] { stop(); });
-
-    seekBar_ = new SeekBar(this);
-    seekBar_->setObjectName(QStringLiteral("seekBar"));
-    seekBar_->setAccessibleName(QStringLiteral("播放位置"));
-    seekBar_->setFocusPolicy(Qt::NoFocus);
-    seekBar_->setRange(0, 0);
-    seekBar_->setSingleStep(1000);
-    seekBar_->setPageStep(10000);
-    connect(seekBar_, &QSlider::valueChanged, this, [this](int ms) {
-        if (!updatingSeekBar_ && !seekBar_->isSliderDown())
-            setCurrentPosition(ms / 1000.0);
-    });
-    connect(seekBar_, &QSlider::sliderReleased, this, [this] { setCurrentPosition(seekBar_->value() / 1000.0); });
-
-    timeText_ = new QLabel(this);
-    timeText_->setObjectName(QStringLiteral("positionText"));
-    timeText_->setAccessibleName(QStringLiteral("播放时间"));
-    timeText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-    uiTimer_ = new QTimer(this);
-    uiTimer_->setInterval(200);
-    connect(uiTimer_, &QTimer::timeout, this, [this] { refreshControls(); });
-
-    options_ = options;
-    refreshControls();
+    setPalette(pal);
 }
 
 // libmpv is started on first use, once the widget's native window can stay:
@@ -319,12 +233,12 @@ bool MpvPlayer::ensureCore()
     if (platform == QLatin1String("xcb") || platform == QLatin1String("windows")) {
         // Made native only now, so that a player that never opens a file
         // leaves the form's widgets as they are.
-        video_->setAttribute(Qt::WA_NativeWindow);
-        all << QStringLiteral("wid=%1").arg(static_cast<qint64>(video_->winId()));
+        setAttribute(Qt::WA_NativeWindow);
+        all << QStringLiteral("wid=%1").arg(static_cast<qint64>(winId()));
         // A video output opened on a window that is not on the screen yet
         // (a form still being built) may never show a picture: the picture
         // waits until the window has been exposed.
-        videoWindow_ = video_->windowHandle();
+        videoWindow_ = windowHandle();
         videoAttached_ = videoWindow_ && videoWindow_->isExposed();
         if (!videoAttached_)
             all << QStringLiteral("vid=no");
@@ -335,7 +249,7 @@ bool MpvPlayer::ensureCore()
             if (w)
                 w->removeEventFilter(this);
         watchedWindows_.clear();
-        for (QWidget* w = video_; w; w = w->parentWidget()) {
+        for (QWidget* w = this; w; w = w->parentWidget()) {
             if (QWindow* handle = w->windowHandle()) {
                 handle->installEventFilter(this);
                 watchedWindows_.emplace_back(handle);
@@ -368,13 +282,15 @@ bool MpvPlayer::ensureCore()
     mpv_hook_add(mpv_, 0, "on_load", 0);
     mpv_set_wakeup_callback(mpv_, &MpvPlayer::wakeup, this);
 
-    if (reopen_) {
+    if (speed_)
+        mpv_set_property_string(mpv_, "speed", QByteArray::number(*speed_, 'f', 6).constData());
+    if (media_ == Media::Suspended) {
         // Back where the media was, in the same play state.
-        reopen_ = false;
+        media_ = Media::None;
         const double at = std::max(0.0, hold_ ? *hold_ : lastPos_);
         // Not a per-file pause option: it would undo a play() or pause()
         // made while the file is still opening.
-        mpv_set_property_string(mpv_, "pause", paused_ ? "yes" : "no");
+        mpv_set_property_string(mpv_, "pause", paused() ? "yes" : "no");
         if (loadFile(localPath_, "start=" + QByteArray::number(at, 'f', 6))) {
             if (!hold_)
                 hold_ = at;
@@ -391,20 +307,18 @@ void MpvPlayer::destroyCore()
 {
     if (!mpv_)
         return;
-    if (loaded_ || loading_) {
-        if (!hold_)
-            hold_ = currentPosition();
-        reopen_ = true;
-    }
+    const bool open = media_ == Media::Open || media_ == Media::Opening;
+    if (open && !hold_)
+        hold_ = currentPosition();
     // After this returns no wakeup can be running or start.
     mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
     mpv_terminate_destroy(mpv_);
     mpv_ = nullptr;
     stamper_.reset();
     clock_.reset();
-    loading_ = false;
-    loaded_ = false;
     pendingSeek_.reset();
+    if (open)
+        media_ = Media::Suspended;
 }
 
 bool MpvPlayer::eventFilter(QObject* watched, QEvent* event)
@@ -421,11 +335,7 @@ bool MpvPlayer::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-MpvPlayer::~MpvPlayer()
-{
-    reopen_ = false;
-    destroyCore();
-}
+MpvPlayer::~MpvPlayer() { destroyCore(); }
 
 // Called on a libmpv thread: ask the GUI thread to drain, once.
 void MpvPlayer::wakeup(void* self)
@@ -463,7 +373,7 @@ void MpvPlayer::handleEvent(const mpv_event& ev)
     switch (ev.event_id) {
     case MPV_EVENT_START_FILE: {
         const auto* sf = static_cast<const mpv_event_start_file*>(ev.data);
-        if (loading_ && entry_ == 0)
+        if (media_ == Media::Opening && entry_ == 0)
             entry_ = sf->playlist_entry_id;
         else if (sf->playlist_entry_id != entry_) {
             // Something the media itself asked for (a playlist entry): never play it.
@@ -474,7 +384,7 @@ void MpvPlayer::handleEvent(const mpv_event& ev)
         break;
     }
     case MPV_EVENT_FILE_LOADED:
-        if (loading_ || loaded_)
+        if (media_ == Media::Opening || media_ == Media::Open)
             onFileLoaded();
         break;
     case MPV_EVENT_END_FILE: {
@@ -509,14 +419,19 @@ void MpvPlayer::handleEvent(const mpv_event& ev)
         if (at && *at < seekSent_)
             break;
         restartSeen_ = true;
-        if (loaded_ && !paused_)
+        if (media_ == Media::Open && !paused())
             startClock(hold_ ? *hold_ : std::max(0.0, timePos().value_or(0.0)), at.value_or(SteadyClock::now()));
         break;
     }
     case MPV_EVENT_PROPERTY_CHANGE: {
         const auto* pc = static_cast<const mpv_event_property*>(ev.data);
-        if (qstrcmp(pc->name, "duration") == 0)
-            duration_ = pc->format == MPV_FORMAT_DOUBLE ? *static_cast<double*>(pc->data) : 0.0;
+        if (qstrcmp(pc->name, "duration") == 0) {
+            const double d = pc->format == MPV_FORMAT_DOUBLE ? *static_cast<double*>(pc->data) : 0.0;
+            if (d != duration_) {
+                duration_ = d;
+                announce();
+            }
+        }
         break;
     }
     case MPV_EVENT_SHUTDOWN:
@@ -544,32 +459,30 @@ void MpvPlayer::onFileLoaded()
         unload();
         return;
     }
-    loading_ = false;
-    loaded_ = true;
+    media_ = Media::Open;
     double d = 0;
     if (mpv_get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &d) >= 0)
         duration_ = d;
     if (pendingSeek_) {
         const double t = *pendingSeek_;
         pendingSeek_.reset();
-        const bool noPosition = stopped_ && hold_ && *hold_ == -1;
+        const bool noPosition = transport_ == Transport::Stopped && hold_ && *hold_ == -1;
         holdAt(clampToMedia(t));
         if (noPosition)
             hold_ = -1.0;
     }
-    refreshControls();
+    announce();
 }
 
 // The media is gone (refused, failed or ended by us).
 void MpvPlayer::endMedia()
 {
-    loading_ = false;
-    loaded_ = false;
+    media_ = Media::None;
     pendingSeek_.reset();
     hold_.reset();
     clock_.reset();
     restartSeen_ = true;
-    refreshControls();
+    announce();
 }
 
 void MpvPlayer::unload()
@@ -674,7 +587,7 @@ bool MpvPlayer::loadFile(const QString& local, const QByteArray& fileOptions)
         }
     }
     mpv_free_node_contents(&result);
-    loading_ = true;
+    media_ = Media::Opening;
     return true;
 }
 
@@ -682,11 +595,9 @@ bool MpvPlayer::setUrl(const QString& path)
 {
     url_ = path;
     drainEvents();
-    reopen_ = false;
     endMedia();
     localPath_.clear();
-    stopped_ = false;
-    paused_ = false;
+    transport_ = Transport::Playing;
     duration_ = 0;
     target_ = 0;
     lastPos_ = 0;
@@ -708,7 +619,7 @@ bool MpvPlayer::setUrl(const QString& path)
     QElapsedTimer clock;
     clock.start();
     draining_ = true;
-    while (loading_ && mpv_) {
+    while (media_ == Media::Opening && mpv_) {
         const qint64 left = kVerdictTimeoutMs - clock.elapsed();
         if (left <= 0)
             break;
@@ -717,116 +628,135 @@ bool MpvPlayer::setUrl(const QString& path)
             handleEvent(*ev);
     }
     draining_ = false;
-    refreshControls();
+    announce();
     // A file still loading after the wait is given the benefit of the doubt.
-    return loaded_ || loading_;
+    return media_ == Media::Open || media_ == Media::Opening;
+}
+
+// Brings libmpv back after Qt took its window away, then handles what it
+// has to say. False when libmpv cannot run here.
+bool MpvPlayer::resume()
+{
+    if (media_ == Media::Suspended)
+        ensureCore();
+    drainEvents();
+    return !coreBroken_;
+}
+
+PlaybackState MpvPlayer::state()
+{
+    if (media_ == Media::None)
+        return PlaybackState::NoMedia;
+    switch (transport_) {
+    case Transport::Playing:
+        return PlaybackState::Playing;
+    case Transport::Paused:
+        return PlaybackState::Paused;
+    case Transport::Stopped:
+        break;
+    }
+    return PlaybackState::Stopped;
 }
 
 bool MpvPlayer::play()
 {
-    if (reopen_)
-        ensureCore();
-    drainEvents();
-    if (!mpv_ || (!loaded_ && !loading_))
+    resume();
+    const bool loaded = media_ == Media::Open;
+    if (!mpv_ || (!loaded && media_ != Media::Opening))
         return false;
-    stopped_ = false;
-    if (loaded_ && eofReached())
+    if (loaded && eofReached())
         holdAt(0);
-    const bool wasPaused = paused_;
+    const bool wasPaused = paused();
+    transport_ = Transport::Playing;
     if (hold_) {
+        // Stopped without a position: from the start, also for reads in
+        // this burst of calls.
         if (*hold_ < 0)
-            hold_ = 0.0;
+            hold_ = target_ = 0.0;
         // Bounds the wait for a restart still to come.
         holdClock_.start();
     }
-    paused_ = false;
     mpv_set_property_string(mpv_, "pause", "no");
     // Restarted while paused: the media moves from now on. Otherwise the
     // clock starts with the restart.
-    if (wasPaused && loaded_ && hold_ && restartSeen_)
+    if (wasPaused && loaded && hold_ && restartSeen_)
         startClock(*hold_, SteadyClock::now());
-    refreshControls();
+    announce();
     return true;
 }
 
 bool MpvPlayer::pause()
 {
-    if (reopen_)
-        ensureCore();
-    drainEvents();
-    if (coreBroken_)
+    if (!resume())
         return false;
-    if (loaded_ || loading_)
+    if (media_ == Media::Open || media_ == Media::Opening)
         hold_ = currentPosition();
     clock_.reset();
-    paused_ = true;
+    // A pause after stop() keeps the media stopped.
+    if (transport_ == Transport::Playing)
+        transport_ = Transport::Paused;
     if (mpv_)
         mpv_set_property_string(mpv_, "pause", "yes");
-    refreshControls();
+    announce();
     return true;
 }
 
 bool MpvPlayer::stop()
 {
-    if (reopen_)
-        ensureCore();
-    drainEvents();
-    if (coreBroken_)
+    if (!resume())
         return false;
-    paused_ = true;
+    transport_ = Transport::Stopped;
     clock_.reset();
     if (mpv_)
         mpv_set_property_string(mpv_, "pause", "yes");
     target_ = 0;
-    if (loaded_) {
+    if (media_ == Media::Open) {
         holdAt(0);
-    } else if (loading_) {
+    } else if (media_ == Media::Opening) {
         pendingSeek_ = 0.0;
         hold_ = 0.0;
     }
-    stopped_ = true;
-    refreshControls();
+    announce();
     return true;
 }
 
 bool MpvPlayer::setCurrentPosition(double seconds)
 {
-    if (reopen_)
-        ensureCore();
-    drainEvents();
-    if (coreBroken_)
+    if (!resume())
         return false;
-    if (stopped_ && seconds == -1) {
+    if (transport_ == Transport::Stopped && seconds == -1) {
         // Stopped without a position: the media waits at 0, reads -1.
         hold_ = -1.0;
         target_ = -1;
+        announce();
         return true;
     }
-    stopped_ = false;
-    if (!loaded_) {
+    if (transport_ == Transport::Stopped)
+        transport_ = Transport::Paused;
+    if (media_ != Media::Open) {
         target_ = clampToMedia(seconds);
-        if (loading_) {
+        if (media_ == Media::Opening) {
             pendingSeek_ = target_;
             hold_ = target_;
         }
+        announce();
         return true;
     }
     holdAt(clampToMedia(seconds));
-    refreshControls();
+    announce();
     return true;
 }
 
 double MpvPlayer::currentPosition()
 {
-    if (reopen_)
-        ensureCore();
-    drainEvents();
+    resume();
+    const bool loaded = media_ == Media::Open;
     // Reads in the same burst of calls as a seek see its target, even when
     // a busy machine let libmpv restart in between.
-    if (clock_ && !paused_ && loaded_)
+    if (clock_ && !paused() && loaded)
         return seekBurst_ ? target_ : clockPosition();
     if (hold_) {
-        if (paused_ || !loaded_)
+        if (paused() || !loaded)
             return *hold_;
         if (!restartSeen_ && holdClock_.elapsed() < kHoldLimitMs)
             return *hold_;
@@ -837,80 +767,38 @@ double MpvPlayer::currentPosition()
         lastPos_ = t ? *t : held;
         return lastPos_;
     }
-    if (!loaded_)
+    if (!loaded)
         return target_;
     if (const std::optional<double> t = timePos())
         lastPos_ = *t;
     return lastPos_;
 }
 
-void MpvPlayer::resizeEvent(QResizeEvent* event)
+bool MpvPlayer::setSpeed(double rate)
 {
-    QWidget::resizeEvent(event);
-    layoutControls();
-}
-
-void MpvPlayer::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    uiTimer_->start();
-    refreshControls();
-}
-
-void MpvPlayer::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    uiTimer_->stop();
-}
-
-// Video on top, then the seek bar, then the buttons and the time. When the
-// player is small the video goes first, then the time text.
-void MpvPlayer::layoutControls()
-{
-    const int w = width();
-    const int h = height();
-    const int buttonSide = std::clamp(h >= 2 * 24 + kMinVideoHeight ? 24 : h / 2, 12, 24);
-    const int barHeight = std::clamp(h - buttonSide, 8, 18);
-    const int controlsHeight = buttonSide + barHeight;
-    const bool showVideo = h - controlsHeight >= kMinVideoHeight;
-    const int top = showVideo ? h - controlsHeight : std::max(0, (h - controlsHeight) / 2);
-
-    video_->setVisible(showVideo);
-    if (showVideo)
-        video_->setGeometry(0, 0, w, top);
-    seekBar_->setGeometry(0, top, w, barHeight);
-    const int buttonTop = top + barHeight;
-    const int side = std::min(buttonSide, std::max(8, w / 3));
-    playButton_->setGeometry(0, buttonTop, side, buttonSide);
-    pauseButton_->setGeometry(side, buttonTop, side, buttonSide);
-    stopButton_->setGeometry(2 * side, buttonTop, side, buttonSide);
-    const int iconSide = std::max(8, std::min(side, buttonSide) - 8);
-    for (QToolButton* b : {playButton_, pauseButton_, stopButton_})
-        b->setIconSize(QSize(iconSide, iconSide));
-    const int textLeft = 3 * side + 4;
-    const int textWidth = w - textLeft - 2;
-    const int needed = timeText_->fontMetrics().horizontalAdvance(QStringLiteral("00:00 / 00:00"));
-    timeText_->setVisible(textWidth >= needed);
-    timeText_->setGeometry(textLeft, buttonTop, std::max(0, textWidth), buttonSide);
-}
-
-void MpvPlayer::refreshControls()
-{
-    const bool open = loaded_ || loading_;
-    playButton_->setEnabled(open);
-    pauseButton_->setEnabled(open);
-    stopButton_->setEnabled(open);
-    seekBar_->setEnabled(loaded_ && duration_ > 0);
-    if (!isVisible())
-        return;
-    const double pos = loaded_ ? currentPosition() : 0;
-    if (!seekBar_->isSliderDown()) {
-        updatingSeekBar_ = true;
-        seekBar_->setRange(0, static_cast<int>(std::min(duration_, 2e6) * 1000));
-        seekBar_->setValue(static_cast<int>(std::clamp(pos, 0.0, 2e6) * 1000));
-        updatingSeekBar_ = false;
+    if (!std::isfinite(rate) || rate < kMinSpeed || rate > kMaxSpeed)
+        return false;
+    resume();
+    // The clock keeps its reading and runs at the new rate from now on.
+    if (clock_ && !paused() && media_ == Media::Open) {
+        const double at = clockPosition();
+        clock_ = Clock{at, SteadyClock::now(), rate};
     }
-    timeText_->setText(loaded_ ? positionText(pos) + QStringLiteral(" / ") + positionText(duration_) : QString());
+    speed_ = rate;
+    if (mpv_)
+        mpv_set_property_string(mpv_, "speed", QByteArray::number(rate, 'f', 6).constData());
+    announce();
+    return true;
+}
+
+double MpvPlayer::speed() const
+{
+    if (speed_)
+        return *speed_;
+    double rate = 1;
+    if (mpv_ && mpv_get_property(mpv_, "speed", MPV_FORMAT_DOUBLE, &rate) >= 0 && rate > 0)
+        return rate;
+    return 1;
 }
 
 } // namespace
@@ -946,6 +834,8 @@ QStringList MpvPlayerFactory::defaultOptions()
         QStringLiteral("keep-open=yes"),
         QStringLiteral("keep-open-pause=no"),
         QStringLiteral("hr-seek=yes"),
+        // A slower speed stretches the sound in time and keeps its pitch.
+        QStringLiteral("audio-pitch-correction=yes"),
         // Work without a sound device and without a GPU. Never SDL (it took
         // Qt's X connection down) nor jack (it may try to start a server);
         // without a GPU OpenGL refuses the software renderer and x11 draws.

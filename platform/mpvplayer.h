@@ -8,23 +8,17 @@ namespace velmora {
 // Creates libmpv-backed players. `extraOptions` ("name=value") are applied
 // to every player, after the program's own (tests use ao=null, vo=...).
 //
-// What the player guarantees on top of MediaPlayer:
-// - url() is the text last given to setUrl, also when it was refused.
+// On top of MediaPlayer's promises:
 // - setUrl accepts only the absolute path of an existing local regular file;
 //   anything else (empty, relative, "http://...", "edl://...", a folder) is
 //   refused without reaching libmpv. A file libmpv cannot play (unknown
 //   format, no audio and no video track, a playlist) is refused too: setUrl
 //   waits for the verdict (a few ms; at most 5 s, after which it answers true
 //   and lets the file go on loading).
-// - A refused media unloads what played before. Without a loaded media,
-//   currentPosition() is the last seek target since setUrl (0 if none), play()
-//   fails, pause(), stop() and seeks succeed.
-// - currentPosition() right after a seek is the target, clamped to 0..duration;
-//   while paused it stays put until the next play or seek; stop() pauses at 0,
-//   and a seek to -1 right after stop() reads -1 until the next play().
-// - At the end the media stays loaded; play() there starts again from 0.
-// - libmpv starts with the first setUrl; from then on the player's video area
-//   is a native window (Qt then makes the form's other widgets native too).
+// - widget() is the video area only; the program puts controls around it
+//   (ControlledPlayerFactory).
+// - libmpv starts with the first setUrl; from then on the video area is a
+//   native window (Qt then makes the form's other widgets native too).
 //   If Qt destroys that window (the form closes, or the player moves to
 //   another window), libmpv is shut down first; a player that lives on
 //   reopens its media at the same place on its next call.

@@ -63,11 +63,17 @@ class TestKeyboard : public QObject {
         } else if (name == QLatin1String("FrmLrcMake_1")) {
             f = new FrmLrcMake_1(env->services);
         } else if (name == QLatin1String("FrmLrcMake_2")) {
-            auto* capture = new FrmLrcMake_2(env->services, QString(), QStringLiteral("none"));
+            auto* capture = new FrmLrcMake_2(env->services, QStringLiteral("/m/a.wav"), QStringLiteral("none"));
             capture->ForwardExit = true; // closes without asking
             f = capture;
         } else if (name == QLatin1String("FrmLrcMake_3")) {
             f = new FrmLrcMake_3(env->services);
+        }
+        // A media is open, as when the user has chosen one: only then do the
+        // player's buttons take part.
+        if (FakePlayer* p = env->lastPlayer(); p && !p->loaded) {
+            p->setUrl(QStringLiteral("/m/a.wav"));
+            p->stop();
         }
         made << f;
         return f;

@@ -2,7 +2,6 @@
 // control, real Tab presses reach the player's play button, and a real Enter
 // starts playback.
 #include "dictation/frmlrcmake2.h"
-#include "platform/mpvplayer.h"
 #include "tests/support/fakes.h"
 #include "tests/support/media.h"
 #include "tests/support/realenv.h"
@@ -22,7 +21,7 @@ class TestCaptureKeyboardReal : public QObject {
     Q_OBJECT
 
     std::unique_ptr<FakeEnv> env;
-    std::unique_ptr<MpvPlayerFactory> players;
+    std::unique_ptr<RealPlayers> players;
     std::unique_ptr<Services> services;
 
 private slots:
@@ -30,7 +29,7 @@ private slots:
     void init()
     {
         env = std::make_unique<FakeEnv>();
-        players = std::make_unique<MpvPlayerFactory>(realPlayerOptions());
+        players = std::make_unique<RealPlayers>();
         services =
             std::make_unique<Services>(Services{*players, env->dialogs, env->keys, env->folder, env->lastFolders});
     }

@@ -94,7 +94,7 @@ class TestDictationChain : public QObject {
 
     void sentence(FrmLrcMake_2* f, double start, double end, const QString& text)
     {
-        FakePlayer* p = static_cast<FakePlayer*>(f->MediaPlayer1);
+        FakePlayer* p = fakeOf(f->MediaPlayer1);
         p->position = start;
         f->clockTick();
         f->CmdStart->click();
@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmLrcMake_2")});
         auto* f2 = current<FrmLrcMake_2>();
         QVERIFY(f2);
-        auto* player = static_cast<FakePlayer*>(f2->MediaPlayer1);
+        auto* player = fakeOf(f2->MediaPlayer1);
         QCOMPARE(player->calls, (QStringList{QStringLiteral("url:") + typed, QStringLiteral("stop")}));
         QCOMPARE(readAll(srtTmp()), QByteArray());
 
@@ -324,7 +324,7 @@ private slots:
         FrmLrcMake_2* f2 = startDictation(lesson);
         sentence(f2, 1.5, 3.25, QStringLiteral("早上好"));
         sentence(f2, 61.25, 64, QStringLiteral("Good morning, everyone"));
-        static_cast<FakePlayer*>(f2->MediaPlayer1)->position = 75.5;
+        fakeOf(f2->MediaPlayer1)->position = 75.5;
         const QString file = env->folder.file(QStringLiteral("lesson.wz"));
         env->dialogs.answerSave(file);
         f2->CmdSave->click();
@@ -360,7 +360,7 @@ private slots:
         QCOMPARE(statusSeen, (QStringList{"2", "none"}));
 
         QCOMPARE(readAll(srtTmp()), kTwoEntries);
-        auto* player = static_cast<FakePlayer*>(f2->MediaPlayer1);
+        auto* player = fakeOf(f2->MediaPlayer1);
         QCOMPARE(player->url(), lesson);
         QCOMPARE(player->position, 75.5);
         QVERIFY(!player->playing);

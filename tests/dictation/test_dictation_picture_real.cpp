@@ -5,7 +5,6 @@
 #include "app/navigator.h"
 #include "dictation/frmlrcmake1.h"
 #include "dictation/frmlrcmake2.h"
-#include "platform/mpvplayer.h"
 #include "tests/support/fakes.h"
 #include "tests/support/media.h"
 #include "tests/support/realenv.h"
@@ -76,7 +75,7 @@ private slots:
     {
         QFETCH(QStringList, options);
         FakeEnv env;
-        MpvPlayerFactory players(options);
+        RealPlayers players(options);
         Services services{players, env.dialogs, env.keys, env.folder, env.lastFolders};
         Navigator nav(services);
         nav.onQuit = [] {};

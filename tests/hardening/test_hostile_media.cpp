@@ -4,7 +4,6 @@
 #include "app/navigator.h"
 #include "dictation/frmlrcmake2.h"
 #include "formats/textfile.h"
-#include "platform/mpvplayer.h"
 #include "tests/support/fakes.h"
 #include "tests/support/media.h"
 #include "tests/support/realenv.h"
@@ -53,7 +52,7 @@ private slots:
                                      QStringLiteral("\r\n 0 \r\n 1 \r\n 3.5 \r\n\r\n# Subtitle Info\r\n"
                                                     "1\r\n00:00:01.000 --> 00:00:02.000\r\nhello\r\n\r\n")));
 
-        MpvPlayerFactory players(realPlayerOptions());
+        RealPlayers players;
         ScriptedDialogs dialogs;
         FakeKeys keys;
         TempAppFolder folder;

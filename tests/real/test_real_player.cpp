@@ -2,6 +2,7 @@
 #include "platform/mpvplayer.h"
 #include "tests/support/media.h"
 #include "tests/support/mpvwatch.h"
+#include "tests/support/playercontract.h"
 #include "tests/support/realenv.h"
 
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -61,6 +63,11 @@ private slots:
     void refusedMedia_data();
     void refusedMedia();
     void refusedMediaUnloadsPrevious();
+    void keepsThePlayerContract_data();
+    void keepsThePlayerContract();
+    void speedScalesThePositionRate_data();
+    void speedScalesThePositionRate();
+    void adapterShowsVideoOnly();
     void ownControlsWork();
     void smallSizeShowsControlsOnly();
     void movedToAnotherWindowKeepsMedia();
@@ -73,7 +80,8 @@ private:
     std::unique_ptr<MediaFolder> media_;
     QString tone_; // 10 s
     QString video_; // 4 s
-    std::unique_ptr<MpvPlayerFactory> factory_;
+    QString notMedia_;
+    std::unique_ptr<RealPlayers> factory_;
     std::unique_ptr<QWidget> host_;
     MediaPlayer* player_ = nullptr;
 };
@@ -86,7 +94,8 @@ void RealPlayerTest::initTestCase()
     QVERIFY2(!tone_.isEmpty(), qPrintable(media_->lastError()));
     video_ = media_->video(4);
     QVERIFY2(!video_.isEmpty(), qPrintable(media_->lastError()));
-    factory_ = std::make_unique<MpvPlayerFactory>(realPlayerOptions());
+    notMedia_ = media_->file(QStringLiteral("notmedia.mp4"), "This is not a video.\r\n");
+    factory_ = std::make_unique<RealPlayers>();
 }
 
 void RealPlayerTest::init()
@@ -194,7 +203,7 @@ void RealPlayerTest::positionMovesFromRestart()
     QFETCH(bool, pausedSeek);
     QFETCH(double, speed);
     RestartWatch watch;
-    MpvPlayerFactory factory(realPlayerOptions() << watch.option() << QStringLiteral("speed=%1").arg(speed));
+    RealPlayers factory(realPlayerOptions() << watch.option() << QStringLiteral("speed=%1").arg(speed));
     MediaPlayer& p = *factory.create(host_.get());
     p.widget()->setGeometry(10, 10, 225, 201);
     p.widget()->show();
@@ -458,6 +467,69 @@ void RealPlayerTest::refusedMediaUnloadsPrevious()
     double seen = 0;
     QVERIFY2(holdsFor(p, 0.0, 600, &seen), qPrintable(QString::number(seen, 'f', 6)));
     QVERIFY(!p.play());
+}
+
+void RealPlayerTest::keepsThePlayerContract_data() { addPlayerContractRows(); }
+
+void RealPlayerTest::keepsThePlayerContract()
+{
+    QFETCH(QString, steps);
+    runPlayerContract(*player_, steps, {tone_, notMedia_, 10});
+}
+
+void RealPlayerTest::speedScalesThePositionRate_data()
+{
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<bool>("beforeMedia");
+    QTest::newRow("half") << 0.5 << false;
+    QTest::newRow("half, chosen before the media") << 0.5 << true;
+    QTest::newRow("three quarters") << 0.75 << false;
+    QTest::newRow("one and a quarter") << 1.25 << false;
+}
+
+// Positions stay media time: at half speed a second of playing moves them
+// half a second.
+void RealPlayerTest::speedScalesThePositionRate()
+{
+    QFETCH(double, speed);
+    QFETCH(bool, beforeMedia);
+    MediaPlayer& p = *player_;
+    if (beforeMedia)
+        QVERIFY(p.setSpeed(speed));
+    QVERIFY(p.setUrl(tone_));
+    if (!beforeMedia)
+        QVERIFY(p.setSpeed(speed));
+    QCOMPARE(p.speed(), speed);
+    QVERIFY(QTest::qWaitFor([&] { return p.currentPosition() > 0.3; }, 10000));
+    const double from = p.currentPosition();
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(1100);
+    const double took = wall.elapsed() / 1000.0;
+    const double moved = p.currentPosition() - from;
+    const double rate = moved / took;
+    QVERIFY2(std::abs(rate - speed) < 0.12 * speed,
+             qPrintable(QStringLiteral("moved %1 s in %2 s at speed %3").arg(moved).arg(took).arg(speed)));
+    // A seek still lands on media time.
+    QVERIFY(p.setCurrentPosition(5.0));
+    QCOMPARE(p.currentPosition(), 5.0);
+}
+
+// The adapter is the video area alone; the controls come from outside.
+void RealPlayerTest::adapterShowsVideoOnly()
+{
+    MpvPlayerFactory bare(realPlayerOptions());
+    MediaPlayer* p = bare.create(host_.get());
+    QWidget* w = p->widget();
+    QCOMPARE(w->objectName(), QStringLiteral("videoArea"));
+    QVERIFY(w->findChildren<QWidget*>().isEmpty());
+    w->setGeometry(0, 0, 200, 150);
+    w->show();
+    QVERIFY(p->setUrl(video_));
+    QVERIFY(QTest::qWaitFor([&] { return p->currentPosition() > 0.3; }, 10000));
+    QCOMPARE(p->state(), PlaybackState::Playing);
+    QVERIFY(std::abs(p->duration() - 4.0) < 0.1);
+    delete w;
 }
 
 void RealPlayerTest::ownControlsWork()

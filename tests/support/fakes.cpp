@@ -1,59 +1,42 @@
 #include "tests/support/fakes.h"
 
 #include "platform/modal.h"
+#include "window/controlledplayer.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTest>
-#include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velmora::test {
 
-FakePlayer::FakePlayer(QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("MediaPlayer1"));
-    auto add = [this](const char* name, const QString& text, bool (FakePlayer::*action)()) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setText(text);
-        b->setFocusPolicy(Qt::TabFocus);
-        connect(b, &QToolButton::clicked, this, [this, action] { (this->*action)(); });
-        buttons_ << b;
-    };
-    add("playButton", QStringLiteral("播放"), &FakePlayer::play);
-    add("pauseButton", QStringLiteral("暂停"), &FakePlayer::pause);
-    add("stopButton", QStringLiteral("停止"), &FakePlayer::stop);
-}
-
-void FakePlayer::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    const int side = std::min(24, std::max(8, std::min(width() / 3, height())));
-    for (int i = 0; i < buttons_.size(); ++i)
-        buttons_[i]->setGeometry(i * side, height() - side, side, side);
-}
+FakePlayer::FakePlayer(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("videoArea")); }
 
 bool FakePlayer::setUrl(const QString& path)
 {
     calls << QStringLiteral("url:") + path;
     url_ = path;
-    if (failOpen || path.isEmpty()) {
-        playing = false;
-        return false;
-    }
     position = 0;
-    playing = true; // a new media starts by itself
-    return true;
+    stopped = false;
+    loaded = !failOpen && !path.isEmpty();
+    playing = loaded; // a new media starts by itself
+    emit notifier_.changed();
+    return loaded;
 }
 
 bool FakePlayer::play()
 {
     calls << QStringLiteral("play");
-    if (failPlay)
+    if (failPlay || !loaded)
         return false;
+    // From the start after stop, and again from the start at the end.
+    if (position < 0 || (length > 0 && position >= length))
+        position = 0;
     playing = true;
+    stopped = false;
+    emit notifier_.changed();
     return true;
 }
 
@@ -63,6 +46,7 @@ bool FakePlayer::pause()
     if (failPause)
         return false;
     playing = false;
+    emit notifier_.changed();
     return true;
 }
 
@@ -70,7 +54,9 @@ bool FakePlayer::stop()
 {
     calls << QStringLiteral("stop");
     playing = false;
+    stopped = true;
     position = 0;
+    emit notifier_.changed();
     return true;
 }
 
@@ -79,18 +65,53 @@ bool FakePlayer::setCurrentPosition(double seconds)
     calls << QStringLiteral("seek:") + QString::number(seconds);
     if (failSeek)
         return false;
-    position = seconds;
+    if (stopped && seconds == -1) {
+        position = -1;
+    } else {
+        stopped = false;
+        const double end = duration();
+        if (!std::isfinite(seconds) || seconds < 0)
+            position = seconds > 0 ? end : 0;
+        else
+            position = end > 0 ? std::min(seconds, end) : seconds;
+    }
+    emit notifier_.changed();
+    return true;
+}
+
+PlaybackState FakePlayer::state()
+{
+    if (!loaded)
+        return PlaybackState::NoMedia;
+    if (playing)
+        return PlaybackState::Playing;
+    return stopped ? PlaybackState::Stopped : PlaybackState::Paused;
+}
+
+bool FakePlayer::setSpeed(double rate)
+{
+    calls << QStringLiteral("speed:") + QString::number(rate);
+    if (!std::isfinite(rate) || rate < 0.25 || rate > 4)
+        return false;
+    rate_ = rate;
+    emit notifier_.changed();
     return true;
 }
 
 MediaPlayer* FakePlayerFactory::create(QWidget* parent)
 {
-    auto* p = new FakePlayer(parent);
+    struct Bare final : PlayerFactory {
+        FakePlayer* made = nullptr;
+        MediaPlayer* create(QWidget* parent) override { return made = new FakePlayer(parent); }
+    } bare;
+    auto* player = new ControlledPlayer(parent, bare);
     if (configure)
-        configure(*p);
-    created.push_back(p);
-    return p;
+        configure(*bare.made);
+    created.push_back(bare.made);
+    return player;
 }
+
+FakePlayer* fakeOf(MediaPlayer* player) { return player ? player->widget()->findChild<FakePlayer*>() : nullptr; }
 
 void ScriptedDialogs::record(const DialogCall& call)
 {

@@ -17,10 +17,12 @@
 
 namespace velmora::test {
 
-// A player whose position the test sets by hand. Records every call. Like
-// the real one it has its own play, pause and stop buttons (playButton,
-// pauseButton, stopButton) along its bottom edge, reached with Tab.
+// A player whose position the test sets by hand. Records every call and
+// keeps MediaPlayer's promises (clamping, stop then -1, a refused media
+// unloads). Its widget is an empty video area; the factory puts it inside
+// the program's controls, as it does the real player.
 class FakePlayer final : public QWidget, public MediaPlayer {
+    Q_OBJECT
 public:
     explicit FakePlayer(QWidget* parent);
     QWidget* widget() override { return this; }
@@ -31,24 +33,31 @@ public:
     bool stop() override;
     double currentPosition() override { return position; }
     bool setCurrentPosition(double seconds) override;
+    double duration() override { return loaded ? length : 0; }
+    PlaybackState state() override;
+    bool setSpeed(double rate) override;
+    double speed() const override { return rate_; }
+    PlayerNotifier& notifier() override { return notifier_; }
 
     // Test knobs.
     double position = 0;
+    double length = 0; // what duration() gives while loaded; 0: unknown
+    bool loaded = false; // a media is open
     bool playing = false;
+    bool stopped = false; // stop() was the last command that moved the media
     bool failOpen = false; // setUrl fails
     bool failPlay = false; // play fails
     bool failPause = false; // pause fails
     bool failSeek = false; // setCurrentPosition fails
-    QStringList calls; // "url:<path>", "play", "pause", "stop", "seek:<s>"
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
+    QStringList calls; // "url:<path>", "play", "pause", "stop", "seek:<s>", "speed:<rate>"
 
 private:
     QString url_;
-    QList<QWidget*> buttons_;
+    double rate_ = 1;
+    PlayerNotifier notifier_;
 };
 
+// Hands out FakePlayers inside the program's player controls.
 class FakePlayerFactory final : public PlayerFactory {
 public:
     MediaPlayer* create(QWidget* parent) override;
@@ -56,6 +65,9 @@ public:
     // Applied to each new player.
     std::function<void(FakePlayer&)> configure;
 };
+
+// The FakePlayer inside a player a FakePlayerFactory handed out.
+FakePlayer* fakeOf(MediaPlayer* player);
 
 // One recorded dialog call.
 struct DialogCall {

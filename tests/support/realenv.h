@@ -1,4 +1,7 @@
 #pragma once
+#include "platform/mpvplayer.h"
+#include "window/controlledplayer.h"
+
 #include <QProcess>
 #include <QStringList>
 
@@ -15,6 +18,17 @@ void useCNumericLocale();
 // The extra options a test gives MpvPlayerFactory: no sound device (ao=null)
 // and a video output that works under Xvfb without a GPU (vo=x11).
 QStringList realPlayerOptions();
+
+// The program's players (libmpv inside its controls) with `options`.
+class RealPlayers final : public PlayerFactory {
+public:
+    explicit RealPlayers(QStringList options = realPlayerOptions()) : mpv_(std::move(options)) {}
+    MediaPlayer* create(QWidget* parent) override { return controlled_.create(parent); }
+
+private:
+    MpvPlayerFactory mpv_;
+    ControlledPlayerFactory controlled_{mpv_};
+};
 
 // A TCP listener on 127.0.0.1 (ephemeral port) that accepts and counts every
 // connection attempt, for checking that something makes no network access.

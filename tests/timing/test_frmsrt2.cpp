@@ -179,10 +179,11 @@ private slots:
                 break;
         QCOMPARE(bottom, f->Image1);
 
-        QCOMPARE(f->MediaPlayer1->widget(), static_cast<QWidget*>(player()));
-        QCOMPARE(player()->parentWidget(), f);
-        QCOMPARE(player()->geometry(), twips(120, 960, 3375, 3015));
-        QCOMPARE(player()->objectName(), QStringLiteral("MediaPlayer1"));
+        QWidget* placed = f->MediaPlayer1->widget();
+        QCOMPARE(fakeOf(f->MediaPlayer1), player());
+        QCOMPARE(placed->parentWidget(), f);
+        QCOMPARE(placed->geometry(), twips(120, 960, 3375, 3015));
+        QCOMPARE(placed->objectName(), QStringLiteral("MediaPlayer1"));
 
         for (QLabel* l : {f->Label1, f->Label2, f->Label3})
             QCOMPARE(textColour(l), kGrey);

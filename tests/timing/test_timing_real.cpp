@@ -4,7 +4,6 @@
 #include "app/navigator.h"
 #include "formats/textfile.h"
 #include "platform/fonts.h"
-#include "platform/mpvplayer.h"
 #include "platform/x11keystate.h"
 #include "tests/support/fakes.h"
 #include "tests/support/media.h"
@@ -65,7 +64,7 @@ private slots:
         const QString tone = media.tone(10);
         QVERIFY2(!tone.isEmpty(), qPrintable(media.lastError()));
 
-        MpvPlayerFactory players(realPlayerOptions());
+        RealPlayers players;
         ScriptedDialogs dialogs;
         X11KeyState keys;
         QVERIFY(keys.usesX11());

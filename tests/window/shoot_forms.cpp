@@ -12,7 +12,6 @@
 #include "dictation/frmlrcmake3.h"
 #include "formats/workfiles.h"
 #include "platform/fonts.h"
-#include "platform/mpvplayer.h"
 #include "tests/support/fakes.h"
 #include "tests/support/realenv.h"
 #include "timing/frmsrt1.h"
@@ -140,7 +139,7 @@ int main(int argc, char** argv)
     const QString folder = argc > folderArg ? QString::fromLocal8Bit(argv[folderArg]) : QStringLiteral("docs");
 
     FakeEnv env;
-    MpvPlayerFactory players(realPlayerOptions());
+    RealPlayers players;
     Services services{players, env.dialogs, env.keys, env.folder, env.lastFolders};
     if (all)
         return shootAll(services, folder, env.folder.path()) ? 0 : 1;

@@ -199,7 +199,7 @@ private slots:
             QCOMPARE(object->parent(), form.get());
         }
         QCOMPARE(players->created.size(), size_t(1));
-        QCOMPARE(form->MediaPlayer1, static_cast<MediaPlayer*>(players->created[0]));
+        QCOMPARE(fakeOf(form->MediaPlayer1), players->created[0]);
     }
 
     // A font column names a face and size; an empty one keeps the form's font.

@@ -1,7 +1,6 @@
 // The layout on real X windows with the real player, whose own insides
 // (video area, transport buttons, seek bar) are the player's business.
 #include "dictation/frmlrcmake2.h"
-#include "platform/mpvplayer.h"
 #include "tests/support/fakes.h"
 #include "tests/support/realenv.h"
 #include "timing/frmsrt2.h"
@@ -31,7 +30,7 @@ class TestLayoutReal : public QObject {
     Q_OBJECT
 
     std::unique_ptr<FakeEnv> env;
-    std::unique_ptr<MpvPlayerFactory> players;
+    std::unique_ptr<RealPlayers> players;
     std::unique_ptr<Services> services;
 
 private slots:
@@ -39,7 +38,7 @@ private slots:
     void init()
     {
         env = std::make_unique<FakeEnv>();
-        players = std::make_unique<MpvPlayerFactory>(realPlayerOptions());
+        players = std::make_unique<RealPlayers>();
         services =
             std::make_unique<Services>(Services{*players, env->dialogs, env->keys, env->folder, env->lastFolders});
     }
