@@ -6,6 +6,7 @@
 #include "formats/textfile.h"
 #include "platform/mpvplayer.h"
 #include "tests/support/fakes.h"
+#include "tests/support/files.h"
 #include "tests/support/media.h"
 #include "tests/support/realenv.h"
 
