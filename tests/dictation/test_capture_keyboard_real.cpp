@@ -2,7 +2,6 @@
 // control, real Tab presses reach the player's play button, and a real Enter
 // starts playback.
 #include "dictation/frmlrcmake2.h"
-#include "platform/mpvplayer.h"
 #include "tests/support/fakes.h"
 #include "tests/support/formtest.h"
 #include "tests/support/media.h"
@@ -23,7 +22,6 @@ class TestCaptureKeyboardReal : public RealPlayerFormTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { useCNumericLocale(); }
     void init() { startRealPlayerTest(); }
     void cleanup() { endRealPlayerTest(); }
 

@@ -260,9 +260,7 @@ void TestProgress::saveFailures()
     QCOMPARE(filesIn(dir.path()), (QStringList{"old.wz", kSrtTmp}));
 
 #ifdef Q_OS_UNIX
-    QByteArray big;
-    for (int i = 0; i < 4000; ++i)
-        big += "1\r\n00:00:01.000 --> 00:00:02.000\r\nsome text of a sentence\r\n\r\n";
+    const QByteArray big = manySrtEntries(4000);
     QVERIFY(writeAll(tmp, big));
     {
         FileSizeLimit limit(big.size() / 2);

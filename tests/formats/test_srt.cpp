@@ -197,9 +197,7 @@ void TestSrt::copyFailures()
     QCOMPARE(filesIn(dir.path()), (QStringList{"keep.srt", kSrtTmp}));
 
 #ifdef Q_OS_UNIX
-    QByteArray big;
-    for (int i = 0; i < 4000; ++i)
-        big += "1\r\n00:00:01.000 --> 00:00:02.000\r\nsome text of a sentence\r\n\r\n";
+    const QByteArray big = manySrtEntries(4000);
     QVERIFY(writeAll(tmp, big));
     {
         FileSizeLimit limit(big.size() / 2);

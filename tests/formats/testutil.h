@@ -35,6 +35,15 @@ inline QByteArray dictationSrtTmp()
            "2\r\n00:01:01.250 --> 00:01:04.000\r\nGood morning, everyone\r\n\r\n";
 }
 
+// `count` alike entries of srt.tmp, for a file larger than a limit.
+inline QByteArray manySrtEntries(int count)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += "1\r\n00:00:01.000 --> 00:00:02.000\r\nsome text of a sentence\r\n\r\n";
+    return out;
+}
+
 // The lines of slot sequences whose first entry is not a line.
 inline TimedLinesView slotLines(const std::vector<QString>& texts, const std::vector<LineTime>& times)
 {

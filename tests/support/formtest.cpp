@@ -42,6 +42,7 @@ void FormTest::endFormTest()
 
 void RealPlayerFormTest::startRealPlayerTest()
 {
+    useCNumericLocale();
     startFormTest();
     players = std::make_unique<MpvPlayerFactory>(realPlayerOptions());
     services = std::make_unique<Services>(Services{*players, env->dialogs, env->keys, env->folder, env->lastFolders});

@@ -38,8 +38,9 @@ protected:
     std::unique_ptr<FakeEnv> env;
 };
 
-// A form test with libmpv's player in place of the fake one; the other
-// services stay fakes. `services` is what the forms get.
+// A form test with libmpv's player in place of the fake one (and the C
+// numeric locale it needs); the other services stay fakes. `services` is
+// what the forms get.
 class RealPlayerFormTest : public FormTest {
     Q_OBJECT
 

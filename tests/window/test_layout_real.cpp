@@ -1,10 +1,8 @@
 // The layout on real X windows with the real player, whose own insides
 // (video area, transport buttons, seek bar) are the player's business.
 #include "dictation/frmlrcmake2.h"
-#include "platform/mpvplayer.h"
 #include "tests/support/fakes.h"
 #include "tests/support/formtest.h"
-#include "tests/support/realenv.h"
 #include "timing/frmsrt2.h"
 #include "window/layout.h"
 
@@ -32,7 +30,6 @@ class TestLayoutReal : public RealPlayerFormTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { useCNumericLocale(); }
     void init() { startRealPlayerTest(); }
     void cleanup() { endRealPlayerTest(); }
 
