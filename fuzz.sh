@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 SECONDS_EACH=${1:?usage: ./fuzz.sh SECONDS}
 BUILD=${VELMORA_FUZZ_BUILD_DIR:-build-fuzz}
-TARGETS=(fuzz_line_reader fuzz_gbk_decoder fuzz_progress_reader)
+mapfile -t TARGETS < <(grep -E '^[a-z_0-9]+$' fuzz/targets.txt)
 
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DVELMORA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

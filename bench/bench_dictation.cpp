@@ -10,6 +10,7 @@
 #include "formats/textfile.h"
 #include "formats/timecode.h"
 #include "tests/support/fakes.h"
+#include "tests/support/files.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -5,6 +5,7 @@
 #include "formats/timecode.h"
 #include "formats/workfiles.h"
 #include "tests/support/fakes.h"
+#include "tests/support/files.h"
 #include "timing/frmsrt1.h"
 #include "timing/frmsrt2.h"
 

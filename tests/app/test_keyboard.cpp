@@ -8,6 +8,7 @@
 #include "dictation/frmlrcmake2.h"
 #include "dictation/frmlrcmake3.h"
 #include "tests/support/fakes.h"
+#include "tests/support/formtest.h"
 #include "timing/frmsrt1.h"
 #include "timing/frmsrt2.h"
 
@@ -41,10 +42,9 @@ QWidget* control(QWidget* form, const QString& name)
 
 } // namespace
 
-class TestKeyboard : public QObject {
+class TestKeyboard : public FormTest {
     Q_OBJECT
 
-    std::unique_ptr<FakeEnv> env;
     QList<QPointer<Form>> made;
 
     Form* makeForm(const QString& name)
@@ -139,15 +139,11 @@ class TestKeyboard : public QObject {
     }
 
 private slots:
-    void init() { env = std::make_unique<FakeEnv>(); }
+    void init() { startFormTest(); }
     void cleanup()
     {
-        for (const QPointer<Form>& f : made)
-            if (f)
-                f->discard();
         made.clear();
-        flushDeletes();
-        env.reset();
+        endFormTest();
     }
 
     void tabWalksEveryControlInReadingOrder_data() { formsInReadingOrder(); }

@@ -6,6 +6,7 @@
 #include "dictation/frmlrcmake3.h"
 #include "platform/modal.h"
 #include "tests/support/fakes.h"
+#include "tests/support/formtest.h"
 #include "timing/frmsrt1.h"
 #include "timing/frmsrt2.h"
 #include "window/formtimer.h"
@@ -24,10 +25,9 @@
 using namespace velmora;
 using namespace velmora::test;
 
-class TestNavigation : public QObject {
+class TestNavigation : public FormTest {
     Q_OBJECT
 
-    std::unique_ptr<FakeEnv> env;
     std::unique_ptr<Navigator> nav;
     int quits = 0;
 
@@ -40,7 +40,7 @@ class TestNavigation : public QObject {
 private slots:
     void init()
     {
-        env = std::make_unique<FakeEnv>();
+        startFormTest();
         nav = std::make_unique<Navigator>(env->services);
         quits = 0;
         nav->onQuit = [this] { ++quits; };
@@ -49,11 +49,8 @@ private slots:
 
     void cleanup()
     {
-        QVERIFY2(!env->dialogs.unexpected, "an unexpected dialog was shown");
-        QVERIFY2(env->dialogs.allAnswersUsed(), "a queued dialog answer was not used");
         nav.reset();
-        flushDeletes();
-        env.reset();
+        endFormTest();
     }
 
     void startShowsMainMenu()

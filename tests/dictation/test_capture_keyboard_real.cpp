@@ -3,6 +3,7 @@
 // starts playback.
 #include "dictation/frmlrcmake2.h"
 #include "tests/support/fakes.h"
+#include "tests/support/formtest.h"
 #include "tests/support/media.h"
 #include "tests/support/realenv.h"
 
@@ -17,31 +18,12 @@
 using namespace velmora;
 using namespace velmora::test;
 
-class TestCaptureKeyboardReal : public QObject {
+class TestCaptureKeyboardReal : public RealPlayerFormTest {
     Q_OBJECT
 
-    std::unique_ptr<FakeEnv> env;
-    std::unique_ptr<RealPlayers> players;
-    std::unique_ptr<Services> services;
-
 private slots:
-    void initTestCase() { useCNumericLocale(); }
-    void init()
-    {
-        env = std::make_unique<FakeEnv>();
-        players = std::make_unique<RealPlayers>();
-        services =
-            std::make_unique<Services>(Services{*players, env->dialogs, env->keys, env->folder, env->lastFolders});
-    }
-    void cleanup()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<Form*>(w))
-                f->discard();
-        services.reset();
-        players.reset();
-        env.reset();
-    }
+    void init() { startRealPlayerTest(); }
+    void cleanup() { endRealPlayerTest(); }
 
     void tabReachesThePlayButtonAndEnterPlays()
     {

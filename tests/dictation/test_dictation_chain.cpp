@@ -6,6 +6,7 @@
 #include "dictation/frmlrcmake2.h"
 #include "dictation/frmlrcmake3.h"
 #include "tests/support/fakes.h"
+#include "tests/support/formtest.h"
 #include "tests/support/testtexts.h"
 
 #include <QApplication>
@@ -54,10 +55,9 @@ const QString kResumedTwo = QStringLiteral("进度读取完成！") + QChar(13) 
 
 } // namespace
 
-class TestDictationChain : public QObject {
+class TestDictationChain : public FormTest {
     Q_OBJECT
 
-    std::unique_ptr<FakeEnv> env;
     std::unique_ptr<Navigator> nav;
     std::unique_ptr<QTemporaryDir> mediaDir;
     QStringList statusSeen;
@@ -122,7 +122,7 @@ class TestDictationChain : public QObject {
 private slots:
     void init()
     {
-        env = std::make_unique<FakeEnv>();
+        startFormTest();
         mediaDir = std::make_unique<QTemporaryDir>();
         nav = std::make_unique<Navigator>(env->services);
         nav->onQuit = [] {};
@@ -133,11 +133,8 @@ private slots:
 
     void cleanup()
     {
-        QVERIFY2(!env->dialogs.unexpected, "an unexpected dialog was shown");
-        QVERIFY2(env->dialogs.allAnswersUsed(), "a queued dialog answer was not used");
         nav.reset();
-        flushDeletes();
-        env.reset();
+        endFormTest();
         mediaDir.reset();
     }
 

@@ -4,6 +4,7 @@
 #include "dictation/frmlrcmake3.h"
 #include "platform/qtdialogs.h"
 #include "tests/support/fakes.h"
+#include "tests/support/formtest.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -24,8 +25,6 @@ using namespace velmora::test;
 
 namespace {
 
-QRect twipsRect(int l, int t, int w, int h) { return QRect(px(l), px(t), px(w), px(h)); }
-
 QString textOf(QWidget* w)
 {
     if (auto* b = qobject_cast<QPushButton*>(w))
@@ -43,10 +42,9 @@ const QByteArray kWork = QByteArray("1\r\n00:00:01.500 --> 00:00:03.250\r\n") + 
 
 } // namespace
 
-class TestDictationSteps : public QObject {
+class TestDictationSteps : public FormTest {
     Q_OBJECT
 
-    std::unique_ptr<FakeEnv> env;
     QPointer<Form> form;
 
     QString srtTmp() const { return env->folder.file(QStringLiteral("srt.tmp")); }
@@ -60,17 +58,8 @@ class TestDictationSteps : public QObject {
     }
 
 private slots:
-    void init() { env = std::make_unique<FakeEnv>(); }
-
-    void cleanup()
-    {
-        QVERIFY2(!env->dialogs.unexpected, "an unexpected dialog was shown");
-        QVERIFY2(env->dialogs.allAnswersUsed(), "a queued dialog answer was not used");
-        if (form)
-            form->discard();
-        flushDeletes();
-        env.reset();
-    }
+    void init() { startFormTest(); }
+    void cleanup() { endFormTest(); }
 
     // ---- step 1 ---------------------------------------------------------------
 

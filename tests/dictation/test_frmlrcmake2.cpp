@@ -6,6 +6,7 @@
 #include "formats/textfile.h"
 #include "platform/modal.h"
 #include "tests/support/fakes.h"
+#include "tests/support/formtest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,10 +35,9 @@ QByteArray entryBytes(int number, const char* timeLine, const QByteArray& text)
 
 } // namespace
 
-class TestFrmLrcMake2 : public QObject {
+class TestFrmLrcMake2 : public FormTest {
     Q_OBJECT
 
-    std::unique_ptr<FakeEnv> env;
     QPointer<FrmLrcMake_2> form;
 
     FakePlayer* player() const { return env->lastPlayer(); }
@@ -76,17 +76,8 @@ class TestFrmLrcMake2 : public QObject {
     }
 
 private slots:
-    void init() { env = std::make_unique<FakeEnv>(); }
-
-    void cleanup()
-    {
-        QVERIFY2(!env->dialogs.unexpected, "an unexpected dialog was shown");
-        QVERIFY2(env->dialogs.allAnswersUsed(), "a queued dialog answer was not used");
-        if (form)
-            form->discard();
-        flushDeletes();
-        env.reset();
-    }
+    void init() { startFormTest(); }
+    void cleanup() { endFormTest(); }
 
     // ---- the form and its controls ----------------------------------------
 
@@ -140,7 +131,7 @@ private slots:
         load();
         auto* w = form->findChild<QWidget*>(name);
         QVERIFY2(w, qPrintable(name));
-        QCOMPARE(w->geometry(), QRect(px(twips.x()), px(twips.y()), px(twips.width()), px(twips.height())));
+        QCOMPARE(w->geometry(), twipsRect(twips));
         QString text;
         if (auto* b = qobject_cast<QPushButton*>(w))
             text = b->text();
@@ -183,7 +174,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form));
         QVERIFY(!form->LblTip1->isVisible());
         QCOMPARE(form->LblTip1->parentWidget(), form);
-        QCOMPARE(form->LblTip1->geometry(), QRect(px(4440), px(4680), px(1935), px(495)));
+        QCOMPARE(form->LblTip1->geometry(), twipsRect(4440, 4680, 1935, 495));
         form->hide();
         QCOMPARE(form->TxtStart->alignment(), Qt::AlignCenter);
         // The step-1 media, stopped: it waits until the user plays it.

@@ -62,9 +62,9 @@ void TestAtomicWrite::writesWholeContent()
     QTemporaryDir dir;
     const QString path = dir.filePath("out");
     if (!old.isNull())
-        QVERIFY(putFile(path, old));
+        QVERIFY(writeAll(path, old));
     QVERIFY(writeAtomic(path, bytes, durability));
-    QCOMPARE(fileBytes(path), bytes);
+    QCOMPARE(readAll(path), bytes);
     QCOMPARE(filesIn(dir.path()), QStringList{"out"});
 }
 
@@ -103,14 +103,14 @@ void TestAtomicWrite::failedWriteKeepsOldFile()
     case Failure::BreaksOff: {
 #ifdef Q_OS_UNIX
         const QString path = dir.filePath("old.txt");
-        QVERIFY(putFile(path, "old content\r\n"));
+        QVERIFY(writeAll(path, "old content\r\n"));
         bool written = true;
         {
             FileSizeLimit limit(64 * 1024);
             written = writeAtomic(path, QByteArray(256 * 1024, 'x'), durability);
         }
         QVERIFY(!written);
-        QCOMPARE(fileBytes(path), QByteArray("old content\r\n"));
+        QCOMPARE(readAll(path), QByteArray("old content\r\n"));
         QCOMPARE(filesIn(dir.path()), QStringList{"old.txt"});
 #endif
         break;
@@ -141,7 +141,7 @@ void TestAtomicWrite::inPlaceOnlyWhereAllowed()
     QTemporaryDir dir;
     const QString path = dir.filePath("out.srt");
     if (exists) {
-        QVERIFY(putFile(path, "old\r\n"));
+        QVERIFY(writeAll(path, "old\r\n"));
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                                 QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
     }
@@ -168,7 +168,7 @@ void TestAtomicWrite::inPlaceOnlyWhereAllowed()
     QVERIFY2(!tempCreatable, "the folder did not refuse new files");
     QCOMPARE(result, written);
     if (exists)
-        QCOMPARE(fileBytes(path), written ? QByteArray("new\r\n") : QByteArray("old\r\n"));
+        QCOMPARE(readAll(path), written ? QByteArray("new\r\n") : QByteArray("old\r\n"));
     QCOMPARE(filesIn(dir.path()), exists ? QStringList{"out.srt"} : QStringList{});
 #endif
 }
@@ -194,12 +194,12 @@ void TestAtomicWrite::linkAtDestination()
     QTemporaryDir dir;
     const QString target = dir.filePath("target");
     const QString link = dir.filePath("link");
-    QVERIFY(putFile(target, "old\r\n"));
+    QVERIFY(writeAll(target, "old\r\n"));
     QVERIFY(QFile::link(target, link));
     QVERIFY(writeAtomic(link, "new\r\n", durability));
-    QCOMPARE(fileBytes(link), QByteArray("new\r\n"));
+    QCOMPARE(readAll(link), QByteArray("new\r\n"));
     QCOMPARE(QFileInfo(link).isSymLink(), throughLink);
-    QCOMPARE(fileBytes(target), throughLink ? QByteArray("new\r\n") : QByteArray("old\r\n"));
+    QCOMPARE(readAll(target), throughLink ? QByteArray("new\r\n") : QByteArray("old\r\n"));
     QCOMPARE(filesIn(dir.path()), (QStringList{"link", "target"}));
 #endif
 }

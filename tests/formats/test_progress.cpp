@@ -20,14 +20,6 @@ using namespace velmora::formats_test;
 
 namespace {
 
-const QByteArray kZaoShangHao = bytesOf({0xD4, 0xE7, 0xC9, 0xCF, 0xBA, 0xC3});
-
-QByteArray srtTmpExample()
-{
-    return "1\r\n00:00:01.500 --> 00:00:03.250\r\n" + kZaoShangHao + "\r\n\r\n" +
-           "2\r\n00:01:01.250 --> 00:01:04.000\r\nGood morning, everyone\r\n\r\n";
-}
-
 const QStringList kExampleLines{
     "1", "00:00:01.500 --> 00:00:03.250", "早上好", "", "2", "00:01:01.250 --> 00:01:04.000", "Good morning, everyone",
     ""};
@@ -79,7 +71,7 @@ private slots:
 
 void TestProgress::exampleBytes()
 {
-    QCOMPARE(progressFileBytes("D:\\video\\lesson.avi", 2, 75.5, kExampleLines), exampleHeader() + srtTmpExample());
+    QCOMPARE(progressFileBytes("D:\\video\\lesson.avi", 2, 75.5, kExampleLines), exampleHeader() + dictationSrtTmp());
     QCOMPARE(progressFileBytes("m.mp3", 0, 0.5, {}),
              QByteArray(" 2\r\nm.mp3\r\n 0 \r\n 0 \r\n .5 \r\n\r\n# Subtitle Info\r\n"));
 }
@@ -88,24 +80,24 @@ void TestProgress::savesFromSrtTmp()
 {
     QTemporaryDir dir;
     const QString tmp = srtTmpPath(dir.path());
-    QVERIFY(putFile(tmp, srtTmpExample()));
+    QVERIFY(writeAll(tmp, dictationSrtTmp()));
     const QString path = dir.filePath("lesson.wz");
-    QVERIFY(putFile(path, QByteArray(10000, 'o'))); // saving again replaces it
+    QVERIFY(writeAll(path, QByteArray(10000, 'o'))); // saving again replaces it
     QVERIFY(saveProgress(path, "D:\\video\\lesson.avi", 2, 75.5, tmp));
-    QCOMPARE(fileBytes(path), exampleHeader() + srtTmpExample());
-    QCOMPARE(fileBytes(tmp), srtTmpExample());
+    QCOMPARE(readAll(path), exampleHeader() + dictationSrtTmp());
+    QCOMPARE(readAll(tmp), dictationSrtTmp());
     QCOMPARE(filesIn(dir.path()), (QStringList{"lesson.wz", kSrtTmp}));
 }
 
 void TestProgress::loadsExample()
 {
-    const ProgressData data = parseProgress(exampleHeader() + srtTmpExample());
+    const ProgressData data = parseProgress(exampleHeader() + dictationSrtTmp());
     QCOMPARE(data.kind, ProgressData::Kind::Dictation);
     QCOMPARE(data.mediaPath, QStringLiteral("D:\\video\\lesson.avi"));
     QCOMPARE(data.countText, QStringLiteral(" 2 "));
     QCOMPARE(leadingWholeNumber(data.countText), qint64(2));
     QCOMPARE(data.position, 75.5);
-    QCOMPARE(data.entryBytes, srtTmpExample());
+    QCOMPARE(data.entryBytes, dictationSrtTmp());
     QCOMPARE(data.lastLine, QStringLiteral("Good morning, everyone"));
 }
 
@@ -229,25 +221,25 @@ void TestProgress::unreadableFile()
     QTemporaryDir dir;
     QCOMPARE(readProgressFile(dir.filePath("missing.wz")).kind, ProgressData::Kind::FormatError);
     QCOMPARE(readProgressFile(dir.path()).kind, ProgressData::Kind::FormatError);
-    QVERIFY(putFile(dir.filePath("a.wz"), exampleHeader() + srtTmpExample()));
+    QVERIFY(writeAll(dir.filePath("a.wz"), exampleHeader() + dictationSrtTmp()));
     const ProgressData data = readProgressFile(dir.filePath("a.wz"));
     QCOMPARE(data.kind, ProgressData::Kind::Dictation);
-    QCOMPARE(data.entryBytes, srtTmpExample());
+    QCOMPARE(data.entryBytes, dictationSrtTmp());
 }
 
 void TestProgress::rebuildsSrtTmp()
 {
     QTemporaryDir dir;
     const QString tmp = srtTmpPath(dir.path());
-    QVERIFY(putFile(tmp, "older entries\r\n"));
-    QVERIFY(rebuildSrtTmp(tmp, srtTmpExample()));
-    QCOMPARE(fileBytes(tmp), srtTmpExample());
+    QVERIFY(writeAll(tmp, "older entries\r\n"));
+    QVERIFY(rebuildSrtTmp(tmp, dictationSrtTmp()));
+    QCOMPARE(readAll(tmp), dictationSrtTmp());
     QVERIFY(rebuildSrtTmp(tmp, {}));
-    QCOMPARE(fileBytes(tmp), QByteArray());
+    QCOMPARE(readAll(tmp), QByteArray());
 
     QVERIFY(QDir(dir.path()).mkdir("taken"));
-    QVERIFY(!rebuildSrtTmp(dir.filePath("taken"), srtTmpExample()));
-    QVERIFY(!rebuildSrtTmp(dir.filePath("none/srt.tmp"), srtTmpExample()));
+    QVERIFY(!rebuildSrtTmp(dir.filePath("taken"), dictationSrtTmp()));
+    QVERIFY(!rebuildSrtTmp(dir.filePath("none/srt.tmp"), dictationSrtTmp()));
 }
 
 void TestProgress::saveFailures()
@@ -255,28 +247,26 @@ void TestProgress::saveFailures()
     QTemporaryDir dir;
     const QString tmp = srtTmpPath(dir.path());
     const QString path = dir.filePath("old.wz");
-    QVERIFY(putFile(path, "old\r\n"));
+    QVERIFY(writeAll(path, "old\r\n"));
 
     // srt.tmp missing: nothing written, the earlier file stays whole.
     QVERIFY(!saveProgress(path, "m", 1, 2.0, tmp));
-    QCOMPARE(fileBytes(path), QByteArray("old\r\n"));
+    QCOMPARE(readAll(path), QByteArray("old\r\n"));
 
-    QVERIFY(putFile(tmp, srtTmpExample()));
+    QVERIFY(writeAll(tmp, dictationSrtTmp()));
     QVERIFY(QDir(dir.path()).mkdir("taken.wz"));
     QVERIFY(!saveProgress(dir.filePath("taken.wz"), "m", 1, 2.0, tmp));
     QVERIFY(!saveProgress(dir.filePath("none/x.wz"), "m", 1, 2.0, tmp));
     QCOMPARE(filesIn(dir.path()), (QStringList{"old.wz", kSrtTmp}));
 
 #ifdef Q_OS_UNIX
-    QByteArray big;
-    for (int i = 0; i < 4000; ++i)
-        big += "1\r\n00:00:01.000 --> 00:00:02.000\r\nsome text of a sentence\r\n\r\n";
-    QVERIFY(putFile(tmp, big));
+    const QByteArray big = manySrtEntries(4000);
+    QVERIFY(writeAll(tmp, big));
     {
         FileSizeLimit limit(big.size() / 2);
         QVERIFY(!saveProgress(path, "m", 1, 2.0, tmp));
     }
-    QCOMPARE(fileBytes(path), QByteArray("old\r\n"));
+    QCOMPARE(readAll(path), QByteArray("old\r\n"));
     QCOMPARE(filesIn(dir.path()), (QStringList{"old.wz", kSrtTmp}));
 #endif
 }
@@ -292,7 +282,7 @@ void TestProgress::roundTripThroughSaveAndLoad()
     for (qsizetype i = 0; i < texts.size(); ++i)
         QVERIFY(stream.append(dictationEntry(i + 1, float(i), float(i) + 0.5f, texts[i])));
     stream.close();
-    const QByteArray before = fileBytes(tmp);
+    const QByteArray before = readAll(tmp);
 
     const QString path = dir.filePath("p.wz");
     QVERIFY(saveProgress(path, "/media/a, b.mkv", texts.size(), 6.25, tmp));
@@ -306,7 +296,7 @@ void TestProgress::roundTripThroughSaveAndLoad()
     for (qsizetype i = 0; i < texts.size(); ++i)
         QCOMPARE(decodedLines(data.entryBytes)[i * 4 + 2], texts[i]);
     QVERIFY(rebuildSrtTmp(tmp, data.entryBytes));
-    QCOMPARE(fileBytes(tmp), before);
+    QCOMPARE(readAll(tmp), before);
 }
 
 void TestProgress::headerLineLimits_data()
@@ -489,13 +479,13 @@ void TestProgress::rebuildKeepsEntryBytes()
                                 bytesOf({0xD4, 0xE7}) + "\r\n\r\n";
     QTemporaryDir dir;
     const QString wz = dir.filePath("p.wz");
-    QVERIFY(putFile(wz, exampleHeader() + entries));
+    QVERIFY(writeAll(wz, exampleHeader() + entries));
     const ProgressData data = readProgressFile(wz);
     QCOMPARE(data.kind, ProgressData::Kind::Dictation);
     QCOMPARE(data.lastLine, QStringLiteral("早"));
     const QString tmp = srtTmpPath(dir.path());
     QVERIFY(rebuildSrtTmp(tmp, data.entryBytes));
-    QCOMPARE(fileBytes(tmp), expected);
+    QCOMPARE(readAll(tmp), expected);
 }
 
 void TestProgress::mediaPathProblems_data()

@@ -10,15 +10,6 @@ using namespace velmora::formats_test;
 
 namespace {
 
-const QByteArray kZaoShangHao = bytesOf({0xD4, 0xE7, 0xC9, 0xCF, 0xBA, 0xC3});
-
-// The dictation example's srt.tmp, written by hand.
-QByteArray dictationExample()
-{
-    return "1\r\n00:00:01.500 --> 00:00:03.250\r\n" + kZaoShangHao + "\r\n\r\n" +
-           "2\r\n00:01:01.250 --> 00:01:04.000\r\nGood morning, everyone\r\n\r\n";
-}
-
 struct TimingList {
     std::vector<QString> texts{QString()};
     std::vector<LineTime> times{LineTime{}};
@@ -140,20 +131,20 @@ void TestSrt::dictationExampleAndCopy()
     QVERIFY(stream.append(dictationEntry(1, 1.5f, 3.25f, QStringLiteral("早上好"))));
     QVERIFY(stream.append(dictationEntry(2, 61.25f, 64.0f, QStringLiteral("Good morning, everyone"))));
     stream.close();
-    QCOMPARE(fileBytes(tmp), dictationExample());
+    QCOMPARE(readAll(tmp), dictationSrtTmp());
 
     // The copy keeps every line, "Good morning, everyone" included.
     const QString dest = dir.filePath("out.srt");
-    QVERIFY(putFile(dest, "an older, longer file\r\n\r\n\r\n"));
+    QVERIFY(writeAll(dest, "an older, longer file\r\n\r\n\r\n"));
     QVERIFY(copySrtTmp(tmp, dest));
-    QCOMPARE(fileBytes(dest), dictationExample());
-    QCOMPARE(fileBytes(tmp), dictationExample()); // the caller deletes it
+    QCOMPARE(readAll(dest), dictationSrtTmp());
+    QCOMPARE(readAll(tmp), dictationSrtTmp()); // the caller deletes it
 
     // No sentence completed: an empty destination.
     QVERIFY(stream.open(tmp, true));
     stream.close();
     QVERIFY(copySrtTmp(tmp, dest));
-    QCOMPARE(fileBytes(dest), QByteArray());
+    QCOMPARE(readAll(dest), QByteArray());
 }
 
 void TestSrt::copyKeepsLines_data()
@@ -176,9 +167,9 @@ void TestSrt::copyKeepsLines()
     QFETCH(QByteArray, copy);
     QTemporaryDir dir;
     const QString tmp = srtTmpPath(dir.path());
-    QVERIFY(putFile(tmp, source));
+    QVERIFY(writeAll(tmp, source));
     QVERIFY(copySrtTmp(tmp, dir.filePath("x.srt")));
-    QCOMPARE(fileBytes(dir.filePath("x.srt")), copy);
+    QCOMPARE(readAll(dir.filePath("x.srt")), copy);
 }
 
 void TestSrt::copyFailures()
@@ -186,35 +177,33 @@ void TestSrt::copyFailures()
     QTemporaryDir dir;
     const QString tmp = srtTmpPath(dir.path());
     const QString dest = dir.filePath("keep.srt");
-    QVERIFY(putFile(dest, "old\r\n"));
+    QVERIFY(writeAll(dest, "old\r\n"));
 
     // No srt.tmp: nothing written, the old file stays.
     QVERIFY(!copySrtTmp(tmp, dest));
-    QCOMPARE(fileBytes(dest), QByteArray("old\r\n"));
+    QCOMPARE(readAll(dest), QByteArray("old\r\n"));
     QVERIFY(!copySrtTmp(tmp, dir.filePath("new.srt")));
     QVERIFY(!QFileInfo::exists(dir.filePath("new.srt")));
     // srt.tmp a folder: unreadable.
     QVERIFY(QDir(dir.path()).mkdir(kSrtTmp));
     QVERIFY(!copySrtTmp(tmp, dest));
-    QCOMPARE(fileBytes(dest), QByteArray("old\r\n"));
+    QCOMPARE(readAll(dest), QByteArray("old\r\n"));
     QVERIFY(QDir(dir.path()).rmdir(kSrtTmp));
 
-    QVERIFY(putFile(tmp, dictationExample()));
+    QVERIFY(writeAll(tmp, dictationSrtTmp()));
     QVERIFY(QDir(dir.path()).mkdir("taken.srt"));
     QVERIFY(!copySrtTmp(tmp, dir.filePath("taken.srt")));
     QVERIFY(!copySrtTmp(tmp, dir.filePath("nowhere/x.srt")));
     QCOMPARE(filesIn(dir.path()), (QStringList{"keep.srt", kSrtTmp}));
 
 #ifdef Q_OS_UNIX
-    QByteArray big;
-    for (int i = 0; i < 4000; ++i)
-        big += "1\r\n00:00:01.000 --> 00:00:02.000\r\nsome text of a sentence\r\n\r\n";
-    QVERIFY(putFile(tmp, big));
+    const QByteArray big = manySrtEntries(4000);
+    QVERIFY(writeAll(tmp, big));
     {
         FileSizeLimit limit(big.size() / 2);
         QVERIFY(!copySrtTmp(tmp, dest));
     }
-    QCOMPARE(fileBytes(dest), QByteArray("old\r\n"));
+    QCOMPARE(readAll(dest), QByteArray("old\r\n"));
     QCOMPARE(filesIn(dir.path()), (QStringList{"keep.srt", kSrtTmp}));
 #endif
 }
@@ -244,16 +233,16 @@ void TestSrt::streamOpensAndAppends()
 {
     QTemporaryDir dir;
     const QString tmp = srtTmpPath(dir.path());
-    QVERIFY(putFile(tmp, "left over\r\n"));
+    QVERIFY(writeAll(tmp, "left over\r\n"));
 
     WorkFileStream stream;
     QVERIFY(!stream.isOpen());
     QVERIFY(stream.open(tmp, true)); // a new dictation empties it
     QVERIFY(stream.isOpen());
-    QCOMPARE(fileBytes(tmp), QByteArray());
+    QCOMPARE(readAll(tmp), QByteArray());
     QVERIFY(stream.append("1\r\n"));
     // On disk at once, while the stream stays open.
-    QCOMPARE(fileBytes(tmp), QByteArray("1\r\n"));
+    QCOMPARE(readAll(tmp), QByteArray("1\r\n"));
     stream.close();
     QVERIFY(!stream.isOpen());
 
@@ -262,14 +251,14 @@ void TestSrt::streamOpensAndAppends()
     QVERIFY(stream.open(tmp, false)); // a second open replaces the first
     QVERIFY(stream.append("3\r\n"));
     stream.close();
-    QCOMPARE(fileBytes(tmp), QByteArray("1\r\n2\r\n3\r\n"));
+    QCOMPARE(readAll(tmp), QByteArray("1\r\n2\r\n3\r\n"));
 
     // Appending creates a missing file.
     QVERIFY(QFile::remove(tmp));
     QVERIFY(stream.open(tmp, false));
     QVERIFY(stream.append("4\r\n"));
     stream.close();
-    QCOMPARE(fileBytes(tmp), QByteArray("4\r\n"));
+    QCOMPARE(readAll(tmp), QByteArray("4\r\n"));
 }
 
 void TestSrt::streamFailures()
@@ -302,7 +291,7 @@ void TestSrt::streamFailures()
         }
         QVERIFY(stream.append(dictationEntry(2, 2.0f, 3.0f, QStringLiteral("second"))));
         stream.close();
-        QCOMPARE(fileBytes(tmp), first + dictationEntry(2, 2.0f, 3.0f, QStringLiteral("second")));
+        QCOMPARE(readAll(tmp), first + dictationEntry(2, 2.0f, 3.0f, QStringLiteral("second")));
     }
     // A device that takes nothing: the write fails and says so.
     if (QFileInfo::exists("/dev/full")) {

@@ -275,13 +275,13 @@ void TestTextFile::readsFiles()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("list.txt");
-    QVERIFY(putFile(path, bytesOf({'a', '\r', '\n', 0xD4, 0xE7, '\r', 'x', '\n', 'y'})));
+    QVERIFY(writeAll(path, bytesOf({'a', '\r', '\n', 0xD4, 0xE7, '\r', 'x', '\n', 'y'})));
     QCOMPARE(readTextLines(path), std::optional<QStringList>(QStringList{"a", "早", "x\ny"}));
     QCOMPARE(readFileBytes(dir.filePath("missing")), std::nullopt);
     QCOMPARE(readTextLines(dir.filePath("missing")), std::nullopt);
     QCOMPARE(readFileBytes(dir.path()), std::nullopt); // a folder is no file
 
-    QVERIFY(putFile(path, QByteArray()));
+    QVERIFY(writeAll(path, QByteArray()));
     QCOMPARE(readTextLines(path), std::optional<QStringList>(QStringList{}));
 }
 
@@ -290,11 +290,11 @@ void TestTextFile::writesWholeFiles()
     QTemporaryDir dir;
     const QString path = dir.filePath("out.txt");
     QVERIFY(writeTextLines(path, {"a", "", "b"}, Durability::Synced));
-    QCOMPARE(fileBytes(path), QByteArray("a\r\n\r\nb\r\n"));
+    QCOMPARE(readAll(path), QByteArray("a\r\n\r\nb\r\n"));
     QVERIFY(writeTextLines(path, {"早"}, Durability::Synced));
-    QCOMPARE(fileBytes(path), bytesOf({0xD4, 0xE7, '\r', '\n'}));
+    QCOMPARE(readAll(path), bytesOf({0xD4, 0xE7, '\r', '\n'}));
     QVERIFY(writeTextLines(path, {}, Durability::Synced));
-    QCOMPARE(fileBytes(path), QByteArray());
+    QCOMPARE(readAll(path), QByteArray());
     QCOMPARE(joinLines({"x\ny", "😀"}), bytesOf({'x', '\n', 'y', '\r', '\n', 0x94, 0x39, 0xFC, 0x36, '\r', '\n'}));
     QCOMPARE(filesIn(dir.path()), QStringList{"out.txt"});
 }
@@ -303,7 +303,7 @@ void TestTextFile::removesFiles()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("gone.tmp");
-    QVERIFY(putFile(path, "x"));
+    QVERIFY(writeAll(path, "x"));
     QVERIFY(removeFile(path));
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(removeFile(path)); // never there: gone all the same

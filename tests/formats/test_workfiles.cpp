@@ -75,14 +75,14 @@ void TestWorkFiles::lineListBytes()
     QTemporaryDir dir;
     const QString path = workFilePath(dir.path(), kMakeSrtSav);
     QVERIFY(writeLineList(path, {"a", "", "b"}));
-    QCOMPARE(fileBytes(path), QByteArray("a\r\n\r\nb\r\n"));
+    QCOMPARE(readAll(path), QByteArray("a\r\n\r\nb\r\n"));
     QCOMPARE(readLineList(path), std::optional<QStringList>(QStringList{"a", "", "b"}));
 
     QVERIFY(writeLineList(path, {"你好", "€"}));
-    QCOMPARE(fileBytes(path), bytesOf({0xC4, 0xE3, 0xBA, 0xC3, '\r', '\n', 0x80, '\r', '\n'}));
+    QCOMPARE(readAll(path), bytesOf({0xC4, 0xE3, 0xBA, 0xC3, '\r', '\n', 0x80, '\r', '\n'}));
 
     QVERIFY(writeLineList(path, {}));
-    QCOMPARE(fileBytes(path), QByteArray());
+    QCOMPARE(readAll(path), QByteArray());
     QCOMPARE(readLineList(path), std::optional<QStringList>(QStringList{}));
 }
 
@@ -110,7 +110,7 @@ void TestWorkFiles::lineListLineEnds()
     QTemporaryDir dir;
     const QString path = workFilePath(dir.path(), kMakeSrtTmp);
     // Lone CR ends a line, lone LF does not, the last line needs no end.
-    QVERIFY(putFile(path, "a\rb\nc\r\n\r\nd"));
+    QVERIFY(writeAll(path, "a\rb\nc\r\n\r\nd"));
     QCOMPARE(readLineList(path), std::optional<QStringList>(QStringList{"a", "b\nc", "", "d"}));
     QCOMPARE(foldEmptyRuns(*readLineList(path)), (QStringList{"a", "b\nc", "", "d"}));
 }
@@ -154,7 +154,7 @@ void TestWorkFiles::timedLinesExample()
     TimedLines t;
     t.add(QStringLiteral("你好"), {0, 0, 1, 250}, {0, 0, 3, 500});
     QVERIFY(writeTimedLines(path, slotLines(t.texts, t.times), 1));
-    QCOMPARE(fileBytes(path),
+    QCOMPARE(readAll(path),
              group(" 0 \r\n 0 \r\n 1 \r\n 250 \r\n 0 \r\n 0 \r\n 3 \r\n 500 \r\n", bytesOf({0xC4, 0xE3, 0xBA, 0xC3})));
     QVERIFY(QFileInfo(path).permissions() & QFileDevice::ReadOther);
     QCOMPARE(filesIn(dir.path()), QStringList{kMakeSrt2Tmp});
@@ -170,26 +170,26 @@ void TestWorkFiles::timedLinesCounts()
     t.add(QStringLiteral("not done"), {0, 0, 0, 0}, {0, 0, 0, 0});
 
     QVERIFY(writeTimedLines(path, slotLines(t.texts, t.times), 2));
-    QCOMPARE(fileBytes(path), group(" 0 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\n 2 \r\n 3 \r\n 4 \r\n", "a, \"b\"") +
-                                  group(" 10 \r\n 0 \r\n 59 \r\n 5 \r\n 10 \r\n 1 \r\n 0 \r\n 50 \r\n", ""));
+    QCOMPARE(readAll(path), group(" 0 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\n 2 \r\n 3 \r\n 4 \r\n", "a, \"b\"") +
+                                group(" 10 \r\n 0 \r\n 59 \r\n 5 \r\n 10 \r\n 1 \r\n 0 \r\n 50 \r\n", ""));
 
     QVERIFY(writeTimedLines(path, slotLines(t.texts, t.times), 0));
-    QCOMPARE(fileBytes(path), QByteArray());
+    QCOMPARE(readAll(path), QByteArray());
 
     // A count past the slots writes what there is.
     QVERIFY(writeTimedLines(path, slotLines(t.texts, t.times), 99));
-    QCOMPARE(fileBytes(path).count('\n'), 27);
+    QCOMPARE(readAll(path).count('\n'), 27);
 }
 
 void TestWorkFiles::timedLinesReplace()
 {
     QTemporaryDir dir;
     const QString path = workFilePath(dir.path(), kMakeSrt2Tmp);
-    QVERIFY(putFile(path, QByteArray(5000, 'o')));
+    QVERIFY(writeAll(path, QByteArray(5000, 'o')));
     TimedLines t;
     t.add(QStringLiteral("x"), {}, {});
     QVERIFY(writeTimedLines(path, slotLines(t.texts, t.times), 1));
-    QCOMPARE(fileBytes(path), group(" 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n", "x"));
+    QCOMPARE(readAll(path), group(" 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n", "x"));
     QCOMPARE(filesIn(dir.path()), QStringList{kMakeSrt2Tmp});
 }
 
@@ -208,7 +208,7 @@ void TestWorkFiles::timedLinesFailures()
 #ifdef Q_OS_UNIX
     QTemporaryDir other;
     const QString old = workFilePath(other.path(), kMakeSrt2Tmp);
-    QVERIFY(putFile(old, "old\r\n"));
+    QVERIFY(writeAll(old, "old\r\n"));
     TimedLines big;
     for (int i = 0; i < 200; ++i)
         big.add(QString(500, QLatin1Char('x')), {}, {});
@@ -216,7 +216,7 @@ void TestWorkFiles::timedLinesFailures()
         FileSizeLimit limit(16 * 1024);
         QVERIFY(!writeTimedLines(old, slotLines(big.texts, big.times), 200));
     }
-    QCOMPARE(fileBytes(old), QByteArray("old\r\n"));
+    QCOMPARE(readAll(old), QByteArray("old\r\n"));
     QCOMPARE(filesIn(other.path()), QStringList{kMakeSrt2Tmp});
 #endif
 }
@@ -237,7 +237,7 @@ void TestWorkFiles::timedLinesKeptFileFollowsEdits()
     auto check = [&](qint64 done, const char* step) {
         QVERIFY2(file.write(kept, slotLines(texts, times), done), step);
         QVERIFY(writeTimedLines(fresh, slotLines(texts, times), done));
-        QVERIFY2(fileBytes(kept) == fileBytes(fresh), step);
+        QVERIFY2(readAll(kept) == readAll(fresh), step);
     };
     check(2, "first lines timed");
     check(4, "more lines timed");
@@ -255,7 +255,7 @@ void TestWorkFiles::deletes()
 {
     QTemporaryDir dir;
     const QString path = workFilePath(dir.path(), kMakeSrt2Tmp);
-    QVERIFY(putFile(path, "x"));
+    QVERIFY(writeAll(path, "x"));
     QVERIFY(removeFile(path));
     QCOMPARE(filesIn(dir.path()), QStringList{});
     QVERIFY(removeFile(path));
@@ -292,7 +292,7 @@ void TestWorkFiles::recognisesWorkFiles()
     QDir dir(root.path());
     QVERIFY(dir.mkdir("app") && dir.mkdir("other"));
     QVERIFY(QFile::link(root.filePath("app"), root.filePath("link")));
-    QVERIFY(putFile(root.filePath("app/makesrt.sav"), "kept\r\n"));
+    QVERIFY(writeAll(root.filePath("app/makesrt.sav"), "kept\r\n"));
     QVERIFY(::link(QFile::encodeName(root.filePath("app/makesrt.sav")).constData(),
                    QFile::encodeName(root.filePath("other/hard.srt")).constData()) == 0);
     QVERIFY(QFile::link(root.filePath("app/srt.tmp"), root.filePath("other/soft.srt")));

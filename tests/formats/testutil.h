@@ -2,6 +2,7 @@
 // Small helpers shared by the format tests.
 #include "formats/textfile.h"
 #include "formats/workfiles.h"
+#include "tests/support/files.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -24,6 +25,25 @@ inline QByteArray bytesOf(std::initializer_list<int> values)
     return out;
 }
 
+// 早上好 in GBK.
+inline const QByteArray kZaoShangHao = bytesOf({0xD4, 0xE7, 0xC9, 0xCF, 0xBA, 0xC3});
+
+// The dictation example's srt.tmp, written by hand: two entries, one in GBK.
+inline QByteArray dictationSrtTmp()
+{
+    return "1\r\n00:00:01.500 --> 00:00:03.250\r\n" + kZaoShangHao + "\r\n\r\n" +
+           "2\r\n00:01:01.250 --> 00:01:04.000\r\nGood morning, everyone\r\n\r\n";
+}
+
+// `count` alike entries of srt.tmp, for a file larger than a limit.
+inline QByteArray manySrtEntries(int count)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += "1\r\n00:00:01.000 --> 00:00:02.000\r\nsome text of a sentence\r\n\r\n";
+    return out;
+}
+
 // The lines of slot sequences whose first entry is not a line.
 inline TimedLinesView slotLines(const std::vector<QString>& texts, const std::vector<LineTime>& times)
 {
@@ -31,19 +51,8 @@ inline TimedLinesView slotLines(const std::vector<QString>& texts, const std::ve
             std::span<const LineTime>(times).subspan(std::min<size_t>(1, times.size()))};
 }
 
-inline QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return f.readAll();
-}
-
-inline bool putFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
+using velmora::test::readAll;
+using velmora::test::writeAll;
 
 // Bytes split into lines as the line reader takes them, each decoded.
 inline QStringList decodedLines(const QByteArray& bytes)

@@ -3,6 +3,7 @@
 #include "formats/textfile.h"
 #include "tests/support/driver.h"
 #include "tests/support/fakes.h"
+#include "tests/support/files.h"
 #include "tests/support/media.h"
 #include "tests/support/realenv.h"
 

@@ -4,7 +4,6 @@
 #include "window/controlledplayer.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QTest>
 
 #include <algorithm>
@@ -249,22 +248,6 @@ QStringList visibleWindows()
             names << w->objectName();
     names.sort();
     return names;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        QTest::qFail("cannot write fixture", __FILE__, __LINE__);
-    f.write(bytes);
 }
 
 } // namespace velmora::test

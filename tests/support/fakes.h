@@ -151,8 +151,4 @@ void flushDeletes();
 // The object names of the visible top-level windows, sorted.
 QStringList visibleWindows();
 
-// File helpers for tests.
-QByteArray readAll(const QString& path);
-void writeAll(const QString& path, const QByteArray& bytes);
-
 } // namespace velmora::test

@@ -1,5 +1,6 @@
 #include "platform/fonts.h"
 #include "tests/support/fakes.h"
+#include "tests/support/formtest.h"
 #include "tests/support/testtexts.h"
 #include "timing/frmsrt1.h"
 #include "window/form.h"
@@ -18,16 +19,8 @@
 using namespace velmora;
 using namespace velmora::test;
 
-namespace {
-
-QRect twips(int l, int t, int w, int h) { return QRect(px(l), px(t), px(w), px(h)); }
-
-} // namespace
-
-class TestFrmSrt1 : public QObject {
+class TestFrmSrt1 : public FormTest {
     Q_OBJECT
-
-    std::unique_ptr<FakeEnv> env;
 
     QString sav() const { return env->folder.file(QStringLiteral("makesrt.sav")); }
     QString tmp() const { return env->folder.file(QStringLiteral("makesrt.tmp")); }
@@ -52,18 +45,8 @@ class TestFrmSrt1 : public QObject {
 private slots:
     void initTestCase() { QApplication::setFont(formFont(kSong, 9)); }
 
-    void init() { env = std::make_unique<FakeEnv>(); }
-
-    void cleanup()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<Form*>(w))
-                f->discard();
-        flushDeletes();
-        QVERIFY2(!env->dialogs.unexpected, "an unexpected dialog was shown");
-        QVERIFY2(env->dialogs.allAnswersUsed(), "a scripted answer was not used");
-        env.reset();
-    }
+    void init() { startFormTest(); }
+    void cleanup() { endFormTest(); }
 
     void formLooksAsDesigned()
     {
@@ -90,18 +73,19 @@ private slots:
         QTest::addColumn<double>("fontSize"); // 0: the application default
         QTest::newRow("LblTip") << "LblTip"
                                 << QStringLiteral("Step 1  请在以下文本框内输入字幕（特别提示：请按实际顺序输入）")
-                                << twips(360, 240, 7455, 375) << 12.0;
-        QTest::newRow("TxtLrc") << "TxtLrc" << QString() << twips(360, 720, 5655, 375) << 12.0;
-        QTest::newRow("CmdAdd") << "CmdAdd" << QStringLiteral("添加到列表") << twips(6120, 720, 1455, 375) << 0.0;
-        QTest::newRow("ListLrc") << "ListLrc" << QString() << twips(360, 1320, 5655, 4380) << 0.0;
-        QTest::newRow("CmdUp") << "CmdUp" << QStringLiteral("上移") << twips(6240, 3480, 1455, 375) << 0.0;
-        QTest::newRow("CmdDown") << "CmdDown" << QStringLiteral("下移") << twips(6240, 4080, 1455, 375) << 0.0;
-        QTest::newRow("CmdDelete") << "CmdDelete" << QStringLiteral("删除") << twips(6240, 4680, 1455, 375) << 0.0;
-        QTest::newRow("CmdClear") << "CmdClear" << QStringLiteral("清空列表") << twips(6240, 5280, 1455, 375) << 0.0;
-        QTest::newRow("CmdOpen") << "CmdOpen" << QStringLiteral("由文本文件读入") << twips(360, 6120, 2055, 495)
+                                << twipsRect(360, 240, 7455, 375) << 12.0;
+        QTest::newRow("TxtLrc") << "TxtLrc" << QString() << twipsRect(360, 720, 5655, 375) << 12.0;
+        QTest::newRow("CmdAdd") << "CmdAdd" << QStringLiteral("添加到列表") << twipsRect(6120, 720, 1455, 375) << 0.0;
+        QTest::newRow("ListLrc") << "ListLrc" << QString() << twipsRect(360, 1320, 5655, 4380) << 0.0;
+        QTest::newRow("CmdUp") << "CmdUp" << QStringLiteral("上移") << twipsRect(6240, 3480, 1455, 375) << 0.0;
+        QTest::newRow("CmdDown") << "CmdDown" << QStringLiteral("下移") << twipsRect(6240, 4080, 1455, 375) << 0.0;
+        QTest::newRow("CmdDelete") << "CmdDelete" << QStringLiteral("删除") << twipsRect(6240, 4680, 1455, 375) << 0.0;
+        QTest::newRow("CmdClear") << "CmdClear" << QStringLiteral("清空列表") << twipsRect(6240, 5280, 1455, 375)
+                                  << 0.0;
+        QTest::newRow("CmdOpen") << "CmdOpen" << QStringLiteral("由文本文件读入") << twipsRect(360, 6120, 2055, 495)
                                  << 10.5;
-        QTest::newRow("CmdNext") << "CmdNext" << QStringLiteral("下一步") << twips(5160, 6120, 1215, 495) << 10.5;
-        QTest::newRow("CmdExit") << "CmdExit" << QStringLiteral("返回") << twips(6600, 6120, 1215, 495) << 10.5;
+        QTest::newRow("CmdNext") << "CmdNext" << QStringLiteral("下一步") << twipsRect(5160, 6120, 1215, 495) << 10.5;
+        QTest::newRow("CmdExit") << "CmdExit" << QStringLiteral("返回") << twipsRect(6600, 6120, 1215, 495) << 10.5;
     }
 
     void controlTable()

@@ -2,6 +2,7 @@
 #include "formats/timecode.h"
 #include "platform/fonts.h"
 #include "tests/support/fakes.h"
+#include "tests/support/formtest.h"
 #include "tests/support/testtexts.h"
 #include "timing/frmsrt2.h"
 #include "window/form.h"
@@ -22,8 +23,6 @@ using namespace velmora::test;
 Q_DECLARE_METATYPE(velmora::MsgResult)
 
 namespace {
-
-QRect twips(int l, int t, int w, int h) { return QRect(px(l), px(t), px(w), px(h)); }
 
 QColor textColour(const QLabel* l) { return l->palette().color(QPalette::WindowText); }
 
@@ -69,10 +68,8 @@ QStringList numbered(int n)
 
 } // namespace
 
-class TestFrmSrt2 : public QObject {
+class TestFrmSrt2 : public FormTest {
     Q_OBJECT
-
-    std::unique_ptr<FakeEnv> env;
 
     QString work(const QString& name) const { return env->folder.file(name); }
     QString record() const { return work(QStringLiteral("makesrt2.tmp")); }
@@ -148,18 +145,8 @@ class TestFrmSrt2 : public QObject {
 private slots:
     void initTestCase() { QApplication::setFont(formFont(kSong, 9)); }
 
-    void init() { env = std::make_unique<FakeEnv>(); }
-
-    void cleanup()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<Form*>(w))
-                f->discard();
-        flushDeletes();
-        QVERIFY2(!env->dialogs.unexpected, "an unexpected dialog was shown");
-        QVERIFY2(env->dialogs.allAnswersUsed(), "a scripted answer was not used");
-        env.reset();
-    }
+    void init() { startFormTest(); }
+    void cleanup() { endFormTest(); }
 
     void formLooksAsDesigned()
     {
@@ -170,7 +157,7 @@ private slots:
         QCOMPARE(f->palette().color(QPalette::Window), QColor(Qt::white));
 
         // The background picture lies behind every control and overhangs the form.
-        QCOMPARE(f->Image1->geometry(), twips(0, 0, 12000, 6915));
+        QCOMPARE(f->Image1->geometry(), twipsRect(0, 0, 12000, 6915));
         QVERIFY(f->Image1->hasScaledContents());
         QVERIFY(!f->Image1->pixmap().isNull());
         QWidget* bottom = nullptr;
@@ -182,7 +169,7 @@ private slots:
         QWidget* placed = f->MediaPlayer1->widget();
         QCOMPARE(fakeOf(f->MediaPlayer1), player());
         QCOMPARE(placed->parentWidget(), f);
-        QCOMPARE(placed->geometry(), twips(120, 960, 3375, 3015));
+        QCOMPARE(placed->geometry(), twipsRect(120, 960, 3375, 3015));
         QCOMPARE(placed->objectName(), QStringLiteral("MediaPlayer1"));
 
         for (QLabel* l : {f->Label1, f->Label2, f->Label3})
@@ -220,24 +207,24 @@ private slots:
         auto row = [](const char* name, const QString& caption, QRect place, const QString& family, double size) {
             QTest::newRow(name) << QString::fromLatin1(name) << caption << place << family << size;
         };
-        row("CmdFont", QStringLiteral("字体设置"), twips(120, 120, 1095, 495), kSong, 10.5);
-        row("CmdSrtAdd", QStringLiteral("在当前行后添加字幕"), twips(1320, 120, 2055, 495), kSong, 10.5);
-        row("CmdSrtDel", QStringLiteral("删除下一行字幕"), twips(3480, 120, 1695, 495), kSong, 10.5);
-        row("Lbl1", QStringLiteral("当前位置："), twips(7200, 240, 1215, 255), kSong, 12);
-        row("LblNow", QStringLiteral("00:00:00.000"), twips(8400, 240, 1575, 255), kSong, 12);
-        row("Label1", QString(), twips(3720, 960, 6495, 855), kHei, 18);
-        row("Label2", QStringLiteral("a"), twips(3720, 2040, 6495, 855), kHei, 18);
-        row("Label3", kEnd, twips(3720, 3120, 6495, 855), kHei, 18);
-        row("Label4", QStringLiteral("->"), twips(3600, 2160, 375, 495), kHei, 18);
-        row("CmdOpenMedia", QStringLiteral("打开音、视频文件"), twips(120, 4440, 2055, 495), kSong, 10.5);
-        row("CmdAdd", QStringLiteral("本句开始F9"), twips(2280, 4440, 1335, 495), kSong, 10.5);
-        row("CmdAdd2", QStringLiteral("本句结束F10"), twips(3600, 4440, 1335, 495), kSong, 10.5);
-        row("CmdStart", QStringLiteral("开始"), twips(5040, 4440, 975, 495), kSong, 10.5);
-        row("CmdPause", QStringLiteral("暂停"), twips(5040, 4440, 975, 495), kSong, 10.5);
-        row("CmdStop", QStringLiteral("停止"), twips(6120, 4440, 975, 495), kSong, 10.5);
-        row("CmdForward", QStringLiteral("快进5s"), twips(7200, 4440, 975, 495), kSong, 10.5);
-        row("CmdBackward", QStringLiteral("快退5s"), twips(8280, 4440, 975, 495), kSong, 10.5);
-        row("CmdFinish", QStringLiteral("完成"), twips(9360, 4440, 975, 495), kSong, 10.5);
+        row("CmdFont", QStringLiteral("字体设置"), twipsRect(120, 120, 1095, 495), kSong, 10.5);
+        row("CmdSrtAdd", QStringLiteral("在当前行后添加字幕"), twipsRect(1320, 120, 2055, 495), kSong, 10.5);
+        row("CmdSrtDel", QStringLiteral("删除下一行字幕"), twipsRect(3480, 120, 1695, 495), kSong, 10.5);
+        row("Lbl1", QStringLiteral("当前位置："), twipsRect(7200, 240, 1215, 255), kSong, 12);
+        row("LblNow", QStringLiteral("00:00:00.000"), twipsRect(8400, 240, 1575, 255), kSong, 12);
+        row("Label1", QString(), twipsRect(3720, 960, 6495, 855), kHei, 18);
+        row("Label2", QStringLiteral("a"), twipsRect(3720, 2040, 6495, 855), kHei, 18);
+        row("Label3", kEnd, twipsRect(3720, 3120, 6495, 855), kHei, 18);
+        row("Label4", QStringLiteral("->"), twipsRect(3600, 2160, 375, 495), kHei, 18);
+        row("CmdOpenMedia", QStringLiteral("打开音、视频文件"), twipsRect(120, 4440, 2055, 495), kSong, 10.5);
+        row("CmdAdd", QStringLiteral("本句开始F9"), twipsRect(2280, 4440, 1335, 495), kSong, 10.5);
+        row("CmdAdd2", QStringLiteral("本句结束F10"), twipsRect(3600, 4440, 1335, 495), kSong, 10.5);
+        row("CmdStart", QStringLiteral("开始"), twipsRect(5040, 4440, 975, 495), kSong, 10.5);
+        row("CmdPause", QStringLiteral("暂停"), twipsRect(5040, 4440, 975, 495), kSong, 10.5);
+        row("CmdStop", QStringLiteral("停止"), twipsRect(6120, 4440, 975, 495), kSong, 10.5);
+        row("CmdForward", QStringLiteral("快进5s"), twipsRect(7200, 4440, 975, 495), kSong, 10.5);
+        row("CmdBackward", QStringLiteral("快退5s"), twipsRect(8280, 4440, 975, 495), kSong, 10.5);
+        row("CmdFinish", QStringLiteral("完成"), twipsRect(9360, 4440, 975, 495), kSong, 10.5);
     }
 
     void controlTable()
@@ -1156,7 +1143,7 @@ private slots:
     void resizeScalesControls()
     {
         FrmSrt_2* f = load(numbered(2));
-        QCOMPARE(f->CmdFinish->geometry(), twips(9360, 4440, 975, 495));
+        QCOMPARE(f->CmdFinish->geometry(), twipsRect(9360, 4440, 975, 495));
         f->resize(f->width() * 2, f->height() * 2);
         const QRect g = f->CmdFinish->geometry();
         QVERIFY2(qAbs(g.x() - 2 * px(9360)) <= 2 && qAbs(g.width() - 2 * px(975)) <= 2,

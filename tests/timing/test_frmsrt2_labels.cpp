@@ -4,6 +4,7 @@
 // FIFO nobody writes to would hang, so this executable has a short timeout.
 #include "platform/fonts.h"
 #include "tests/support/fakes.h"
+#include "tests/support/formtest.h"
 #include "tests/support/testtexts.h"
 #include "timing/frmsrt2.h"
 #include "window/form.h"
@@ -72,10 +73,8 @@ QString differs(QLabel* label, const QString& text, const QColor& colour)
 
 } // namespace
 
-class TestFrmSrt2Labels : public QObject {
+class TestFrmSrt2Labels : public FormTest {
     Q_OBJECT
-
-    std::unique_ptr<FakeEnv> env;
 
     void hotkey(FrmSrt_2* f, int vk)
     {
@@ -87,17 +86,8 @@ class TestFrmSrt2Labels : public QObject {
 private slots:
     void initTestCase() { QApplication::setFont(formFont(kSong, 9)); }
 
-    void init() { env = std::make_unique<FakeEnv>(); }
-
-    void cleanup()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<Form*>(w))
-                f->discard();
-        flushDeletes();
-        QVERIFY2(!env->dialogs.unexpected, "an unexpected dialog was shown");
-        env.reset();
-    }
+    void init() { startFormTest(); }
+    void cleanup() { endFormTest(); }
 
     void linesShownLiterally_data()
     {

@@ -6,6 +6,7 @@
 #include "dictation/frmlrcmake2.h"
 #include "dictation/frmlrcmake3.h"
 #include "tests/support/fakes.h"
+#include "tests/support/formtest.h"
 #include "timing/frmsrt1.h"
 #include "timing/frmsrt2.h"
 #include "window/buttonstyle.h"
@@ -37,10 +38,9 @@ using MakeForm = std::function<Form*(FakeEnv&, QWidget* menu)>;
 
 Q_DECLARE_METATYPE(MakeForm)
 
-class TestButtonStyle : public QObject {
+class TestButtonStyle : public FormTest {
     Q_OBJECT
 
-    std::unique_ptr<FakeEnv> env;
     std::unique_ptr<FrmMain> menu;
     QPointer<Form> form;
 
@@ -49,17 +49,14 @@ private slots:
 
     void init()
     {
-        env = std::make_unique<FakeEnv>();
+        startFormTest();
         menu = std::make_unique<FrmMain>();
     }
 
     void cleanup()
     {
-        if (form && form != menu.get())
-            form->discard();
         menu.reset();
-        flushDeletes();
-        env.reset();
+        endFormTest();
     }
 
     // Every enabled button of every form, focused, differs from itself

@@ -1,6 +1,7 @@
 #include "dictation/frmlrcmake2.h"
 #include "platform/fonts.h"
 #include "tests/support/fakes.h"
+#include "tests/support/formtest.h"
 #include "timing/frmsrt2.h"
 #include "window/layout.h"
 
@@ -46,20 +47,12 @@ QStringList sortedNames(QWidget* form)
 
 } // namespace
 
-class TestLayoutForms : public QObject {
+class TestLayoutForms : public FormTest {
     Q_OBJECT
 
-    std::unique_ptr<FakeEnv> env;
-
 private slots:
-    void init() { env = std::make_unique<FakeEnv>(); }
-    void cleanup()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<Form*>(w))
-                static_cast<Form*>(w)->discard();
-        env.reset();
-    }
+    void init() { startFormTest(); }
+    void cleanup() { endFormTest(); }
 
     void everyControlOfTheFormIsLaidOut_data()
     {

@@ -2,7 +2,7 @@
 // (video area, transport buttons, seek bar) are the player's business.
 #include "dictation/frmlrcmake2.h"
 #include "tests/support/fakes.h"
-#include "tests/support/realenv.h"
+#include "tests/support/formtest.h"
 #include "timing/frmsrt2.h"
 #include "window/layout.h"
 
@@ -26,31 +26,12 @@ QMap<QString, QRect> places(QWidget* form)
 
 } // namespace
 
-class TestLayoutReal : public QObject {
+class TestLayoutReal : public RealPlayerFormTest {
     Q_OBJECT
 
-    std::unique_ptr<FakeEnv> env;
-    std::unique_ptr<RealPlayers> players;
-    std::unique_ptr<Services> services;
-
 private slots:
-    void initTestCase() { useCNumericLocale(); }
-    void init()
-    {
-        env = std::make_unique<FakeEnv>();
-        players = std::make_unique<RealPlayers>();
-        services =
-            std::make_unique<Services>(Services{*players, env->dialogs, env->keys, env->folder, env->lastFolders});
-    }
-    void cleanup()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<Form*>(w))
-                f->discard();
-        services.reset();
-        players.reset();
-        env.reset();
-    }
+    void init() { startRealPlayerTest(); }
+    void cleanup() { endRealPlayerTest(); }
 
     void formsFollowTheirWindowSize_data()
     {

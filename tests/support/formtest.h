@@ -1,0 +1,56 @@
+#pragma once
+#include "platform/mpvplayer.h"
+#include "platform/services.h"
+#include "tests/support/fakes.h"
+#include "tests/support/files.h"
+#include "tests/support/realenv.h"
+#include "window/form.h"
+
+#include <QObject>
+#include <QRect>
+#include <memory>
+
+namespace velmora::test {
+
+// Where a control placed at these twips lies on its form, in pixels.
+inline QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(px(left), px(top), px(width), px(height));
+}
+inline QRect twipsRect(const QRect& twips) { return twipsRect(twips.x(), twips.y(), twips.width(), twips.height()); }
+
+// Destroys every form still open without asking; a form owned by another
+// goes with its owner.
+void discardOpenForms();
+
+// The base of a form test: fresh fakes for each test function, and at its end
+// no form left open and every scripted dialog answer accounted for.
+class FormTest : public QObject {
+    Q_OBJECT
+
+protected:
+    // From init().
+    void startFormTest();
+    // From cleanup(), after whatever of the test's own still holds forms (a
+    // navigator, a main menu) is gone. Fails the test when a dialog came with
+    // no answer queued, or a queued answer was never asked for.
+    void endFormTest();
+
+    std::unique_ptr<FakeEnv> env;
+};
+
+// A form test with libmpv's player in place of the fake one (and the C
+// numeric locale it needs); the other services stay fakes. `services` is
+// what the forms get.
+class RealPlayerFormTest : public FormTest {
+    Q_OBJECT
+
+protected:
+    void startRealPlayerTest();
+    void endRealPlayerTest();
+
+    std::unique_ptr<RealPlayers> players;
+    std::unique_ptr<Services> services;
+};
+
+} // namespace velmora::test
