@@ -2,6 +2,7 @@
 
 #include "platform/modal.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -149,7 +150,13 @@ static std::optional<QString> runFileDialog(QWidget* parent, const FileDialogReq
     }
     const bool accepted = dlg.exec() == QDialog::Accepted;
     if (fileType) {
-        const qsizetype chosen = types.indexOf(dlg.selectedNameFilter());
+        qsizetype chosen = types.indexOf(dlg.selectedNameFilter());
+        // With the details hidden the dialog gives back the shown text: the
+        // type box's place says which entry it is.
+        if (chosen < 0) {
+            if (const auto* box = dlg.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                chosen = box->currentIndex() < types.size() ? box->currentIndex() : -1;
+        }
         *fileType = accepted && chosen >= 0 ? int(chosen) : req.fileType;
     }
     if (accepted && !dlg.selectedFiles().isEmpty())

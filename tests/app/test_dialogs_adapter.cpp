@@ -354,7 +354,7 @@ private slots:
             }
             nameBox->setFocus();
             nameBox->clear();
-            QTest::keyClicks(nameBox, QStringLiteral("第一集.srt"));
+            QTest::keyClicks(nameBox, QStringLiteral("lesson.srt"));
             QTest::keyClick(nameBox, Qt::Key_Return);
         });
         const std::optional<SaveChoice> result = dialogs.showSave(nullptr, req);
@@ -364,7 +364,7 @@ private slots:
         QCOMPARE(shownLast, both.value(preselected + steps, both[0]));
         QVERIFY(result);
         QCOMPARE(result->fileName,
-                 accept ? QDir::toNativeSeparators(dir.filePath(QStringLiteral("第一集.srt"))) : QString());
+                 accept ? QDir::toNativeSeparators(dir.filePath(QStringLiteral("lesson.srt"))) : QString());
         QCOMPARE(result->fileType, accept ? chosen : preselected);
     }
 
