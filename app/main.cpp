@@ -1,3 +1,4 @@
+#include "app/commandline.h"
 #include "app/frmabout.h"
 #include "app/navigator.h"
 #include "platform/fonts.h"
@@ -14,6 +15,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <clocale>
+#include <cstdio>
 
 using namespace velmora;
 
@@ -22,6 +24,13 @@ int main(int argc, char** argv)
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    // Before the application object: --help and --version need no display.
+    const CommandLineOutcome commandLine = readCommandLine(args);
+    if (!commandLine.run) {
+        std::fputs(commandLine.out.toUtf8().constData(), stdout);
+        std::fputs(commandLine.err.toUtf8().constData(), stderr);
+        return commandLine.exitCode;
+    }
     // On a Wayland desktop with X beside it, X gives embedded video and keys
     // that work while another program has the focus.
     const QByteArray platform = preferredPlatform(args, qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"));

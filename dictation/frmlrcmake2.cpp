@@ -234,10 +234,10 @@ void FrmLrcMake_2::saveProgress()
                           false};
     req.startFolder = folderOf(MediaPlayer1->url());
     req.proposedName = nameAfterMedia(MediaPlayer1->url(), kProgressExtension);
-    const std::optional<QString> chosen = services_.dialogs.showSave(this, req);
-    if (!chosen || chosen->isEmpty())
+    const QString chosen = services_.dialogs.showSave(this, req).value_or(SaveChoice()).fileName;
+    if (chosen.isEmpty())
         return;
-    const QString name = withDefaultExtension(*chosen, kProgressExtension);
+    const QString name = withDefaultExtension(chosen, kProgressExtension);
     if (isWorkFile(name, services_.folder.path())) {
         services_.dialogs.message(this, kWorkFileRefused, MsgIcon::Exclamation, MsgButtons::Ok);
         return;

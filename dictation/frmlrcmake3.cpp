@@ -44,9 +44,9 @@ void FrmLrcMake_3::chooseDestination()
     FileDialogRequest req{QStringLiteral("保存"), QStringLiteral("SRT字幕文件 (*.srt)|*.srt"), false};
     req.startFolder = folderOf(mediaPath_);
     req.proposedName = nameAfterMedia(mediaPath_, kSrtExtension);
-    const std::optional<QString> name = services_.dialogs.showSave(this, req);
-    if (name && !name->isEmpty())
-        TxtFile->setText(withDefaultExtension(*name, kSrtExtension));
+    const QString name = services_.dialogs.showSave(this, req).value_or(SaveChoice()).fileName;
+    if (!name.isEmpty())
+        TxtFile->setText(withDefaultExtension(name, kSrtExtension));
 }
 
 void FrmLrcMake_3::saveResult()

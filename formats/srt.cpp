@@ -3,11 +3,25 @@
 #include "formats/atomicwrite.h"
 #include "formats/textfile.h"
 
+#include <QStringEncoder>
+
 #include <algorithm>
 
 namespace velmora {
 
-QByteArray timingSrt(TimedLinesView lines, qint64 count)
+namespace {
+
+// UTF-8 without a byte-order mark; a lone surrogate becomes U+FFFD, as it
+// does in GBK files.
+QByteArray encodeUtf8(const QString& text)
+{
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    return encoder.encode(text);
+}
+
+} // namespace
+
+QByteArray timingSrt(TimedLinesView lines, qint64 count, SrtEncoding encoding)
 {
     const qint64 n = std::clamp<qint64>(count, 0, lines.size());
     QStringList out;
@@ -20,7 +34,14 @@ QByteArray timingSrt(TimedLinesView lines, qint64 count)
         out.append(lines.texts[size_t(i)]);
         out.append(QString());
     }
-    return joinLines(out);
+    if (encoding == SrtEncoding::Gbk)
+        return joinLines(out);
+    QString text;
+    for (const QString& line : out) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
+    return encodeUtf8(text);
 }
 
 QByteArray dictationEntry(qint64 number, float startMark, float endMark, const QString& text)
@@ -41,12 +62,27 @@ QByteArray dictationEntry(qint64 number, float startMark, float endMark, const Q
 
 QString srtTmpPath(const QString& folder) { return workFilePath(folder, kSrtTmp); }
 
-bool copySrtTmp(const QString& srtTmp, const QString& destination)
+QByteArray dictationSrt(const QByteArray& srtTmpBytes, SrtEncoding encoding)
+{
+    if (encoding == SrtEncoding::Gbk)
+        return copyLines(srtTmpBytes);
+    // Line by line, so the line ends stay where the GBK copy has them: CR LF
+    // and a lone CR end a line, a lone LF stays inside it.
+    QByteArray out;
+    out.reserve(srtTmpBytes.size() + srtTmpBytes.size() / 2 + 2);
+    for (const QByteArray& line : splitByteLines(srtTmpBytes)) {
+        out += encodeUtf8(decodeGbk(line));
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool copySrtTmp(const QString& srtTmp, const QString& destination, SrtEncoding encoding)
 {
     const auto bytes = readFileBytes(srtTmp);
     if (!bytes)
         return false;
-    return writeAtomic(destination, copyLines(*bytes), Durability::SyncedOrInPlace);
+    return writeAtomic(destination, dictationSrt(*bytes, encoding), Durability::SyncedOrInPlace);
 }
 
 bool WorkFileStream::open(const QString& path, bool truncate)

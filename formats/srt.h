@@ -1,4 +1,5 @@
 #pragma once
+#include "formats/srtencoding.h"
 #include "formats/workfiles.h"
 
 #include <QByteArray>
@@ -9,8 +10,8 @@
 namespace velmora {
 
 // The timing workflow's SRT text for lines 1..count of `lines` (fewer when
-// the view holds fewer; GBK, CR LF).
-QByteArray timingSrt(TimedLinesView lines, qint64 count);
+// the view holds fewer; CR LF).
+QByteArray timingSrt(TimedLinesView lines, qint64 count, SrtEncoding encoding = SrtEncoding::Gbk);
 
 // One dictation entry as appended to srt.tmp: number, time line, the text
 // (a typed line break becomes CR LF), an empty line; GBK.
@@ -19,10 +20,15 @@ QByteArray dictationEntry(qint64 number, float startMark, float endMark, const Q
 // srt.tmp in the application folder.
 QString srtTmpPath(const QString& folder);
 
-// Copies srt.tmp line by line, unchanged, to `destination` (replaced only once
-// the copy is complete, or in place where no file can be created beside it).
-// Does not delete the source. False on any failure.
-bool copySrtTmp(const QString& srtTmp, const QString& destination);
+// The dictation's SRT text from the bytes of srt.tmp: for GBK every line
+// unchanged; for UTF-8 every line read as GBK text is read and written anew.
+// Each line is followed by CR LF.
+QByteArray dictationSrt(const QByteArray& srtTmpBytes, SrtEncoding encoding);
+
+// Copies srt.tmp line by line to `destination` as dictationSrt has it
+// (replaced only once the copy is complete, or in place where no file can be
+// created beside it). Does not delete the source. False on any failure.
+bool copySrtTmp(const QString& srtTmp, const QString& destination, SrtEncoding encoding = SrtEncoding::Gbk);
 
 // The dictation work-file stream: srt.tmp held open for appending. Each entry
 // goes to the file in one write call and is flushed at once.

@@ -21,6 +21,13 @@ struct FileDialogRequest {
     bool cancelError = false;
     QString startFolder; // empty, or a folder that is gone: the user's home folder
     QString proposedName; // a save dialog's name box; empty: left empty
+    int fileType = 0; // the entry of `filter` a save dialog starts on, from 0
+};
+
+// What a save dialog gave back.
+struct SaveChoice {
+    QString fileName; // empty when cancelled
+    int fileType = 0; // the entry of the request's filter chosen, from 0
 };
 
 // The state a font dialog keeps between uses; showFont reads and updates it.
@@ -44,7 +51,8 @@ public:
     // The chosen or typed FileName; empty when cancelled. std::nullopt when
     // cancelled and the request has cancelError set.
     virtual std::optional<QString> showOpen(QWidget* parent, const FileDialogRequest& req) = 0;
-    virtual std::optional<QString> showSave(QWidget* parent, const FileDialogRequest& req) = 0;
+    // The same, with the file type chosen (the request's when cancelled).
+    virtual std::optional<SaveChoice> showSave(QWidget* parent, const FileDialogRequest& req) = 0;
 
     // Accept: `state` takes the chosen name, size, bold, italic, underline and
     // strikethru, returns true. Cancel: `state` is left as it was, returns false.

@@ -2,6 +2,7 @@
 
 #include "platform/modal.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -110,7 +111,9 @@ MsgResult QtDialogs::message(QWidget* parent, const QString& text, MsgIcon icon,
     return r == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
 }
 
-static std::optional<QString> runFileDialog(QWidget* parent, const FileDialogRequest& req, bool save)
+// `fileType` (save dialogs) takes the entry of the filter left chosen.
+static std::optional<QString> runFileDialog(QWidget* parent, const FileDialogRequest& req, bool save,
+                                            int* fileType = nullptr)
 {
     ModalScope modal;
     QFileDialog dlg(parent,
@@ -128,9 +131,12 @@ static std::optional<QString> runFileDialog(QWidget* parent, const FileDialogReq
         dlg.setFileMode(QFileDialog::AnyFile);
     }
     const QString filter = qtFilterFromPairs(req.filter);
+    const QStringList types = filter.isEmpty() ? QStringList() : filter.split(QStringLiteral(";;"));
     if (!filter.isEmpty()) {
         dlg.setOption(QFileDialog::HideNameFilterDetails, true);
-        dlg.setNameFilter(filter);
+        dlg.setNameFilters(types);
+        if (save && req.fileType > 0 && req.fileType < types.size())
+            dlg.selectNameFilter(types[req.fileType]);
     }
     // Never the program's own folder, which shows its work files.
     const QFileInfo start(req.startFolder);
@@ -142,7 +148,18 @@ static std::optional<QString> runFileDialog(QWidget* parent, const FileDialogReq
         if (auto* nameBox = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
             nameBox->selectAll();
     }
-    if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+    const bool accepted = dlg.exec() == QDialog::Accepted;
+    if (fileType) {
+        qsizetype chosen = types.indexOf(dlg.selectedNameFilter());
+        // With the details hidden the dialog gives back the shown text: the
+        // type box's place says which entry it is.
+        if (chosen < 0) {
+            if (const auto* box = dlg.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                chosen = box->currentIndex() < types.size() ? box->currentIndex() : -1;
+        }
+        *fileType = accepted && chosen >= 0 ? int(chosen) : req.fileType;
+    }
+    if (accepted && !dlg.selectedFiles().isEmpty())
         return QDir::toNativeSeparators(dlg.selectedFiles().constFirst());
     if (req.cancelError)
         return std::nullopt;
@@ -154,9 +171,13 @@ std::optional<QString> QtDialogs::showOpen(QWidget* parent, const FileDialogRequ
     return runFileDialog(parent, req, false);
 }
 
-std::optional<QString> QtDialogs::showSave(QWidget* parent, const FileDialogRequest& req)
+std::optional<SaveChoice> QtDialogs::showSave(QWidget* parent, const FileDialogRequest& req)
 {
-    return runFileDialog(parent, req, true);
+    int fileType = req.fileType;
+    const std::optional<QString> name = runFileDialog(parent, req, true, &fileType);
+    if (!name)
+        return std::nullopt;
+    return SaveChoice{*name, fileType};
 }
 
 bool QtDialogs::showFont(QWidget* parent, FontDialogState& state)

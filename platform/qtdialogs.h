@@ -12,7 +12,7 @@ public:
     MsgResult message(QWidget* parent, const QString& text, MsgIcon icon, MsgButtons buttons,
                       const QString& title = kAppTitle, MsgDismiss dismiss = MsgDismiss::Allowed) override;
     std::optional<QString> showOpen(QWidget* parent, const FileDialogRequest& req) override;
-    std::optional<QString> showSave(QWidget* parent, const FileDialogRequest& req) override;
+    std::optional<SaveChoice> showSave(QWidget* parent, const FileDialogRequest& req) override;
     bool showFont(QWidget* parent, FontDialogState& state) override;
     QString prompt(QWidget* parent, const QString& message, const QString& title, const QString& defaultText) override;
 };

@@ -2,6 +2,7 @@
 
 #include "formats/savenames.h"
 #include "formats/textfile.h"
+#include "formats/textimport.h"
 #include "formats/workfiles.h"
 #include "platform/fonts.h"
 #include "window/controltable.h"
@@ -163,7 +164,7 @@ void FrmSrt_1::importText()
     services_.lastFolders.textFile = folderOf(name);
     // The old list is replaced only once the whole file has been read, so a
     // failed read leaves it intact for the close handling to keep.
-    const std::optional<QStringList> lines = readTextLines(name);
+    const std::optional<QStringList> lines = readImportedLines(name);
     if (!lines) {
         services_.dialogs.message(this, kDiskWriteError, MsgIcon::Exclamation, MsgButtons::Ok);
         close();

@@ -401,7 +401,7 @@ void FrmSrt_2::finish()
     req.proposedName = nameAfterMedia(MediaPath, kSrtExtension);
     QString destination;
     for (;;) {
-        destination = services_.dialogs.showSave(this, req).value_or(QString());
+        destination = services_.dialogs.showSave(this, req).value_or(SaveChoice()).fileName;
         if (destination.isEmpty())
             return;
         destination = withDefaultExtension(destination, kSrtExtension);

@@ -288,7 +288,11 @@ private slots:
             selected = dlg->selectedFiles();
             dlg->reject();
         });
-        const std::optional<QString> chosen = save ? dialogs.showSave(nullptr, req) : dialogs.showOpen(nullptr, req);
+        std::optional<QString> chosen;
+        if (!save)
+            chosen = dialogs.showOpen(nullptr, req);
+        else if (const std::optional<SaveChoice> saved = dialogs.showSave(nullptr, req))
+            chosen = saved->fileName;
         QDir::setCurrent(before);
         QCOMPARE(chosen, std::optional<QString>(QString()));
         QCOMPARE(shownFolder, expectedFolder);
@@ -297,6 +301,72 @@ private slots:
         // What 保存 would take with nothing typed: the proposed name in that folder.
         if (save && !proposed.isEmpty())
             QCOMPARE(selected, QStringList{expectedFolder + QLatin1Char('/') + proposed});
+    }
+
+    // A save dialog starts on the file type asked for and gives back the one
+    // the user left chosen; a cancel gives back the one it started on.
+    void saveDialogFileType_data()
+    {
+        QTest::addColumn<int>("preselected");
+        QTest::addColumn<int>("steps"); // Down (+) or Up (-) presses in the type box
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("first kept") << 0 << 0 << true << 0;
+        QTest::newRow("second kept") << 1 << 0 << true << 1;
+        QTest::newRow("first, changed to second") << 0 << 1 << true << 1;
+        QTest::newRow("second, changed to first") << 1 << -1 << true << 0;
+        QTest::newRow("changed, then cancelled") << 0 << 1 << false << 0;
+        QTest::newRow("out of range starts on the first") << 7 << 0 << true << 0;
+    }
+
+    void saveDialogFileType()
+    {
+        QFETCH(int, preselected);
+        QFETCH(int, steps);
+        QFETCH(bool, accept);
+        QFETCH(int, chosen);
+        QTemporaryDir dir;
+        FileDialogRequest req;
+        req.title = QStringLiteral("另存为");
+        req.filter = QStringLiteral("SRT字幕文件 GBK (*.srt)|*.srt|SRT字幕文件 UTF-8 (*.srt)|*.srt");
+        req.fileType = preselected;
+        req.startFolder = dir.path();
+
+        QStringList shownTypes;
+        QString shownFirst, shownLast;
+        onModal([&](QWidget* w) {
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dlg);
+            auto* types = dlg->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* nameBox = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(types && nameBox);
+            for (int i = 0; i < types->count(); ++i)
+                shownTypes << types->itemText(i);
+            shownFirst = types->currentText();
+            // As a user does it: focus on the type box, arrow keys, then the
+            // name typed and Enter.
+            types->setFocus();
+            for (int i = 0; i < std::abs(steps); ++i)
+                QTest::keyClick(types, steps > 0 ? Qt::Key_Down : Qt::Key_Up);
+            shownLast = types->currentText();
+            if (!accept) {
+                dlg->reject();
+                return;
+            }
+            nameBox->setFocus();
+            nameBox->clear();
+            QTest::keyClicks(nameBox, QStringLiteral("lesson.srt"));
+            QTest::keyClick(nameBox, Qt::Key_Return);
+        });
+        const std::optional<SaveChoice> result = dialogs.showSave(nullptr, req);
+        const QStringList both{QStringLiteral("SRT字幕文件 GBK (*.srt)"), QStringLiteral("SRT字幕文件 UTF-8 (*.srt)")};
+        QCOMPARE(shownTypes, both);
+        QCOMPARE(shownFirst, both.value(preselected, both[0]));
+        QCOMPARE(shownLast, both.value(preselected + steps, both[0]));
+        QVERIFY(result);
+        QCOMPARE(result->fileName,
+                 accept ? QDir::toNativeSeparators(dir.filePath(QStringLiteral("lesson.srt"))) : QString());
+        QCOMPARE(result->fileType, accept ? chosen : preselected);
     }
 
     // The font dialog opens on the face the label really shows, so 确定 with

@@ -78,6 +78,33 @@ private slots:
         QCOMPARE(prog.exitStatus(), QProcess::NormalExit);
         QCOMPARE(prog.exitCode(), 0);
     }
+
+    // Qt's own options still reach Qt: named on the command line alone (no
+    // QT_QPA_PLATFORM), -platform xcb starts the program on the X server.
+    void startsWithQtPlatformOption()
+    {
+        QTemporaryDir dir;
+        const QString exe = dir.filePath(QStringLiteral("velmora"));
+        QVERIFY(QFile::copy(QStringLiteral(VELMORA_EXE), exe));
+        QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner);
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        QProcess prog;
+        prog.setProcessEnvironment(env);
+        prog.setWorkingDirectory(QDir::tempPath());
+        prog.start(exe, {QStringLiteral("-platform"), QStringLiteral("xcb")});
+        QVERIFY(prog.waitForStarted());
+
+        const QString id = findWindow(QStringLiteral("Velmora 1.4"));
+        QVERIFY2(!id.isEmpty(), qPrintable(QString::fromLocal8Bit(prog.readAllStandardError())));
+        QCOMPARE(prog.state(), QProcess::Running);
+        clickAt(id, 164, 373); // "退出"
+        QVERIFY2(prog.waitForFinished(10000), "the exit button ends the program");
+        QCOMPARE(prog.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(prog.exitCode(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStartupReal)

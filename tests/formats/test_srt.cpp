@@ -34,6 +34,10 @@ private slots:
     void copyKeepsLines_data();
     void copyKeepsLines();
     void copyFailures();
+    void timingSrtInUtf8_data();
+    void timingSrtInUtf8();
+    void dictationCopyInEachEncoding_data();
+    void dictationCopyInEachEncoding();
     void srtTmpPaths_data();
     void srtTmpPaths();
     void streamOpensAndAppends();
@@ -206,6 +210,81 @@ void TestSrt::copyFailures()
     QCOMPARE(readAll(dest), QByteArray("old\r\n"));
     QCOMPARE(filesIn(dir.path()), (QStringList{"keep.srt", kSrtTmp}));
 #endif
+}
+
+// UTF-8 without a mark; a text that is no valid Unicode still keeps its
+// place, as U+FFFD.
+void TestSrt::timingSrtInUtf8_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("hanzi") << QStringLiteral("早上好")
+                           << bytesOf({0xE6, 0x97, 0xA9, 0xE4, 0xB8, 0x8A, 0xE5, 0xA5, 0xBD});
+    QTest::newRow("full-width comma, euro, emoji")
+        << QStringLiteral("，€😀") << bytesOf({0xEF, 0xBC, 0x8C, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80});
+    QTest::newRow("commas and quotes unchanged") << QStringLiteral(" \"a\", b,") << QByteArray(" \"a\", b,");
+    QTest::newRow("lone surrogate") << QString(QChar(0xDC00)) << bytesOf({0xEF, 0xBF, 0xBD});
+    QTest::newRow("empty text") << QString() << QByteArray();
+}
+
+void TestSrt::timingSrtInUtf8()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, line);
+    TimingList list;
+    list.add(text, {0, 0, 1, 500}, {0, 0, 3, 250});
+    list.add(QStringLiteral("第二行"), {1, 2, 3, 4}, {1, 2, 5, 0});
+    const QByteArray expected = "1\r\n00:00:01,500 --> 00:00:03,250\r\n" + line + "\r\n\r\n" +
+                                "2\r\n01:02:03,004 --> 01:02:05,000\r\n" +
+                                bytesOf({0xE7, 0xAC, 0xAC, 0xE4, 0xBA, 0x8C, 0xE8, 0xA1, 0x8C}) + "\r\n\r\n";
+    QCOMPARE(timingSrt(slotLines(list.texts, list.times), 2, SrtEncoding::Utf8), expected);
+}
+
+// GBK: srt.tmp line by line, byte for byte. UTF-8: each line read as the
+// GBK reader reads it, written in UTF-8; the line ends as in the GBK copy.
+void TestSrt::dictationCopyInEachEncoding_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("gbk");
+    QTest::addColumn<QByteArray>("utf8");
+    const QByteArray zao = bytesOf({0xE6, 0x97, 0xA9, 0xE4, 0xB8, 0x8A, 0xE5, 0xA5, 0xBD}); // 早上好
+    QTest::newRow("example") << dictationSrtTmp() << dictationSrtTmp()
+                             << "1\r\n00:00:01.500 --> 00:00:03.250\r\n" + zao + "\r\n\r\n" +
+                                    "2\r\n00:01:01.250 --> 00:01:04.000\r\nGood morning, everyone\r\n\r\n";
+    QTest::newRow("wide comma, lone 0x80, four-byte")
+        << bytesOf({0xA3, 0xAC, 0x80, 0x94, 0x39, 0xFC, 0x36, '\r', '\n'})
+        << bytesOf({0xA3, 0xAC, 0x80, 0x94, 0x39, 0xFC, 0x36, '\r', '\n'})
+        << bytesOf({0xEF, 0xBC, 0x8C, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80, '\r', '\n'});
+    QTest::newRow("undecodable bytes") << bytesOf({'a', 0xFF, 0x81, '\r', '\n'})
+                                       << bytesOf({'a', 0xFF, 0x81, '\r', '\n'})
+                                       << bytesOf({'a', 0xEF, 0xBF, 0xBD, 0xEF, 0xBF, 0xBD, '\r', '\n'});
+    // A lead byte cut off by the line end spoils no character of the next line.
+    QTest::newRow("lead byte before line end")
+        << bytesOf({0xD4, '\r', '\n', 0xC9, 0xCF, '\r', '\n'}) << bytesOf({0xD4, '\r', '\n', 0xC9, 0xCF, '\r', '\n'})
+        << bytesOf({0xEF, 0xBF, 0xBD, '\r', '\n', 0xE4, 0xB8, 0x8A, '\r', '\n'});
+    QTest::newRow("lone LF stays") << QByteArray("a\nb\r\n") << QByteArray("a\nb\r\n") << QByteArray("a\nb\r\n");
+    QTest::newRow("lone CR, open last line")
+        << bytesOf({'a', '\r', 0xD4, 0xE7}) << bytesOf({'a', '\r', '\n', 0xD4, 0xE7, '\r', '\n'})
+        << bytesOf({'a', '\r', '\n', 0xE6, 0x97, 0xA9, '\r', '\n'});
+    QTest::newRow("no sentence") << QByteArray() << QByteArray() << QByteArray();
+}
+
+void TestSrt::dictationCopyInEachEncoding()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, gbk);
+    QFETCH(QByteArray, utf8);
+    QCOMPARE(dictationSrt(source, SrtEncoding::Gbk), gbk);
+    QCOMPARE(dictationSrt(source, SrtEncoding::Utf8), utf8);
+
+    QTemporaryDir dir;
+    const QString tmp = srtTmpPath(dir.path());
+    QVERIFY(writeAll(tmp, source));
+    QVERIFY(copySrtTmp(tmp, dir.filePath("gbk.srt"), SrtEncoding::Gbk));
+    QVERIFY(copySrtTmp(tmp, dir.filePath("utf8.srt"), SrtEncoding::Utf8));
+    QCOMPARE(readAll(dir.filePath("gbk.srt")), gbk);
+    QCOMPARE(readAll(dir.filePath("utf8.srt")), utf8);
+    QCOMPARE(readAll(tmp), source); // the work file stays GBK
 }
 
 void TestSrt::srtTmpPaths_data()

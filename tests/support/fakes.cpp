@@ -169,7 +169,7 @@ std::optional<QString> ScriptedDialogs::showOpen(QWidget*, const FileDialogReque
     return r;
 }
 
-std::optional<QString> ScriptedDialogs::showSave(QWidget*, const FileDialogRequest& req)
+std::optional<SaveChoice> ScriptedDialogs::showSave(QWidget*, const FileDialogRequest& req)
 {
     DialogCall c{QStringLiteral("save"),
                  {},
@@ -180,19 +180,23 @@ std::optional<QString> ScriptedDialogs::showSave(QWidget*, const FileDialogReque
                  req.cancelError,
                  MsgDismiss::Allowed,
                  req.startFolder,
-                 req.proposedName};
+                 req.proposedName,
+                 req.fileType};
     record(c);
     if (saves.empty()) {
         failUnexpected(*this, c);
-        return QString();
+        return SaveChoice{QString(), req.fileType};
     }
-    auto r = saves.front();
+    const SaveAnswer r = saves.front();
     saves.pop_front();
-    if (!r && !req.cancelError)
-        return QString();
-    if (r && r->isEmpty() && req.cancelError)
+    // As the real dialog: a cancel gives back the type the request started on.
+    const bool cancelled = !r.name || r.name->isEmpty();
+    const int fileType = cancelled || r.fileType < 0 ? req.fileType : r.fileType;
+    if (!r.name && !req.cancelError)
+        return SaveChoice{QString(), fileType};
+    if (!r.name || (r.name->isEmpty() && req.cancelError))
         return std::nullopt;
-    return r;
+    return SaveChoice{*r.name, fileType};
 }
 
 bool ScriptedDialogs::showFont(QWidget*, FontDialogState& state)

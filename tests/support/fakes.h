@@ -4,6 +4,7 @@
 #include "platform/keystate.h"
 #include "platform/mediaplayer.h"
 #include "platform/services.h"
+#include "platform/settings.h"
 
 #include <QSet>
 #include <QStringList>
@@ -81,6 +82,13 @@ struct DialogCall {
     MsgDismiss dismiss = MsgDismiss::Allowed;
     QString startFolder; // file dialogs
     QString proposedName; // file dialogs
+    int fileType = 0; // save dialogs: the filter entry preselected
+};
+
+// A scripted save dialog answer. fileType -1: the type the request preselected.
+struct SaveAnswer {
+    std::optional<QString> name;
+    int fileType = -1;
 };
 
 // Dialogs that answer from a queue the test fills. A call with no queued
@@ -91,14 +99,14 @@ public:
     MsgResult message(QWidget* parent, const QString& text, MsgIcon icon, MsgButtons buttons,
                       const QString& title = kAppTitle, MsgDismiss dismiss = MsgDismiss::Allowed) override;
     std::optional<QString> showOpen(QWidget* parent, const FileDialogRequest& req) override;
-    std::optional<QString> showSave(QWidget* parent, const FileDialogRequest& req) override;
+    std::optional<SaveChoice> showSave(QWidget* parent, const FileDialogRequest& req) override;
     bool showFont(QWidget* parent, FontDialogState& state) override;
     QString prompt(QWidget* parent, const QString& message, const QString& title, const QString& defaultText) override;
 
     // Queue answers, consumed in order per kind.
     void answerMessage(MsgResult r) { messages.push_back(r); }
     void answerOpen(std::optional<QString> name) { opens.push_back(std::move(name)); }
-    void answerSave(std::optional<QString> name) { saves.push_back(std::move(name)); }
+    void answerSave(std::optional<QString> name, int fileType = -1) { saves.push_back({std::move(name), fileType}); }
     // std::nullopt: cancel.
     void answerFont(std::optional<FontDialogState> chosen) { fonts.push_back(std::move(chosen)); }
     void answerPrompt(QString text) { prompts.push_back(std::move(text)); }
@@ -111,7 +119,7 @@ public:
     std::function<void(const DialogCall&)> during;
     std::deque<MsgResult> messages;
     std::deque<std::optional<QString>> opens;
-    std::deque<std::optional<QString>> saves;
+    std::deque<SaveAnswer> saves;
     std::deque<std::optional<FontDialogState>> fonts;
     std::deque<QString> prompts;
     bool unexpected = false;
@@ -124,6 +132,21 @@ class FakeKeys final : public KeyState {
 public:
     bool keyIsDown(int vk) override { return down.contains(vk); }
     QSet<int> down;
+};
+
+// Settings held in memory, with the real store's defaults.
+class FakeSettings final : public Settings {
+public:
+    SrtEncoding srtEncoding() const override { return encoding; }
+    void setSrtEncoding(SrtEncoding e) override { encoding = e; }
+    bool showWaveform() const override { return waveform; }
+    void setShowWaveform(bool on) override { waveform = on; }
+    bool snapToSpeech() const override { return snap; }
+    void setSnapToSpeech(bool on) override { snap = on; }
+
+    SrtEncoding encoding = SrtEncoding::Gbk;
+    bool waveform = false;
+    bool snap = false;
 };
 
 // A temporary application folder.

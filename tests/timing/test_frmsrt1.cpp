@@ -216,7 +216,14 @@ private slots:
         QTest::newRow("blank lines") << QByteArray("a\r\n\r\n\r\nb\r\n\r\n") << QStringList{"a", "", "", "b", ""};
         QTest::newRow("leading blank line") << QByteArray("\r\nx") << QStringList{"", "x"};
         QTest::newRow("cr only") << QByteArray("a\rb\r\rc") << QStringList{"a", "b", "", "c"};
-        QTest::newRow("lf only") << QByteArray("a\nb\nc\n") << QStringList{"a\nb\nc\n"};
+        // Without any CR in the file its lines end at LF; with one, a lone LF
+        // stays inside the entry.
+        QTest::newRow("lf only") << QByteArray("a\nb\n\nc\n") << QStringList{"a", "b", "", "c"};
+        QTest::newRow("lone lf beside cr lf") << QByteArray("a\nb\r\nc\n") << QStringList{"a\nb", "c\n"};
+        QTest::newRow("utf-8 with mark, lf")
+            << QByteArray("\xEF\xBB\xBF\xE6\x96\x87\xE4\xBB\xB6\nb\n") << QStringList{QStringLiteral("文件"), "b"};
+        QTest::newRow("utf-16le, crlf") << QByteArray("\xFF\xFE\x87\x65\r\0\n\0x\0", 10)
+                                        << QStringList{QStringLiteral("文"), "x"};
         QTest::newRow("no final line end") << QByteArray("a\r\nb") << QStringList{"a", "b"};
         QTest::newRow("gbk") << QByteArray("\xC4\xE3\xBA\xC3\r\n\xD4\xE7\xC9\xCF\xBA\xC3")
                              << QStringList{QStringLiteral("你好"), QStringLiteral("早上好")};

@@ -1,0 +1,36 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace velmora {
+
+// How a text file the user brings was read.
+enum class ImportEncoding {
+    Utf8Bom, // EF BB BF
+    Utf16LeBom, // FF FE
+    Utf16BeBom, // FE FF
+    Utf8, // no mark, valid UTF-8 with at least one multi-byte sequence
+    Gbk, // anything else (GB18030 where GBK has no character)
+};
+
+struct ImportedText {
+    ImportEncoding encoding;
+    QString text; // without the byte-order mark
+};
+
+// Decodes a text file the user brings. Nothing is refused: a byte that does
+// not fit the encoding becomes U+FFFD (one per broken byte or unit), as GBK
+// text always has, so damage shows where it is instead of the text vanishing.
+ImportedText decodeImported(const QByteArray& bytes);
+
+// Lines of imported text: text without any CR splits at LF; with a CR
+// anywhere, CR LF or a lone CR ends a line and a lone LF stays inside.
+QStringList splitImportedLines(const QString& text);
+
+// The lines of a text file the user brings; std::nullopt when it is not a
+// regular file or cannot be read.
+std::optional<QStringList> readImportedLines(const QString& path);
+
+} // namespace velmora

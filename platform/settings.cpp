@@ -1,0 +1,52 @@
+#include "platform/settings.h"
+
+namespace velmora {
+
+namespace {
+
+const QString kSrtEncodingKey = QStringLiteral("srt/encoding");
+const QString kShowWaveformKey = QStringLiteral("waveform/show");
+const QString kSnapToSpeechKey = QStringLiteral("waveform/snapToSpeech");
+
+const QString kGbkName = QStringLiteral("GBK");
+const QString kUtf8Name = QStringLiteral("UTF-8");
+
+} // namespace
+
+IniSettings::IniSettings()
+    : store_(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velmora"), QStringLiteral("Velmora"))
+{}
+
+SrtEncoding IniSettings::srtEncoding() const
+{
+    return store_.value(kSrtEncodingKey).toString().compare(kUtf8Name, Qt::CaseInsensitive) == 0 ? SrtEncoding::Utf8
+                                                                                                 : SrtEncoding::Gbk;
+}
+
+void IniSettings::setSrtEncoding(SrtEncoding encoding)
+{
+    set(kSrtEncodingKey, encoding == SrtEncoding::Utf8 ? kUtf8Name : kGbkName);
+}
+
+bool IniSettings::showWaveform() const { return flag(kShowWaveformKey); }
+
+void IniSettings::setShowWaveform(bool on) { set(kShowWaveformKey, on); }
+
+bool IniSettings::snapToSpeech() const { return flag(kSnapToSpeechKey); }
+
+void IniSettings::setSnapToSpeech(bool on) { set(kSnapToSpeechKey, on); }
+
+bool IniSettings::flag(const QString& key) const
+{
+    // Only a clear "true" turns a choice on; anything else is the default.
+    return store_.value(key).toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+void IniSettings::set(const QString& key, const QVariant& value)
+{
+    store_.setValue(key, value);
+    // Written at once: a choice must not wait for a clean end of the program.
+    store_.sync();
+}
+
+} // namespace velmora

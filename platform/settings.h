@@ -1,0 +1,51 @@
+#pragma once
+#include "formats/srtencoding.h"
+
+#include <QSettings>
+#include <QString>
+
+namespace velmora {
+
+// The user's choices that outlive a run.
+class Settings {
+public:
+    virtual ~Settings() = default;
+
+    // The code page of the SRT files the user saves; GBK until chosen.
+    virtual SrtEncoding srtEncoding() const = 0;
+    virtual void setSrtEncoding(SrtEncoding encoding) = 0;
+
+    // The waveform under the marking forms; off until chosen.
+    virtual bool showWaveform() const = 0;
+    virtual void setShowWaveform(bool on) = 0;
+
+    // Marks move to the nearest start or end of speech; off until chosen.
+    virtual bool snapToSpeech() const = 0;
+    virtual void setSnapToSpeech(bool on) = 0;
+};
+
+// One INI file in the user's configuration folder
+// ($XDG_CONFIG_HOME/Velmora/Velmora.ini on Linux). A value that is missing
+// or not understood reads as its default.
+class IniSettings final : public Settings {
+public:
+    IniSettings();
+
+    SrtEncoding srtEncoding() const override;
+    void setSrtEncoding(SrtEncoding encoding) override;
+    bool showWaveform() const override;
+    void setShowWaveform(bool on) override;
+    bool snapToSpeech() const override;
+    void setSnapToSpeech(bool on) override;
+
+    // The file the values live in.
+    QString fileName() const { return store_.fileName(); }
+
+private:
+    bool flag(const QString& key) const;
+    void set(const QString& key, const QVariant& value);
+
+    QSettings store_;
+};
+
+} // namespace velmora

@@ -1,0 +1,136 @@
+// Text files the user brings for the timing list, written by hand byte by
+// byte from the rules: which encoding is taken, why, and the lines it gives.
+#include "formats/textimport.h"
+#include "testutil.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace velmora;
+using namespace velmora::formats_test;
+
+Q_DECLARE_METATYPE(velmora::ImportEncoding)
+
+namespace {
+
+const QString kBad(QChar(QChar::ReplacementCharacter));
+
+// UTF-16 bytes of `text`, little or big end first.
+QByteArray utf16(const QString& text, bool bigEndian)
+{
+    QByteArray out;
+    for (const QChar c : text) {
+        const char hi = char(c.unicode() >> 8);
+        const char lo = char(c.unicode() & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    }
+    return out;
+}
+
+} // namespace
+
+class TestTextImport : public QObject {
+    Q_OBJECT
+private slots:
+    void importCases_data();
+    void importCases();
+    void readsFromDisk();
+};
+
+void TestTextImport::importCases_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<ImportEncoding>("encoding");
+    QTest::addColumn<QStringList>("lines");
+
+    const QByteArray utf8Mark = bytesOf({0xEF, 0xBB, 0xBF});
+    const QByteArray le = bytesOf({0xFF, 0xFE});
+    const QByteArray be = bytesOf({0xFE, 0xFF});
+    // 文件 in UTF-8; the same six bytes are 鏂囦欢 in GBK.
+    const QByteArray wenjian = bytesOf({0xE6, 0x96, 0x87, 0xE4, 0xBB, 0xB6});
+    const QByteArray zaoshanghao = bytesOf({0xD4, 0xE7, 0xC9, 0xCF, 0xBA, 0xC3}); // 早上好 in GBK
+    const QString wj = QStringLiteral("文件");
+
+    // Byte-order marks: the mark decides and is no part of the first line.
+    QTest::newRow("utf-8 mark, crlf") << utf8Mark + wenjian + "\r\nb\r\n"
+                                      << ImportEncoding::Utf8Bom << QStringList{wj, "b"};
+    QTest::newRow("utf-8 mark, lf, ascii only")
+        << utf8Mark + "a\nb" << ImportEncoding::Utf8Bom << QStringList{"a", "b"};
+    QTest::newRow("utf-16le mark") << le + utf16(QStringLiteral("文件\r\nb\r\n"), false) << ImportEncoding::Utf16LeBom
+                                   << QStringList{wj, "b"};
+    QTest::newRow("utf-16be mark, lf") << be + utf16(QStringLiteral("文件\nb\n"), true) << ImportEncoding::Utf16BeBom
+                                       << QStringList{wj, "b"};
+    QTest::newRow("utf-16le pair of surrogates")
+        << le + utf16(QStringLiteral("早😀"), false) << ImportEncoding::Utf16LeBom << QStringList{QStringLiteral("早😀")};
+
+    // No mark: valid UTF-8 holding a multi-byte character is UTF-8.
+    QTest::newRow("utf-8, lf") << wenjian + "\n" + QByteArray("\xE7\xAC\xAC\xE4\xBA\x8C\n") << ImportEncoding::Utf8
+                               << QStringList{wj, QStringLiteral("第二")};
+    QTest::newRow("utf-8, crlf") << wenjian + "\r\n\r\nb" << ImportEncoding::Utf8 << QStringList{wj, "", "b"};
+    // The known limit: GBK bytes that happen to be valid UTF-8 read as UTF-8.
+    QTest::newRow("gbk 鏂囦欢 reads as utf-8 文件") << wenjian + "\r\n" << ImportEncoding::Utf8 << QStringList{wj};
+
+    // Everything else is GBK, GB18030 beyond it.
+    QTest::newRow("gbk, crlf") << zaoshanghao + "\r\nx\r\n"
+                               << ImportEncoding::Gbk << QStringList{QStringLiteral("早上好"), "x"};
+    QTest::newRow("gbk, lf only") << zaoshanghao + "\nx\n\ny" << ImportEncoding::Gbk
+                                  << QStringList{QStringLiteral("早上好"), "x", "", "y"};
+    QTest::newRow("gb18030 four-byte character") << zaoshanghao + bytesOf({0x94, 0x39, 0xFC, 0x36, 0x0D, 0x0A})
+                                                 << ImportEncoding::Gbk << QStringList{QStringLiteral("早上好😀")};
+    QTest::newRow("ascii, lf only") << QByteArray("a\nb\n\nc\n") << ImportEncoding::Gbk
+                                    << QStringList{"a", "b", "", "c"};
+    // One CR anywhere keeps the old rule: a lone LF stays inside its entry.
+    QTest::newRow("ascii, lone lf beside crlf")
+        << QByteArray("a\nb\r\nc\n") << ImportEncoding::Gbk << QStringList{"a\nb", "c\n"};
+    QTest::newRow("ascii, lone cr") << QByteArray("a\rb\r\rc") << ImportEncoding::Gbk << QStringList{"a", "b", "", "c"};
+    QTest::newRow("utf-16le, lone lf beside crlf")
+        << le + utf16(QStringLiteral("a\nb\r\nc"), false) << ImportEncoding::Utf16LeBom << QStringList{"a\nb", "c"};
+
+    // Broken text: each broken byte or unit shows as U+FFFD where it was,
+    // nothing else is lost.
+    QTest::newRow("utf-8 mark, invalid bytes")
+        << utf8Mark + bytesOf({'a', 0xFF, 'b', 0x0D, 0x0A, 0xD4, 0xE7, 0x0D, 0x0A, 0xE6, 0x96})
+        << ImportEncoding::Utf8Bom << QStringList{"a" + kBad + "b", kBad + kBad, kBad + kBad};
+    QTest::newRow("utf-16le, odd byte count")
+        << le + utf16(QStringLiteral("文\r\nb"), false) + bytesOf({'c'}) << ImportEncoding::Utf16LeBom
+        << QStringList{QStringLiteral("文"), "b" + kBad};
+    QTest::newRow("utf-16be, odd byte count after crlf") << be + utf16(QStringLiteral("a\r\n"), true) + bytesOf({0x65})
+                                                         << ImportEncoding::Utf16BeBom << QStringList{"a", kBad};
+    QTest::newRow("utf-16le, lone surrogate")
+        << le + bytesOf({0x00, 0xD8, 'a', 0x00}) << ImportEncoding::Utf16LeBom << QStringList{kBad + "a"};
+    QTest::newRow("invalid utf-8 is gbk")
+        << bytesOf({0xE6, 0x96, 'a', 0x0D, 0x0A}) << ImportEncoding::Gbk << QStringList{QStringLiteral("鏂") + "a"};
+
+    QTest::newRow("empty file") << QByteArray() << ImportEncoding::Gbk << QStringList{};
+    QTest::newRow("utf-8 mark only") << utf8Mark << ImportEncoding::Utf8Bom << QStringList{};
+    QTest::newRow("utf-16 mark only") << be << ImportEncoding::Utf16BeBom << QStringList{};
+}
+
+void TestTextImport::importCases()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(ImportEncoding, encoding);
+    QFETCH(QStringList, lines);
+    const ImportedText imported = decodeImported(bytes);
+    QCOMPARE(imported.encoding, encoding);
+    QCOMPARE(splitImportedLines(imported.text), lines);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lines.txt"));
+    QVERIFY(writeAll(path, bytes));
+    QCOMPARE(readImportedLines(path), std::optional<QStringList>(lines));
+}
+
+// A name that is no readable file is a read failure, not an empty text.
+void TestTextImport::readsFromDisk()
+{
+    QTemporaryDir dir;
+    QCOMPARE(readImportedLines(dir.filePath(QStringLiteral("missing.txt"))), std::nullopt);
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.txt")));
+    QCOMPARE(readImportedLines(dir.filePath(QStringLiteral("folder.txt"))), std::nullopt);
+}
+
+QTEST_GUILESS_MAIN(TestTextImport)
+#include "test_textimport.moc"
