@@ -1,5 +1,8 @@
 #include "platform/mpvplayer.h"
 
+#include "platform/dialogs.h"
+#include "platform/mpvloader.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -19,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -159,7 +163,8 @@ private:
 
 class MpvPlayer final : public QWidget, public MediaPlayer {
 public:
-    MpvPlayer(QWidget* parent, const QStringList& options);
+    using MissingNotice = std::function<void(QWidget* window)>;
+    MpvPlayer(QWidget* parent, const QStringList& options, MissingNotice missing);
     ~MpvPlayer() override;
 
     QWidget* widget() override { return this; }
@@ -170,6 +175,7 @@ public:
     bool stop() override;
     double currentPosition() override;
     bool setCurrentPosition(double seconds) override;
+    bool playerMissing() const override { return libraryMissing_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -200,6 +206,8 @@ private:
     QStringList options_;
     mpv_handle* mpv_ = nullptr;
     bool coreBroken_ = false; // mpv_create or mpv_initialize failed
+    bool libraryMissing_ = false; // libmpv itself could not be opened
+    MissingNotice missingNotice_;
     std::vector<QPointer<QWindow>> watchedWindows_; // the native window libmpv draws into and its ancestors
     QPointer<QWindow> videoWindow_; // the native window libmpv draws into
     bool videoAttached_ = true; // libmpv may open its video output
@@ -242,7 +250,8 @@ private:
     bool reopen_ = false; // the core went away with a media open
 };
 
-MpvPlayer::MpvPlayer(QWidget* parent, const QStringList& options) : QWidget(parent)
+MpvPlayer::MpvPlayer(QWidget* parent, const QStringList& options, MissingNotice missing)
+    : QWidget(parent), missingNotice_(std::move(missing))
 {
     setObjectName(QStringLiteral("MediaPlayer1"));
 
@@ -310,8 +319,15 @@ bool MpvPlayer::ensureCore()
         return false;
     mpv_ = mpv_create();
     if (!mpv_) {
-        qWarning("libmpv: mpv_create failed (is LC_NUMERIC \"C\"?)");
         coreBroken_ = true;
+        if (!mpvLibraryLoaded()) {
+            qWarning("libmpv could not be loaded");
+            libraryMissing_ = true;
+            if (missingNotice_)
+                missingNotice_(window());
+            return false;
+        }
+        qWarning("libmpv: mpv_create failed (is LC_NUMERIC \"C\"?)");
         return false;
     }
     QStringList all = MpvPlayerFactory::defaultOptions();
@@ -915,7 +931,20 @@ void MpvPlayer::refreshControls()
 
 } // namespace
 
-MpvPlayerFactory::MpvPlayerFactory(QStringList extraOptions) : extraOptions_(std::move(extraOptions)) {}
+const QString MpvPlayerFactory::kMissingPlayerText = QStringLiteral("缺少播放组件，无法播放音、视频文件！");
+
+MpvPlayerFactory::MpvPlayerFactory(QStringList extraOptions, Dialogs* notices)
+    : extraOptions_(std::move(extraOptions)), notices_(notices)
+{}
+
+void MpvPlayerFactory::tellMissingPlayer(QWidget* window)
+{
+    // Every player would say the same; once is enough.
+    if (missingTold_ || !notices_)
+        return;
+    missingTold_ = true;
+    notices_->message(window, kMissingPlayerText, MsgIcon::Exclamation, MsgButtons::Ok);
+}
 
 QStringList MpvPlayerFactory::defaultOptions()
 {
@@ -960,6 +989,9 @@ QStringList MpvPlayerFactory::defaultOptions()
     };
 }
 
-MediaPlayer* MpvPlayerFactory::create(QWidget* parent) { return new MpvPlayer(parent, extraOptions_); }
+MediaPlayer* MpvPlayerFactory::create(QWidget* parent)
+{
+    return new MpvPlayer(parent, extraOptions_, [this](QWidget* window) { tellMissingPlayer(window); });
+}
 
 } // namespace velmora

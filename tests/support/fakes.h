@@ -31,6 +31,7 @@ public:
     bool stop() override;
     double currentPosition() override { return position; }
     bool setCurrentPosition(double seconds) override;
+    bool playerMissing() const override { return missing; }
 
     // Test knobs.
     double position = 0;
@@ -39,6 +40,7 @@ public:
     bool failPlay = false; // play fails
     bool failPause = false; // pause fails
     bool failSeek = false; // setCurrentPosition fails
+    bool missing = false; // playerMissing(); set failOpen too for a player that plays nothing
     QStringList calls; // "url:<path>", "play", "pause", "stop", "seek:<s>"
 
 protected:
