@@ -1,5 +1,6 @@
 #include "app/frmabout.h"
 #include "app/navigator.h"
+#include "app/version.h"
 #include "platform/fonts.h"
 #include "platform/mpvplayer.h"
 #include "platform/qtdialogs.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QGuiApplication::setDesktopFileName(kDesktopFileName);
 
     // 是 / 否 / 确定 / 取消 in Qt's own boxes and dialogs.
     QTranslator qtZh;
@@ -53,7 +55,7 @@ int main(int argc, char** argv)
     if (!requireConverters(dialogs, {QStringLiteral("GBK"), QStringLiteral("GB18030")}))
         return 1;
 
-    MpvPlayerFactory players;
+    MpvPlayerFactory players({}, &dialogs);
     const std::unique_ptr<KeyState> keys = makeKeyState();
     RealAppFolder folder(QCoreApplication::applicationDirPath());
     LastFolders lastFolders;
