@@ -133,6 +133,21 @@ LINES
   [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the icon $icon is not installed"
   ;;
 
+icon)
+  # The scalable icon looks like the bitmaps, which the program's own icon
+  # code drew: rendered at their sizes, the pictures differ by a few
+  # anti-aliased edge pixels at most (a missing shape gives an RMSE near 0.2).
+  icons=$root/usr/share/icons/hicolor
+  for size in 48 256; do
+    rsvg-convert -w "$size" -h "$size" "$icons/scalable/apps/$APP_ID.svg" -o "$WORK/svg-$size.png"
+    # compare exits with 1 for pictures that differ at all; the figure decides.
+    rmse=$({ compare -metric RMSE "$WORK/svg-$size.png" "$icons/${size}x${size}/apps/$APP_ID.png" null: 2>&1 || true; } |
+           sed -n 's/.*(\([0-9.e-]*\)).*/\1/p')
+    echo "$size px: RMSE $rmse"
+    awk -v e="$rmse" 'BEGIN { exit !(e != "" && e < 0.02) }' || fail "the SVG does not look like the $size px icon"
+  done
+  ;;
+
 appstream)
   meta=$root/usr/share/metainfo/$APP_ID.metainfo.xml
   appstreamcli validate --no-net --pedantic "$meta" || fail "appstreamcli validate"
