@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 #include "app/frmabout.h"
 #include "app/navigator.h"
+#include "app/version.h"
 #include "platform/fonts.h"
 #include "platform/mpvplayer.h"
 #include "platform/qtdialogs.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QGuiApplication::setDesktopFileName(kDesktopFileName);
 
     // 是 / 否 / 确定 / 取消 in Qt's own boxes and dialogs.
     QTranslator qtZh;
@@ -63,7 +65,7 @@ int main(int argc, char** argv)
     if (!requireConverters(dialogs, {QStringLiteral("GBK"), QStringLiteral("GB18030")}))
         return 1;
 
-    MpvPlayerFactory mpv;
+    MpvPlayerFactory mpv({}, &dialogs);
     ControlledPlayerFactory players(mpv);
     const std::unique_ptr<KeyState> keys = makeKeyState();
     RealAppFolder folder(QCoreApplication::applicationDirPath());

@@ -68,6 +68,11 @@ public:
     virtual double speed() const = 0;
 
     virtual PlayerNotifier& notifier() = 0;
+
+    // True once the player found it can play nothing at all (its playing
+    // component is missing). The user has been told so by then: a form need
+    // not blame the file.
+    virtual bool playerMissing() const { return false; }
 };
 
 class PlayerFactory {

@@ -2,6 +2,8 @@
 // first player starts, not with the program: the main menu then appears in
 // half the time and a third of the memory. These definitions stand in for
 // libmpv's client functions and forward to the library opened on first use.
+#include "platform/mpvloader.h"
+
 #include <mpv/client.h>
 
 #include <dlfcn.h>
@@ -9,11 +11,13 @@
 
 namespace {
 
+const char* soname = "libmpv.so.2";
+
 void* library()
 {
     static void* handle = nullptr;
     static std::once_flag once;
-    std::call_once(once, [] { handle = dlopen("libmpv.so.2", RTLD_NOW | RTLD_LOCAL); });
+    std::call_once(once, [] { handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL); });
     return handle;
 }
 
@@ -25,6 +29,14 @@ F resolve(const char* name)
 }
 
 } // namespace
+
+namespace velmora {
+
+bool mpvLibraryLoaded() { return library() != nullptr; }
+
+void loadMpvLibraryForTests(const char* name) { soname = name; }
+
+} // namespace velmora
 
 // Each forwarder looks its function up once; a missing library makes
 // mpv_create fail, which the player reports as an unplayable file.

@@ -1,5 +1,8 @@
 #include "platform/mpvplayer.h"
 
+#include "platform/dialogs.h"
+#include "platform/mpvloader.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -12,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -128,7 +132,8 @@ enum class Transport { Playing, Paused, Stopped };
 
 class MpvPlayer final : public QWidget, public MediaPlayer {
 public:
-    MpvPlayer(QWidget* parent, const QStringList& options);
+    using MissingNotice = std::function<void(QWidget* window)>;
+    MpvPlayer(QWidget* parent, const QStringList& options, MissingNotice missing);
     ~MpvPlayer() override;
 
     QWidget* widget() override { return this; }
@@ -144,6 +149,7 @@ public:
     bool setSpeed(double rate) override;
     double speed() const override;
     PlayerNotifier& notifier() override { return notifier_; }
+    bool playerMissing() const override { return libraryMissing_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -172,6 +178,8 @@ private:
     QStringList options_;
     mpv_handle* mpv_ = nullptr;
     bool coreBroken_ = false; // mpv_create or mpv_initialize failed
+    bool libraryMissing_ = false; // libmpv itself could not be opened
+    MissingNotice missingNotice_;
     std::vector<QPointer<QWindow>> watchedWindows_; // the native window libmpv draws into and its ancestors
     QPointer<QWindow> videoWindow_; // the native window libmpv draws into
     bool videoAttached_ = true; // libmpv may open its video output
@@ -204,7 +212,8 @@ private:
     std::optional<double> pendingSeek_; // applied once the file is open
 };
 
-MpvPlayer::MpvPlayer(QWidget* parent, const QStringList& options) : QWidget(parent), options_(options)
+MpvPlayer::MpvPlayer(QWidget* parent, const QStringList& options, MissingNotice missing)
+    : QWidget(parent), options_(options), missingNotice_(std::move(missing))
 {
     setObjectName(QStringLiteral("videoArea"));
     setAttribute(Qt::WA_DontCreateNativeAncestors);
@@ -224,8 +233,15 @@ bool MpvPlayer::ensureCore()
         return false;
     mpv_ = mpv_create();
     if (!mpv_) {
-        qWarning("libmpv: mpv_create failed (is LC_NUMERIC \"C\"?)");
         coreBroken_ = true;
+        if (!mpvLibraryLoaded()) {
+            qWarning("libmpv could not be loaded");
+            libraryMissing_ = true;
+            if (missingNotice_)
+                missingNotice_(window());
+            return false;
+        }
+        qWarning("libmpv: mpv_create failed (is LC_NUMERIC \"C\"?)");
         return false;
     }
     QStringList all = MpvPlayerFactory::defaultOptions();
@@ -803,7 +819,20 @@ double MpvPlayer::speed() const
 
 } // namespace
 
-MpvPlayerFactory::MpvPlayerFactory(QStringList extraOptions) : extraOptions_(std::move(extraOptions)) {}
+const QString MpvPlayerFactory::kMissingPlayerText = QStringLiteral("缺少播放组件，无法播放音、视频文件！");
+
+MpvPlayerFactory::MpvPlayerFactory(QStringList extraOptions, Dialogs* notices)
+    : extraOptions_(std::move(extraOptions)), notices_(notices)
+{}
+
+void MpvPlayerFactory::tellMissingPlayer(QWidget* window)
+{
+    // Every player would say the same; once is enough.
+    if (missingTold_ || !notices_)
+        return;
+    missingTold_ = true;
+    notices_->message(window, kMissingPlayerText, MsgIcon::Exclamation, MsgButtons::Ok);
+}
 
 QStringList MpvPlayerFactory::defaultOptions()
 {
@@ -850,6 +879,9 @@ QStringList MpvPlayerFactory::defaultOptions()
     };
 }
 
-MediaPlayer* MpvPlayerFactory::create(QWidget* parent) { return new MpvPlayer(parent, extraOptions_); }
+MediaPlayer* MpvPlayerFactory::create(QWidget* parent)
+{
+    return new MpvPlayer(parent, extraOptions_, [this](QWidget* window) { tellMissingPlayer(window); });
+}
 
 } // namespace velmora

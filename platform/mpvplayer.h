@@ -5,6 +5,8 @@
 
 namespace velmora {
 
+class Dialogs;
+
 // Creates libmpv-backed players. `extraOptions` ("name=value") are applied
 // to every player, after the program's own (tests use ao=null, vo=...).
 //
@@ -22,16 +24,25 @@ namespace velmora {
 //   If Qt destroys that window (the form closes, or the player moves to
 //   another window), libmpv is shut down first; a player that lives on
 //   reopens its media at the same place on its next call.
+// - Without libmpv every setUrl fails and playerMissing() is true; the first
+//   player to find that out shows kMissingPlayerText through `notices` (when
+//   given), once for all players of this factory.
 class MpvPlayerFactory final : public PlayerFactory {
 public:
-    explicit MpvPlayerFactory(QStringList extraOptions = {});
+    explicit MpvPlayerFactory(QStringList extraOptions = {}, Dialogs* notices = nullptr);
     MediaPlayer* create(QWidget* parent) override;
 
     // The options every player gets before `extraOptions`.
     static QStringList defaultOptions();
 
+    static const QString kMissingPlayerText;
+
 private:
+    void tellMissingPlayer(QWidget* window);
+
     QStringList extraOptions_;
+    Dialogs* notices_ = nullptr;
+    bool missingTold_ = false;
 };
 
 } // namespace velmora

@@ -5,8 +5,11 @@
 
 namespace velmora {
 
-// The folder that holds the program; when it is not writable (an installed
-// program), one per-user data folder instead.
+// Where the work files live. A program run where it was built or copied to
+// keeps them beside itself; an installed program (or one in a folder it
+// cannot write) keeps them in the per-user data folder, whoever runs it:
+// as root an installed program's folder is writable, and work files have no
+// place there.
 class RealAppFolder final : public AppFolder {
 public:
     using WritableCheck = std::function<bool(const QString& dir)>;
@@ -14,6 +17,10 @@ public:
     QString path() const override { return path_; }
 
     static bool isWritableDir(const QString& dir);
+    // True when `programDir` is the bin folder of an installed tree: the
+    // install rules put the desktop entry at a fixed place beside it, which a
+    // build tree or a copied program does not have.
+    static bool isInstalled(const QString& programDir);
 
 private:
     QString path_;

@@ -243,6 +243,9 @@ void FrmSrt_2::openMedia()
             return;
         }
         MediaPath = previous;
+        // No file would play: the player has said why, asking again is futile.
+        if (MediaPlayer1->playerMissing())
+            return;
         services_.dialogs.message(this, kBadMedia, MsgIcon::Exclamation, MsgButtons::Ok);
     }
 }

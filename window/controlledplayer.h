@@ -33,6 +33,7 @@ public:
     bool setSpeed(double rate) override { return player_->setSpeed(rate); }
     double speed() const override { return player_->speed(); }
     PlayerNotifier& notifier() override { return player_->notifier(); }
+    bool playerMissing() const override { return player_->playerMissing(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -3,6 +3,7 @@
 #include "platform/realappfolder.h"
 #include "platform/startup.h"
 #include "tests/support/fakes.h"
+#include "tests/support/files.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -123,6 +124,48 @@ private slots:
             QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
         QCOMPARE(folder.path(), expected);
         QVERIFY(QDir(expected).exists());
+    }
+
+    // An installed program (bin/ with the desktop entry installed beside it)
+    // keeps its work in the per-user data folder even when its own folder is
+    // writable, as /usr/bin is for root; a program anywhere else stays put
+    // unless its folder is read-only.
+    void appFolderOfInstalledProgram_data()
+    {
+        QTest::addColumn<bool>("entryInstalled");
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<bool>("userData");
+        QTest::newRow("build or copy, writable") << false << true << false;
+        QTest::newRow("build or copy, read-only") << false << false << true;
+        QTest::newRow("installed, writable as for root") << true << true << true;
+        QTest::newRow("installed, read-only") << true << false << true;
+    }
+
+    void appFolderOfInstalledProgram()
+    {
+        QFETCH(bool, entryInstalled);
+        QFETCH(bool, writable);
+        QFETCH(bool, userData);
+        QStandardPaths::setTestModeEnabled(true);
+        QTemporaryDir prefix;
+        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("share/applications")));
+        const QString bin = prefix.filePath(QStringLiteral("bin"));
+        if (entryInstalled)
+            test::writeAll(prefix.filePath(QStringLiteral("share/applications/org.velmora.Velmora.desktop")),
+                           "[Desktop Entry]\n");
+        QCOMPARE(RealAppFolder::isInstalled(bin), entryInstalled);
+
+        int probes = 0;
+        RealAppFolder folder(bin, [&](const QString&) {
+            ++probes;
+            return writable;
+        });
+        const QString data = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+        QCOMPARE(folder.path(), userData ? data : QDir::cleanPath(bin));
+        // Nothing is written into an installed program's folder, not even a probe.
+        QCOMPARE(probes, entryInstalled ? 0 : 1);
+        QCOMPARE(QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -23,6 +24,11 @@ RealProgram::RealProgram(const QString& executable)
     exe_ = dir_.filePath(QStringLiteral("velmora"));
     valid_ = dir_.isValid() && QFile::copy(executable, exe_) &&
              QFile::setPermissions(exe_, QFile::permissions(exe_) | QFile::ExeOwner);
+}
+
+RealProgram::RealProgram(const QString& executable, InPlace) : exe_(executable)
+{
+    valid_ = dir_.isValid() && QFileInfo(exe_).isExecutable();
 }
 
 RealProgram::~RealProgram()

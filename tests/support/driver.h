@@ -17,6 +17,10 @@ class RealProgram {
 public:
     // Copies `executable` into a fresh temporary folder.
     explicit RealProgram(const QString& executable);
+    // Runs `executable` where it lies (e.g. an unpacked package); folder()
+    // is then a fresh temporary folder for the test's own use.
+    struct InPlace {};
+    RealProgram(const QString& executable, InPlace);
     ~RealProgram();
 
     bool isValid() const { return valid_; }

@@ -39,6 +39,7 @@ public:
     bool setSpeed(double rate) override;
     double speed() const override { return rate_; }
     PlayerNotifier& notifier() override { return notifier_; }
+    bool playerMissing() const override { return missing; }
 
     // Test knobs.
     double position = 0;
@@ -50,6 +51,7 @@ public:
     bool failPlay = false; // play fails
     bool failPause = false; // pause fails
     bool failSeek = false; // setCurrentPosition fails
+    bool missing = false; // playerMissing(); set failOpen too for a player that plays nothing
     QStringList calls; // "url:<path>", "play", "pause", "stop", "seek:<s>", "speed:<rate>"
 
 private:

@@ -697,6 +697,23 @@ private slots:
         QVERIFY(g->MediaPath.isEmpty());
     }
 
+    // A player that can play nothing has told the user why: the form blames
+    // no file and does not ask for another one.
+    void openMediaWithoutPlayer()
+    {
+        FrmSrt_2* f = load({QStringLiteral("a")});
+        player()->failOpen = true;
+        player()->missing = true;
+        env->dialogs.answerOpen(QStringLiteral("/m/song.mp3"));
+        f->CmdOpenMedia->click();
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{});
+        QCOMPARE(countCalls(QStringLiteral("open")), 1);
+        QVERIFY(env->dialogs.allAnswersUsed());
+        QVERIFY(f->MediaPath.isEmpty());
+        QVERIFY(f->CmdOpenMedia->isVisibleTo(f));
+        QVERIFY(!f->CmdStart->isEnabled());
+    }
+
     void startOrPauseFailure_data()
     {
         QTest::addColumn<bool>("pauseFails");
