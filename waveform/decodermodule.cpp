@@ -45,6 +45,11 @@ constexpr const char* kDeniedDemuxers[] = {
     "lavfi", // filter graphs that can open files
 };
 
+// A format guessed with less confidence (by the file name alone, or from a
+// few bytes that happen to fit) is not taken: the player's default
+// (demuxer-lavf-probescore), so both agree on what is media.
+constexpr int kMinProbeScore = AVPROBE_SCORE_MAX / 4 + 1;
+
 bool demuxerAllowed(const AVInputFormat* format)
 {
     if (!format || (format->flags & AVFMT_NOFILE))
@@ -213,7 +218,8 @@ public:
         // The demuxer is chosen here and checked before it reads a header
         // (a playlist's header is where it opens the other files).
         const AVInputFormat* input = nullptr;
-        if (av_probe_input_buffer2(io_, &input, url.c_str(), nullptr, 0, 0) < 0 || !demuxerAllowed(input))
+        const int score = av_probe_input_buffer2(io_, &input, url.c_str(), nullptr, 0, 0);
+        if (score < kMinProbeScore || !demuxerAllowed(input))
             return VELMORA_DECODE_FAILED;
 
         format_ = avformat_alloc_context();

@@ -166,8 +166,10 @@ void TestWaveformDecoding::startInTheMiddleSendsThatPartFirst()
     QVERIFY(!middle.arrivals.empty());
     const qint64 first = middle.arrivals.front();
     QVERIFY2(first >= 1100 && first <= 1200, qPrintable(QString::number(first)));
-    QVERIFY2(middle.arrivals.size() >= 2, "the part before the start comes in a delivery of its own");
-    QCOMPARE(middle.arrivals[1], 0);
+    const auto zero = std::find(middle.arrivals.begin(), middle.arrivals.end(), 0);
+    QVERIFY2(zero != middle.arrivals.end() && zero != middle.arrivals.begin(), "bin 0 comes, after others");
+    for (auto it = middle.arrivals.begin(); it != middle.arrivals.end(); ++it)
+        QVERIFY2(it < zero ? *it >= first : *it < first, qPrintable(QString::number(*it)));
 
     // In the end the same bins as a decode from the start.
     QVERIFY(middle.allFilled());
