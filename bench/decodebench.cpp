@@ -153,6 +153,24 @@ Run decode(const QString& file, double startSeconds)
     return r;
 }
 
+// How long cancel() takes while the decode is in full flow.
+double cancelMs(const QString& file)
+{
+    WaveformDecoding d;
+    bool got = false;
+    QObject::connect(&d, &WaveformDecoding::binsReady, [&] { got = true; });
+    d.start(file, 0);
+    while (!got)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const Clock::time_point t0 = Clock::now();
+    d.cancel();
+    return ms(Clock::now() - t0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -171,17 +189,23 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::printf("%-16s %12s %12s %7s %14s %14s %12s\n", "file", "ffmpeg ms", "bins ms", "ratio", "first 10 s ms",
-                "longest stall", "RSS rise MB");
+    // Times taken while other work runs are not comparable.
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly))
+        std::printf("load average: %s", load.readAll().constData());
+    std::printf("%-16s %12s %12s %7s %14s %14s %12s %10s\n", "file", "ffmpeg ms", "bins ms", "ratio", "first 10 s ms",
+                "longest stall", "RSS rise MB", "cancel ms");
     for (const QString& file : {audio, video}) {
         const double reference = ffmpegDecodeMs(file);
         const Run whole = decode(file, 0);
         // The first 10 s when the player stands in the middle of the file.
         const double middle = whole.bins / 200.0;
         const Run mid = decode(file, middle);
-        std::printf("%-16s %12.0f %12.0f %7.2f %14.1f %11.1f ms %12.1f\n", qPrintable(QFileInfo(file).fileName()),
-                    reference, whole.wholeMs, whole.wholeMs / reference, mid.firstTenMs,
-                    std::max(whole.longestStallMs, mid.longestStallMs), std::max(whole.rssRiseMb, mid.rssRiseMb));
+        const double cancel = cancelMs(file);
+        std::printf("%-16s %12.0f %12.0f %7.2f %14.1f %11.1f ms %12.1f %10.2f\n",
+                    qPrintable(QFileInfo(file).fileName()), reference, whole.wholeMs, whole.wholeMs / reference,
+                    mid.firstTenMs, std::max(whole.longestStallMs, mid.longestStallMs),
+                    std::max(whole.rssRiseMb, mid.rssRiseMb), cancel);
         std::printf("%-16s (from the middle: whole decode %.0f ms; from 0: first 10 s in %.1f ms; %zu bins)\n", "",
                     mid.wholeMs, whole.firstTenMs, whole.bins);
     }
