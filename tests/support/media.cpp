@@ -62,6 +62,15 @@ QString MediaFolder::video(double seconds, const QString& name)
     return run(QStringLiteral("ffmpeg"), args) && QFile::exists(out) ? out : QString();
 }
 
+QString MediaFolder::ffmpeg(const QString& name, const QStringList& args)
+{
+    const QString out = dir_.filePath(name);
+    QStringList all{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                    QStringLiteral("error"), QStringLiteral("-y")};
+    all << args << out;
+    return run(QStringLiteral("ffmpeg"), all) && QFile::exists(out) ? out : QString();
+}
+
 QString MediaFolder::file(const QString& name, const QByteArray& bytes)
 {
     const QString out = dir_.filePath(name);

@@ -26,6 +26,9 @@ public:
     // A 320x240 25 fps video with a sine sound track (ffmpeg lavfi testsrc and
     // sine; Matroska with ffmpeg's mpeg4 video and PCM audio, quick to make).
     QString video(double seconds = 4, const QString& name = QStringLiteral("video.mkv"));
+    // A file made by `ffmpeg <args> <name>` (quiet, overwriting), e.g. from
+    // lavfi sources or from another file of this folder.
+    QString ffmpeg(const QString& name, const QStringList& args);
     // Any file with the given bytes (e.g. a text file with a media extension).
     QString file(const QString& name, const QByteArray& bytes);
 

@@ -1,0 +1,63 @@
+#pragma once
+#include "waveform/levelbin.h"
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+#include <thread>
+
+namespace velmora {
+
+// How one decode ended.
+enum class DecodeEnd {
+    Completed, // every bin of the file was sent
+    NoAudio, // the file opened but has no audio stream
+    Failed, // not a local media file, refused, unreadable, or no decoder module
+    Cancelled, // cancel(), or start() of another file
+};
+
+// Whether the decoder module can be loaded; if not, `why` tells the reason
+// (for a message to the user). Loads it on the first call.
+bool waveformDecoderAvailable(QString* why = nullptr);
+
+// Where the program looks for the decoder module, first match wins: next to
+// the executable, then in the install's module folder.
+QStringList waveformDecoderCandidates();
+
+// One decode of one file: the 10 ms bins of its sound, mixed to mono, from
+// the given position to the end first, then from 0 to there. The work runs
+// on a thread of its own; the signals are emitted in the thread this object
+// lives in, and never after cancel() or the object's end.
+class WaveformDecoding : public QObject {
+    Q_OBJECT
+public:
+    explicit WaveformDecoding(QObject* parent = nullptr);
+    ~WaveformDecoding() override; // cancels, without a signal
+
+    // Cancels a running decode first. `path` is the absolute path of a local file.
+    void start(const QString& path, double startSeconds);
+    // Stops the work (within 100 ms); finished(Cancelled) if one was running.
+    void cancel();
+    bool isRunning() const { return run_ != nullptr; }
+
+signals:
+    void durationKnown(double seconds);
+    // Bins firstBin .. firstBin + bins.size() - 1 (bin n covers n * 10 ms on
+    // the player's clock). A bin may come again later, complete; the later holds.
+    void binsReady(qint64 firstBin, QVector<velmora::LevelBin> bins);
+    void progress(double doneFraction);
+    void finished(velmora::DecodeEnd end);
+
+private:
+    struct Run;
+    void stopRun();
+    void deliver(quint64 generation, qint64 firstBin, QVector<LevelBin> bins, double fraction);
+
+    std::shared_ptr<Run> run_;
+    std::thread thread_;
+    quint64 generation_ = 0;
+};
+
+} // namespace velmora
