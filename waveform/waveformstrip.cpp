@@ -224,8 +224,8 @@ std::optional<WaveformStrip::Edge> WaveformStrip::edgeAt(double x) const
 void WaveformStrip::paintSpan(QPainter& p, double start, double end, const QColor& color, int number, int& coveredTo)
 {
     const double w = width();
-    double x0 = std::max(-1.0, xAt(start));
-    double x1 = std::min(w + 1, xAt(end));
+    double x0 = std::max(-1.0, paintX(start));
+    double x1 = std::min(w + 1, paintX(end));
     if (x1 <= x0)
         return;
     int ix0 = int(std::floor(x0));
@@ -249,16 +249,26 @@ void WaveformStrip::paintLines(QPainter& p, double left, double right)
 {
     if (lines_.empty())
         return;
+    const auto byStart = [](const Span& s, double t) { return s.start < t; };
     // The first line that reaches into the view, the first that starts after it.
     const auto first = std::upper_bound(maxEndUpTo_.begin(), maxEndUpTo_.end(), left) - maxEndUpTo_.begin();
-    const auto last =
-        std::lower_bound(lines_.begin(), lines_.end(), right, [](const Span& s, double t) { return s.start < t; }) -
-        lines_.begin();
+    const auto last = std::lower_bound(lines_.begin(), lines_.end(), right, byStart) - lines_.begin();
     int coveredTo = std::numeric_limits<int>::min();
     for (auto i = first; i < last; ++i) {
         const Span& s = lines_[size_t(i)];
         if (s.end > left)
             paintSpan(p, s.start, s.end, lineColor(s.number), s.number, coveredTo);
+        // Zoomed out, dozens of lines fall into pixels already shaded: jump
+        // over those that end there, keeping the last, which may run on.
+        if (coveredTo == std::numeric_limits<int>::min() || i + 2 >= last)
+            continue;
+        const double coveredTime = (paintFirstColumn_ + coveredTo) / paintPixelsPerSecond_;
+        if (lines_[size_t(i + 2)].start >= coveredTime)
+            continue;
+        const auto j =
+            std::lower_bound(lines_.begin() + i + 2, lines_.begin() + last, coveredTime, byStart) - lines_.begin();
+        if (maxEndUpTo_[size_t(j - 2)] <= coveredTime)
+            i = j - 2;
     }
 }
 
@@ -267,6 +277,8 @@ void WaveformStrip::paintEvent(QPaintEvent*)
     QPainter p(this);
     const View view = computeView();
     painted_ = view;
+    paintFirstColumn_ = double(view.firstColumn);
+    paintPixelsPerSecond_ = std::max(1, width()) / span_;
     const int w = width();
     const int h = height();
     const double spp = secondsPerPixel();
@@ -324,7 +336,7 @@ void WaveformStrip::paintEvent(QPaintEvent*)
     if (loop_) {
         p.setPen(QPen(loopEdgeColor(), 2));
         for (double t : {loop_->first, loop_->second}) {
-            const double x = xAt(t);
+            const double x = paintX(t);
             if (x >= -2 && x <= w + 2)
                 p.drawLine(QPointF(x, 0), QPointF(x, h));
         }

@@ -121,6 +121,8 @@ private:
     void updateFrameTimer();
     void frame();
     void requestRepaintIfMoved();
+    // The pixel of a time in the view being painted.
+    double paintX(double seconds) const { return seconds * paintPixelsPerSecond_ - paintFirstColumn_; }
     void paintLines(QPainter& p, double left, double right);
     void paintSpan(QPainter& p, double start, double end, const QColor& color, int number, int& coveredTo);
 
@@ -150,6 +152,8 @@ private:
     std::optional<qint64> pinnedColumn_;
 
     std::vector<PeakColumn> columns_;
+    double paintFirstColumn_ = 0;
+    double paintPixelsPerSecond_ = 1;
 };
 
 } // namespace velmora

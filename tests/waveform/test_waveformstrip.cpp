@@ -320,6 +320,35 @@ private slots:
         }
     }
 
+    // Zoomed out, where many lines share a pixel, a line that runs on from
+    // among them is still shaded all along.
+    void denseLinesZoomedOut()
+    {
+        QVector<WaveformStrip::Span> lines;
+        for (int i = 0; i < 1000; ++i) {
+            lines.append({0.1 * i, 0.1 * i + 0.08, i + 1});
+            if (i == 500)
+                lines.append({50.05, 300.0, 7777});
+            if (i == 999)
+                lines.append({99.95, 500.0, 5000});
+        }
+        lines.append({700.0, 710.0, 9});
+        // 1,000 s across 1,000 pixels.
+        Strip s(1000.0, 500.0, 1000.0);
+        s.strip.setTimedLines(lines);
+        const QImage image = s.image();
+        auto at = [&image](int x) { return colorName(image.pixel(x, kHeight - 20)); };
+        for (int x : {1, 20, 49})
+            QVERIFY(at(x) == WaveformStrip::lineColor(1).name() || at(x) == WaveformStrip::lineColor(2).name());
+        for (int x : {51, 150, 299})
+            QCOMPARE(at(x), WaveformStrip::lineColor(7777).name());
+        for (int x : {301, 400, 498})
+            QCOMPARE(at(x), WaveformStrip::lineColor(5000).name());
+        for (int x : {502, 650, 699, 711, 990})
+            QCOMPARE(at(x), WaveformStrip::backgroundColor().name());
+        QCOMPARE(at(705), WaveformStrip::lineColor(9).name());
+    }
+
     // Peaks where decoded, a grey band where not yet, and how far decoding
     // has got along the bottom; nothing of it for media without sound.
     void peaksPendingAndNoAudio_data()
