@@ -68,6 +68,14 @@ void BM_Strip_Paint(benchmark::State& state)
     strip.setRunningLine(position - 1.0, int(lineCount + 1));
     strip.setLoop(position - 3.0, position - 1.5);
     QImage image(strip.size(), QImage::Format_ARGB32_Premultiplied);
+    // The first paints load the font database and the glyphs of the line
+    // numbers, once per run of the program; then the strip paints again and
+    // again.
+    for (int i = 0; i < 3; ++i) {
+        position += 0.016;
+        strip.setPosition(position);
+        strip.render(&image);
+    }
     for (auto _ : state) {
         // A new position every frame, as while playing.
         position += 0.016;

@@ -305,7 +305,9 @@ void WaveformStrip::paintEvent(QPaintEvent*)
         store_->columns(view.firstColumn, spp * kBinsPerSecond, columns_.data(), w);
         const double mid = h / 2.0;
         const double scale = (h / 2.0 - 2) / PeakStore::kPeakScale;
-        QVector<QLine> peaks;
+        // One-pixel-wide rectangles: the raster engine fills them as spans,
+        // faster than it draws the same vertical lines.
+        QVector<QRect> peaks;
         peaks.reserve(w);
         int pendingFrom = -1;
         const qint64 bins = store_->binCount();
@@ -318,8 +320,8 @@ void WaveformStrip::paintEvent(QPaintEvent*)
                 if (c.empty()) {
                     pending = decoding_ && (bins == 0 || t * kBinsPerSecond < double(bins));
                 } else {
-                    peaks.append(
-                        QLine(x, int(std::lround(mid - c.max * scale)), x, int(std::lround(mid - c.min * scale))));
+                    const int top = int(std::lround(mid - c.max * scale));
+                    peaks.append(QRect(x, top, 1, int(std::lround(mid - c.min * scale)) - top + 1));
                 }
             }
             if (pending && pendingFrom < 0)
@@ -329,8 +331,9 @@ void WaveformStrip::paintEvent(QPaintEvent*)
                 pendingFrom = -1;
             }
         }
-        p.setPen(peakColor());
-        p.drawLines(peaks);
+        p.setPen(Qt::NoPen);
+        p.setBrush(peakColor());
+        p.drawRects(peaks);
     }
 
     if (loop_) {
