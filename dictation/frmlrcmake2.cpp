@@ -27,6 +27,8 @@ namespace velmora {
 FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, const QString& status)
     : Form(QStringLiteral("FrmLrcMake_2")), services_(services)
 {
+    // While this form is open, F9/F10 are asked of the desktop where it must grant them.
+    services_.keys.beginMarking();
     setWindowTitle(QStringLiteral("SRT字幕边听边做 - Step 2"));
     setClientSizeTwips(9735, 6315, Border::Sizable);
 
@@ -94,7 +96,11 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
     load(mediaPath, status);
 }
 
-FrmLrcMake_2::~FrmLrcMake_2() { workFile_.close(); }
+FrmLrcMake_2::~FrmLrcMake_2()
+{
+    workFile_.close();
+    services_.keys.endMarking();
+}
 
 QString FrmLrcMake_2::srtTmp() const { return srtTmpPath(services_.folder.path()); }
 

@@ -59,6 +59,8 @@ void setTextColour(QLabel* label, const QColor& colour) { setLabelLook(label, co
 
 FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")), services_(services)
 {
+    // While this form is open, F9/F10 are asked of the desktop where it must grant them.
+    services_.keys.beginMarking();
     setWindowTitle(QStringLiteral("SRT制作 - Step 2"));
     setClientSizeTwips(10395, 5130, Border::Sizable);
     QPalette pal = palette();
@@ -113,6 +115,8 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
 }
 
 QString FrmSrt_2::workFile(const QString& name) const { return workFilePath(services_.folder.path(), name); }
+
+FrmSrt_2::~FrmSrt_2() { services_.keys.endMarking(); }
 
 void FrmSrt_2::loadLines()
 {

@@ -22,6 +22,7 @@ class FrmSrt_2 final : public Form {
     Q_OBJECT
 public:
     explicit FrmSrt_2(const Services& services);
+    ~FrmSrt_2() override;
 
     QLabel* Image1;
     QPushButton* CmdFont;

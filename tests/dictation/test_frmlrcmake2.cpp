@@ -76,6 +76,17 @@ class TestFrmLrcMake2 : public FormTest {
     }
 
 private slots:
+    // The key reader may have to ask the desktop for F9/F10: only while
+    // the form lives.
+    void marksWithKeysOnlyWhileOpen()
+    {
+        QCOMPARE(env->keys.marking, 0);
+        load()->discard();
+        QCOMPARE(env->keys.marking, 0);
+        load();
+        QCOMPARE(env->keys.marking, 1);
+    }
+
     void init() { startFormTest(); }
     void cleanup() { endFormTest(); }
 

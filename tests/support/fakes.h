@@ -133,7 +133,10 @@ private:
 class FakeKeys final : public KeyState {
 public:
     bool keyIsDown(int vk) override { return down.contains(vk); }
+    void beginMarking() override { ++marking; }
+    void endMarking() override { --marking; }
     QSet<int> down;
+    int marking = 0; // marking forms open
 };
 
 // Settings held in memory, with the real store's defaults.

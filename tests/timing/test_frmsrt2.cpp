@@ -699,6 +699,17 @@ private slots:
 
     // A player that can play nothing has told the user why: the form blames
     // no file and does not ask for another one.
+    // The key reader may have to ask the desktop for F9/F10: only while
+    // the form lives.
+    void marksWithKeysOnlyWhileOpen()
+    {
+        QCOMPARE(env->keys.marking, 0);
+        FrmSrt_2* f = load({QStringLiteral("a")});
+        QCOMPARE(env->keys.marking, 1);
+        f->discard();
+        QCOMPARE(env->keys.marking, 0);
+    }
+
     void openMediaWithoutPlayer()
     {
         FrmSrt_2* f = load({QStringLiteral("a")});
