@@ -2,7 +2,6 @@
 #include "window/twips.h"
 
 #include <QWidget>
-#include <utility>
 
 namespace velmora {
 
@@ -26,16 +25,6 @@ public:
     // Inner client size in twips.
     void setClientSizeTwips(int widthTwips, int heightTwips, Border border);
     static void placeTwips(QWidget* w, int left, int top, int width, int height);
-    // A control of this form, named and placed in twips; `args` go to its
-    // constructor before the parent.
-    template <typename W, typename... Args>
-    W* addControl(const QString& name, int left, int top, int width, int height, Args&&... args)
-    {
-        auto* w = new W(std::forward<Args>(args)..., this);
-        w->setObjectName(name);
-        placeTwips(w, left, top, width, height);
-        return w;
-    }
     // Both keep the form on the screen's available area (see placeOnScreen).
     void centerOnScreen();
     void centerOver(const QWidget& other);
