@@ -6,6 +6,7 @@
 #include "platform/mpvplayer.h"
 #include "platform/qtdialogs.h"
 #include "platform/realappfolder.h"
+#include "platform/settings.h"
 #include "platform/startup.h"
 #include "platform/x11keystate.h"
 #include "window/buttonstyle.h"
@@ -70,7 +71,8 @@ int main(int argc, char** argv)
     const std::unique_ptr<KeyState> keys = makeKeyState();
     RealAppFolder folder(QCoreApplication::applicationDirPath());
     LastFolders lastFolders;
-    Services services{players, dialogs, *keys, folder, lastFolders};
+    IniSettings settings;
+    Services services{players, dialogs, *keys, folder, lastFolders, settings};
 
     Navigator nav(services);
     nav.start();

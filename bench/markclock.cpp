@@ -138,7 +138,7 @@ void measureDictation(const QString& media, int count)
     Env env;
     RestartWatch watch;
     RealPlayers players(playerOptions(watch));
-    Services services{players, env.dialogs, env.keys, env.folder, env.lastFolders};
+    Services services{players, env.dialogs, env.keys, env.folder, env.lastFolders, env.settings};
     auto* form = new FrmLrcMake_2(services, media, QStringLiteral("none"));
     form->show();
     if (!watch.connect()) {
@@ -179,7 +179,7 @@ void measureTiming(const QString& media, int count)
     writeLineList(workFilePath(env.folder.path(), kMakeSrtTmp), lines);
     RestartWatch watch;
     RealPlayers players(playerOptions(watch));
-    Services services{players, env.dialogs, env.keys, env.folder, env.lastFolders};
+    Services services{players, env.dialogs, env.keys, env.folder, env.lastFolders, env.settings};
     auto* form = new FrmSrt_2(services);
     form->show();
     env.dialogs.answerOpen(media);

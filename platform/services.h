@@ -4,6 +4,7 @@
 #include "platform/keystate.h"
 #include "platform/lastfolders.h"
 #include "platform/mediaplayer.h"
+#include "platform/settings.h"
 
 namespace velmora {
 
@@ -15,6 +16,7 @@ struct Services {
     KeyState& keys;
     AppFolder& folder;
     LastFolders& lastFolders;
+    Settings& settings;
 };
 
 } // namespace velmora

@@ -33,7 +33,7 @@ private slots:
     {
         FakeEnv env;
         MpvPlayerFactory players({}, &env.dialogs);
-        Services services{players, env.dialogs, env.keys, env.folder, env.lastFolders};
+        Services services{players, env.dialogs, env.keys, env.folder, env.lastFolders, env.settings};
         // Files that exist: only libmpv could judge them.
         const QString song = env.folder.file(QStringLiteral("song.mp3"));
         const QString clip = env.folder.file(QStringLiteral("clip.mkv"));
@@ -74,7 +74,7 @@ private slots:
     {
         FakeEnv env;
         MpvPlayerFactory players({}, &env.dialogs);
-        Services services{players, env.dialogs, env.keys, env.folder, env.lastFolders};
+        Services services{players, env.dialogs, env.keys, env.folder, env.lastFolders, env.settings};
         writeAll(env.folder.file(QStringLiteral("makesrt.tmp")), "a\r\n");
         auto* timing = new FrmSrt_2(services);
         timing->show();

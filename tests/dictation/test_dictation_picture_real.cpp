@@ -76,7 +76,7 @@ private slots:
         QFETCH(QStringList, options);
         FakeEnv env;
         RealPlayers players(options);
-        Services services{players, env.dialogs, env.keys, env.folder, env.lastFolders};
+        Services services{players, env.dialogs, env.keys, env.folder, env.lastFolders, env.settings};
         Navigator nav(services);
         nav.onQuit = [] {};
         nav.start();

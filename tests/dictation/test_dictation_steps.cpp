@@ -434,7 +434,7 @@ private slots:
     {
         writeAll(srtTmp(), kWork);
         QtDialogs dialogs;
-        Services real{env->players, dialogs, env->keys, env->folder, env->lastFolders};
+        Services real{env->players, dialogs, env->keys, env->folder, env->lastFolders, env->settings};
         auto* f = new FrmLrcMake_3(real);
         form = f;
         f->show();

@@ -58,7 +58,8 @@ private slots:
         FakeKeys keys;
         TempAppFolder folder;
         LastFolders lastFolders;
-        Services services{players, dialogs, keys, folder, lastFolders};
+        FakeSettings settings;
+        Services services{players, dialogs, keys, folder, lastFolders, settings};
         Navigator nav(services);
         nav.onQuit = [] {};
         nav.start();

@@ -170,7 +170,8 @@ struct FakeEnv {
     FakeKeys keys;
     TempAppFolder folder;
     LastFolders lastFolders;
-    Services services{players, dialogs, keys, folder, lastFolders};
+    FakeSettings settings;
+    Services services{players, dialogs, keys, folder, lastFolders, settings};
     FakePlayer* lastPlayer() const { return players.created.empty() ? nullptr : players.created.back(); }
 };
 

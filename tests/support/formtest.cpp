@@ -45,7 +45,8 @@ void RealPlayerFormTest::startRealPlayerTest()
     useCNumericLocale();
     startFormTest();
     players = std::make_unique<RealPlayers>();
-    services = std::make_unique<Services>(Services{*players, env->dialogs, env->keys, env->folder, env->lastFolders});
+    services = std::make_unique<Services>(
+        Services{*players, env->dialogs, env->keys, env->folder, env->lastFolders, env->settings});
 }
 
 void RealPlayerFormTest::endRealPlayerTest()

@@ -70,7 +70,8 @@ private slots:
         QVERIFY(keys.usesX11());
         TempAppFolder folder;
         LastFolders lastFolders;
-        Services services{players, dialogs, keys, folder, lastFolders};
+        FakeSettings settings;
+        Services services{players, dialogs, keys, folder, lastFolders, settings};
         Navigator nav(services);
         nav.onQuit = [] {};
         nav.start();

@@ -140,7 +140,7 @@ int main(int argc, char** argv)
 
     FakeEnv env;
     RealPlayers players;
-    Services services{players, env.dialogs, env.keys, env.folder, env.lastFolders};
+    Services services{players, env.dialogs, env.keys, env.folder, env.lastFolders, env.settings};
     if (all)
         return shootAll(services, folder, env.folder.path()) ? 0 : 1;
 
