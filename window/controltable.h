@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -196,6 +198,57 @@ auto textBox(M* F::*member, const QString& name, const QString& text, Twips plac
     static_assert(std::is_base_of_v<QLineEdit, MadeKind<W, M>> || std::is_base_of_v<QPlainTextEdit, MadeKind<W, M>>,
                   "not a text box");
     return control<W>(member, name, text, place, font, start, handler, std::move(look));
+}
+
+// A check box whose handler runs when the user (or a test) toggles it. Its
+// caption is also the name screen readers say.
+template <class F, class H = std::nullptr_t>
+auto checkBox(QCheckBox* F::*member, const QString& name, const QString& caption, Twips place, const FontSpec& font,
+              Start start, H handler = nullptr, std::function<void(QCheckBox&)> look = {})
+{
+    return control(member, name, caption, place, font, start, handler, [caption, look](QCheckBox& b) {
+        b.setAccessibleName(caption);
+        if (look)
+            look(b);
+    });
+}
+
+// A drop-down list of fixed choices, the first one chosen. The handler runs
+// when the chosen item changes; `spokenName` is what screen readers say,
+// since a combo box has no caption of its own.
+template <class F>
+struct ChoiceRow {
+    QComboBox* F::*member;
+    QString name;
+    QString spokenName;
+    QStringList items;
+    Twips place;
+    FontSpec font;
+    Start start = Start::Shown;
+    Handler<F> handler;
+
+    void build(F& form) const
+    {
+        auto* box = new QComboBox(&form);
+        box->setObjectName(name);
+        box->addItems(items);
+        box->setAccessibleName(spokenName);
+        table_detail::place(*box, place);
+        table_detail::applyFont(*box, font);
+        table_detail::applyStart(*box, start);
+        if (handler)
+            QObject::connect(box, &QComboBox::currentIndexChanged, &form, [&form, h = handler] { h(form); });
+        form.*member = box;
+    }
+};
+template <class F, class H = std::nullptr_t>
+ChoiceRow<F> choice(QComboBox* F::*member, const QString& name, const QString& spokenName, const QStringList& items,
+                    Twips place, const FontSpec& font, Start start, H handler = nullptr)
+{
+    ChoiceRow<F> row{member, name, spokenName, items, place, font, start, {}};
+    if constexpr (!std::is_null_pointer_v<H>)
+        row.handler = handler;
+    return row;
 }
 
 template <class W = void, class F, class M>

@@ -56,6 +56,9 @@ public:
             picture(&F::picIcon, "picIcon", swatch(36, 36), {3840, 1200, 540, 540}, Start::Shown, &F::pick),
             line(&F::Line1, "Line1", {105, 2280}, {4920, 2280}, Qt::white, 2),
             player(&F::MediaPlayer1, "MediaPlayer1", {120, 2400, 1335, 495}, players),
+            checkBox(&F::ChkLoud, "ChkLoud", "响亮", {1560, 2400, 1215, 255}, kFormFont, Start::Shown, &F::loud),
+            choice(&F::CboPace, "CboPace", "快慢", {"慢", "快"}, {2880, 2400, 1215, 315}, kFormFont, Start::Disabled,
+                   &F::pace),
             timer(&F::Timer1, "Timer1", Ticking::On, &F::tick),
             timer(&F::Timer2, "Timer2", Ticking::Off, &F::tick));
         // clang-format on
@@ -75,6 +78,8 @@ public:
     DblClickLabel* picIcon = nullptr;
     QFrame* Line1 = nullptr;
     MediaPlayer* MediaPlayer1 = nullptr;
+    QCheckBox* ChkLoud = nullptr;
+    QComboBox* CboPace = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
 
@@ -85,6 +90,8 @@ public:
     void enter() { ran << QStringLiteral("enter"); }
     void notesChange() { ran << QStringLiteral("notes"); }
     void tick() { ran << QStringLiteral("tick"); }
+    void loud() { ran << (ChkLoud->isChecked() ? QStringLiteral("loud on") : QStringLiteral("loud off")); }
+    void pace() { ran << QStringLiteral("pace ") + CboPace->currentText(); }
 };
 
 QRect twipsRect(int l, int t, int w, int h) { return QRect(px(l), px(t), px(w), px(h)); }
@@ -152,6 +159,13 @@ private slots:
         // The fake player's widget has no class name of its own.
         QTest::newRow("player") << "MediaPlayer1"
                                 << "QWidget" << QString() << twipsRect(120, 2400, 1335, 495) << false << true;
+        QTest::newRow("check box") << "ChkLoud"
+                                   << "QCheckBox" << QStringLiteral("响亮") << twipsRect(1560, 2400, 1215, 255) << false
+                                   << true;
+        // A combo box's caption is its chosen item.
+        QTest::newRow("choice") << "CboPace"
+                                << "QComboBox" << QStringLiteral("慢") << twipsRect(2880, 2400, 1215, 315) << false
+                                << false;
     }
 
     void rowsMakeNamedPlacedControls()
@@ -177,6 +191,8 @@ private slots:
             text = e->text();
         else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
             text = p->toPlainText();
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            text = c->currentText();
         QCOMPARE(text, caption);
     }
 
@@ -225,9 +241,9 @@ private slots:
         for (QObject* c : form->children())
             if (c->isWidgetType())
                 order << c->objectName();
-        QCOMPARE(order,
-                 (QStringList{"Image1", "CmdGo", "CmdRound", "CmdOff", "CmdGone", "LblNote", "LblPick", "TxtStatus",
-                              "TxtLine", "TxtNotes", "ListItems", "picIcon", "Line1", "MediaPlayer1"}));
+        QCOMPARE(order, (QStringList{"Image1", "CmdGo", "CmdRound", "CmdOff", "CmdGone", "LblNote", "LblPick",
+                                     "TxtStatus", "TxtLine", "TxtNotes", "ListItems", "picIcon", "Line1",
+                                     "MediaPlayer1", "ChkLoud", "CboPace"}));
     }
 
     // The two ends of a line are rounded to pixels each on its own, so lines
@@ -251,6 +267,9 @@ private slots:
         QTest::newRow("typing without Enter") << "type TxtLine" << QStringList{};
         QTest::newRow("Enter") << "enter TxtLine" << QStringList{"enter"};
         QTest::newRow("multi-line change") << "set TxtNotes" << QStringList{"notes"};
+        QTest::newRow("check box on") << "click ChkLoud" << QStringList{"loud on"};
+        QTest::newRow("check box by space") << "space ChkLoud" << QStringList{"loud on"};
+        QTest::newRow("choice") << "choose CboPace" << QStringList{"pace 快"};
     }
 
     void handlersRunOnTheNaturalSignal()
@@ -271,11 +290,23 @@ private slots:
             qobject_cast<QPlainTextEdit*>(w)->setPlainText(QStringLiteral("第二行"));
         else if (verb == QLatin1String("type"))
             QTest::keyClicks(w, QStringLiteral("abc"));
+        else if (verb == QLatin1String("space"))
+            QTest::keyClick(w, Qt::Key_Space);
+        else if (verb == QLatin1String("choose"))
+            qobject_cast<QComboBox*>(w)->setCurrentIndex(1);
         else if (verb == QLatin1String("enter")) {
             QTest::keyClicks(w, QStringLiteral("abc"));
             QTest::keyClick(w, Qt::Key_Return);
         }
         QCOMPARE(form->ran, ran);
+    }
+
+    // Screen readers name a check box by its caption and a combo box by the name its row gives.
+    void checkBoxesAndChoicesHaveSpokenNames()
+    {
+        QCOMPARE(form->ChkLoud->accessibleName(), QStringLiteral("响亮"));
+        QCOMPARE(form->CboPace->accessibleName(), QStringLiteral("快慢"));
+        QCOMPARE(form->CboPace->count(), 2);
     }
 
     // The first text of a box is part of its making, not a change.
