@@ -41,6 +41,9 @@ bool isContainer(const QWidget* w)
     return qobject_cast<const QGroupBox*>(w) || std::strcmp(w->metaObject()->className(), "QFrame") == 0;
 }
 
+const char* const kOutsideLayout = "velmoraOutsideLayout";
+const char* const kReservedBottom = "velmoraReservedBottom";
+
 void collectControls(QWidget* parent, QList<QWidget*>& out)
 {
     for (QObject* child : parent->children()) {
@@ -48,7 +51,7 @@ void collectControls(QWidget* parent, QList<QWidget*>& out)
         if (!w || w->isWindow())
             continue;
         const QString name = w->objectName();
-        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || w->property(kOutsideLayout).toBool())
             continue;
         out.append(w);
         if (isContainer(w))
@@ -130,7 +133,7 @@ int RecordForm(QWidget* form)
 {
     LayoutRecord entry;
     entry.Name = form->objectName();
-    entry.ScaleHeight = pixelsToTwips(form->height());
+    entry.ScaleHeight = pixelsToTwips(layoutHeight(form));
     entry.ScaleWidth = pixelsToTwips(form->width());
     const int index = FormCount();
     forms().append(entry);
@@ -178,10 +181,18 @@ std::optional<std::int32_t> percentOf(QWidget* form, bool height)
     if (i == -1)
         i = RecordForm(form);
     const LayoutRecord& r = forms()[i];
-    return height ? scalePercent(pixelsToTwips(form->height()), r.ScaleHeight)
+    return height ? scalePercent(pixelsToTwips(layoutHeight(form)), r.ScaleHeight)
                   : scalePercent(pixelsToTwips(form->width()), r.ScaleWidth);
 }
 } // namespace
+
+void setReservedBottom(QWidget* form, int pixels) { form->setProperty(kReservedBottom, std::max(0, pixels)); }
+
+int reservedBottom(const QWidget* form) { return form->property(kReservedBottom).toInt(); }
+
+int layoutHeight(const QWidget* form) { return std::max(0, form->height() - reservedBottom(form)); }
+
+void keepOutOfLayout(QWidget* widget) { widget->setProperty(kOutsideLayout, true); }
 
 std::optional<std::int32_t> HeightPercent(QWidget* form) { return percentOf(form, true); }
 std::optional<std::int32_t> WidthPercent(QWidget* form) { return percentOf(form, false); }

@@ -72,6 +72,18 @@ int RecordControl(QWidget* control, const QString& formName);
 // on (the percentages cannot be worked out or a place does not fit).
 bool ScaleControl(QWidget* control, QWidget* form);
 
+// Pixels at the bottom of a form that its proportional layout leaves to
+// something else (a strip under the designed controls): the layout records
+// and scales against the height above them. 0 unless set.
+void setReservedBottom(QWidget* form, int pixels);
+int reservedBottom(const QWidget* form);
+// The height the layout works on: the inner height less the reserved bottom.
+int layoutHeight(const QWidget* form);
+
+// A named widget that the layout neither records nor moves (its owner
+// places it).
+void keepOutOfLayout(QWidget* widget);
+
 // Places every control of a sizable form in proportion to the form's inner
 // size, measured against the layout recorded at its first resize. Never
 // fails; a pass that cannot go on just stops.
