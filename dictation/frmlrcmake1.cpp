@@ -6,14 +6,17 @@
 #include "platform/mediaplayer.h"
 #include "window/controltable.h"
 #include "window/look.h"
+#include "window/speedchoice.h"
 #include "window/taborder.h"
 #include "window/texts.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace velmora {
 
@@ -29,6 +32,10 @@ FrmLrcMake_1::FrmLrcMake_1(const Services& services) : Form(QStringLiteral("FrmL
         l.setAlignment(Qt::AlignLeft | Qt::AlignTop);
         setLabelLook(&l, QColor(0, 0, 192));
     };
+    const auto speedLabelLook = [](QLabel& l) {
+        l.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setLabelLook(&l, Qt::black);
+    };
     // clang-format off
     buildControls(*this,
         label(&F::LblTip, "LblTip", "请您选择一个视频或音频文件打开", {360, 240, 3735, 375}, {kSong, 12}, Start::Shown, nullptr, tipLook),
@@ -38,14 +45,29 @@ FrmLrcMake_1::FrmLrcMake_1(const Services& services) : Form(QStringLiteral("FrmL
                                       "请您试听该文件后，单击“下一步”，开始制作。", {360, 1200, 3855, 975}, {kSong, 10.5}, Start::Shown, nullptr, noteLook),
         player(&F::MediaPlayer1, "MediaPlayer1", {360, 2160, 1575, 615}, services_.players),
         button(&F::CmdNext, "CmdNext", "下一步", {2040, 2280, 975, 375}, kFormFont, Start::Shown, &F::goForward),
-        button(&F::CmdExit, "CmdExit", "返回", {3120, 2280, 975, 375}, kFormFont, Start::Shown, &F::close));
+        button(&F::CmdExit, "CmdExit", "返回", {3120, 2280, 975, 375}, kFormFont, Start::Shown, &F::close),
+        label(&F::LblSpeed, "LblSpeed", "速度：", {2040, 2670, 735, 270}, kFormFont, Start::Shown, nullptr, speedLabelLook),
+        choice(&F::CboSpeed, "CboSpeed", kSpeedCaption, speedItems(), {2775, 2670, 1320, 270}, kFormFont, Start::Shown, &F::chooseSpeed));
     // clang-format on
+    // The speed is worked by mouse and stays out of the designed tab chain.
+    CboSpeed->setFocusPolicy(Qt::NoFocus);
     setTabOrderByPlace(this);
 
     load();
 }
 
-void FrmLrcMake_1::load() { ForwardExit = false; }
+void FrmLrcMake_1::load()
+{
+    ForwardExit = false;
+    // The preview starts at normal speed whatever was chosen last time.
+    {
+        const QSignalBlocker quiet(CboSpeed);
+        CboSpeed->setCurrentIndex(kNormalSpeedIndex);
+    }
+    chooseSpeed();
+}
+
+void FrmLrcMake_1::chooseSpeed() { MediaPlayer1->setSpeed(speedAt(CboSpeed->currentIndex())); }
 
 void FrmLrcMake_1::chooseMedia()
 {

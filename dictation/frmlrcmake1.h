@@ -2,6 +2,7 @@
 #include "platform/services.h"
 #include "window/form.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -23,11 +24,14 @@ public:
     MediaPlayer* MediaPlayer1;
     QPushButton* CmdNext;
     QPushButton* CmdExit;
+    QLabel* LblSpeed;
+    QComboBox* CboSpeed;
 
     bool ForwardExit = false;
 
     void chooseMedia();
     void goForward();
+    void chooseSpeed();
 
 signals:
     void mainMenuRequested();

@@ -8,18 +8,23 @@
 #include "platform/dialogs.h"
 #include "platform/fonts.h"
 #include "platform/mediaplayer.h"
+#include "waveform/waveformpanel.h"
 #include "window/controltable.h"
 #include "window/formtimer.h"
 #include "window/hotkeys.h"
 #include "window/layout.h"
 #include "window/look.h"
+#include "window/speedchoice.h"
 #include "window/taborder.h"
 #include "window/texts.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace velmora {
@@ -46,6 +51,13 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
     const auto markBoxLook = [](QLineEdit& e) { e.setAlignment(Qt::AlignCenter); };
     // Tab moves on to the next control, so the keyboard reaches every one.
     const auto lyricLook = [](QPlainTextEdit& e) { e.setTabChangesFocus(true); };
+    // The waveform and speed controls are worked by mouse and stay out of the
+    // designed tab chain.
+    const auto switchLook = [](QCheckBox& b) { b.setFocusPolicy(Qt::NoFocus); };
+    const auto speedLabelLook = [](QLabel& l) {
+        l.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setLabelLook(&l, Qt::black);
+    };
     // clang-format off
     buildControls(*this,
         // The picture is laid out for the outer size, so it overhangs the client area a little.
@@ -81,13 +93,24 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
         label(&F::LblEndTip, "LblEndTip", "本句终止时间", {7080, 1560, 1695, 255}, song12, Start::Shown, nullptr, captionLook(Qt::black)),
         label(&F::LblStartTip, "LblStartTip", "本句起始时间", {4320, 1560, 1695, 255}, song12, Start::Shown, nullptr, captionLook(Qt::black)),
         label(&F::LblTime, "LblTime", kZeroTimeCode, {7920, 240, 1695, 255}, song12, Start::Shown, nullptr, captionLook(Qt::black)),
-        label(&F::LblTimeTip, "LblTimeTip", "当前位置：", {6480, 240, 1215, 255}, song12, Start::Shown, nullptr, captionLook(Qt::black)));
+        label(&F::LblTimeTip, "LblTimeTip", "当前位置：", {6480, 240, 1215, 255}, song12, Start::Shown, nullptr, captionLook(Qt::black)),
+        checkBox(&F::ChkWaveform, "ChkWaveform", "显示波形", {120, 5010, 1335, 300}, kFormFont, Start::Shown, &F::showWaveform, switchLook),
+        checkBox(&F::ChkSnap, "ChkSnap", "吸附到语音边界", {1560, 5010, 2295, 300}, kFormFont, Start::Shown, &F::snapToSpeech, switchLook),
+        label(&F::LblSpeed, "LblSpeed", "速度：", {4200, 240, 735, 300}, kFormFont, Start::Shown, nullptr, speedLabelLook),
+        choice(&F::CboSpeed, "CboSpeed", kSpeedCaption, speedItems(), {4980, 225, 1215, 330}, kFormFont, Start::Shown, &F::chooseSpeed));
     // clang-format on
 
     // The time captions overlap the left edge of the mark buttons; the
     // buttons lie on top so every point of their face takes a click.
     CmdStart->raise();
     CmdEnd->raise();
+    CboSpeed->setFocusPolicy(Qt::NoFocus);
+
+    Waveform = new WaveformPanel(*this, *MediaPlayer1, services_.settings);
+    // The panel is a child of the form: its signals end with the form.
+    connect(Waveform, &WaveformPanel::edgeDragged, this, [this](WaveformStrip::Edge edge, double seconds) {
+        setMark(edge == WaveformStrip::Edge::Start ? Mark::Start : Mark::End, static_cast<float>(seconds));
+    });
 
     // F10 disables CmdEnd while it has the focus, which then moves on to the
     // next control of the chain: that must be the sentence box.
@@ -98,6 +121,7 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
 
 FrmLrcMake_2::~FrmLrcMake_2()
 {
+    Waveform->cancel();
     workFile_.close();
     services_.keys.endMarking();
 }
@@ -112,6 +136,18 @@ void FrmLrcMake_2::load(const QString& mediaPath, const QString& status)
     MediaPlayer1->setUrl(mediaPath);
     // The new media would start by itself; it waits for the user instead.
     MediaPlayer1->stop();
+    // Every dictation starts at normal speed; the player keeps its speed across media.
+    {
+        const QSignalBlocker quiet(CboSpeed);
+        CboSpeed->setCurrentIndex(kNormalSpeedIndex);
+    }
+    chooseSpeed();
+    Waveform->restore();
+    for (auto [box, on] : {std::pair{ChkWaveform, Waveform->isShown()}, std::pair{ChkSnap, Waveform->isSnapping()}}) {
+        const QSignalBlocker quiet(box);
+        box->setChecked(on);
+    }
+    Waveform->setMedia(mediaPath, qMax(0.0, MediaPlayer1->currentPosition()));
     // A resume fills srt.tmp itself and opens the stream through TxtLoadFinish.
     if (status == handover::kNone)
         workFile_.open(srtTmp(), true);
@@ -125,6 +161,7 @@ void FrmLrcMake_2::enterMarking()
     CmdStart->setEnabled(true);
     CmdEnd->setEnabled(true);
     CmdLyricOK->setEnabled(false);
+    showLoop();
 }
 
 void FrmLrcMake_2::enterLooping()
@@ -133,6 +170,15 @@ void FrmLrcMake_2::enterLooping()
     CmdEnd->setEnabled(false);
     CmdLyricOK->setEnabled(true);
     Timer2->start();
+    showLoop();
+}
+
+void FrmLrcMake_2::showLoop()
+{
+    if (Timer2->isActive())
+        Waveform->strip()->setLoop(StartMark, EndMark);
+    else
+        Waveform->strip()->clearLoop();
 }
 
 void FrmLrcMake_2::clockTick() { LblTime->setText(FormatTimeCode(positionNow())); }
@@ -154,6 +200,8 @@ void FrmLrcMake_2::takeStartMark()
     // The box shows the clock as of its last tick; the mark is read now.
     TxtStart->setText(LblTime->text());
     StartMark = positionNow();
+    if (const auto snapped = Waveform->snapStart(StartMark, previousEnd_))
+        setMark(Mark::Start, static_cast<float>(*snapped));
     CmdEnd->setFocus();
 }
 
@@ -161,6 +209,8 @@ void FrmLrcMake_2::takeEndMark()
 {
     TxtEnd->setText(LblTime->text());
     EndMark = positionNow();
+    if (const auto snapped = Waveform->snapEnd(EndMark, StartMark))
+        setMark(Mark::End, static_cast<float>(*snapped));
     enterLooping();
 }
 
@@ -168,9 +218,15 @@ void FrmLrcMake_2::nudge(Mark which, double step)
 {
     // The sum is taken in double and kept in single precision, so ten steps
     // of 0.1 need not make a whole second.
-    float& mark = which == Mark::Start ? StartMark : EndMark;
-    mark = static_cast<float>(static_cast<double>(mark) + step);
-    (which == Mark::Start ? TxtStart : TxtEnd)->setText(FormatTimeCode(mark));
+    const float mark = which == Mark::Start ? StartMark : EndMark;
+    setMark(which, static_cast<float>(static_cast<double>(mark) + step));
+}
+
+void FrmLrcMake_2::setMark(Mark which, float value)
+{
+    (which == Mark::Start ? StartMark : EndMark) = value;
+    (which == Mark::Start ? TxtStart : TxtEnd)->setText(FormatTimeCode(value));
+    showLoop();
 }
 
 void FrmLrcMake_2::diskError()
@@ -199,6 +255,7 @@ void FrmLrcMake_2::completeSentence()
         return;
     }
     ++EntryCount;
+    previousEnd_ = EndMark;
     enterMarking();
     // The next sentence starts where this one ended.
     restartSentenceAt(EndMark);
@@ -293,6 +350,18 @@ bool FrmLrcMake_2::unload()
     return true;
 }
 
-void FrmLrcMake_2::onResize() { ResizeControls(this); }
+void FrmLrcMake_2::showWaveform() { Waveform->setShown(ChkWaveform->isChecked()); }
+
+void FrmLrcMake_2::snapToSpeech() { Waveform->setSnapping(ChkSnap->isChecked()); }
+
+// Marks and the loop stay in media time: a stretch looped slower is the same stretch.
+void FrmLrcMake_2::chooseSpeed() { MediaPlayer1->setSpeed(speedAt(CboSpeed->currentIndex())); }
+
+void FrmLrcMake_2::onResize()
+{
+    ResizeControls(this);
+    if (Waveform)
+        Waveform->placeStrip();
+}
 
 } // namespace velmora

@@ -3,6 +3,10 @@
 #include "platform/services.h"
 #include "window/form.h"
 
+#include <limits>
+
+class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -12,6 +16,7 @@ class QTimer;
 namespace velmora {
 
 class MediaPlayer;
+class WaveformPanel;
 
 // Step 2 of the dictation workflow: marking, looping and completing sentences.
 //
@@ -51,6 +56,12 @@ public:
     QLabel* LblStartTip;
     QLabel* LblTime;
     QLabel* LblTimeTip;
+    QCheckBox* ChkWaveform;
+    QCheckBox* ChkSnap;
+    QLabel* LblSpeed;
+    QComboBox* CboSpeed;
+    // The sound under the designed controls; shades the looped stretch.
+    WaveformPanel* Waveform = nullptr;
     QTimer* Timer1; // position clock
     QTimer* Timer2; // loop, on only while Looping
     QTimer* Timer_Hotkey; // F9/F10
@@ -79,6 +90,9 @@ public:
     void nudge(Mark which, double step);
     void takeEntryCount();
     void finishResume();
+    void showWaveform();
+    void snapToSpeech();
+    void chooseSpeed();
 
 signals:
     void mainMenuRequested();
@@ -97,11 +111,18 @@ private:
     // where the player now is.
     void restartSentenceAt(float mark);
     float positionNow();
+    // The one place a mark is set by hand or by snapping: kept, shown, and
+    // the looped stretch follows it.
+    void setMark(Mark which, float value);
+    void showLoop();
     QString srtTmp() const;
     void diskError();
 
     Services services_;
     WorkFileStream workFile_;
+    // Where the last entry written in this session ends; a snapped start
+    // never goes before it.
+    double previousEnd_ = -std::numeric_limits<double>::infinity();
 };
 
 } // namespace velmora

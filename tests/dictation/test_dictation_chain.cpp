@@ -158,7 +158,8 @@ private slots:
         auto* f2 = current<FrmLrcMake_2>();
         QVERIFY(f2);
         auto* player = fakeOf(f2->MediaPlayer1);
-        QCOMPARE(player->calls, (QStringList{QStringLiteral("url:") + typed, QStringLiteral("stop")}));
+        QCOMPARE(player->calls,
+                 (QStringList{QStringLiteral("url:") + typed, QStringLiteral("stop"), QStringLiteral("speed:1")}));
         QCOMPARE(readAll(srtTmp()), QByteArray());
 
         sentence(f2, 1.5, 3.25, QStringLiteral("早上好"));

@@ -111,7 +111,8 @@ private slots:
         QCOMPARE(dlg.filter, QStringLiteral("音频文件 (*.*)|*.*"));
         QVERIFY(!dlg.cancelError);
         QCOMPARE(f->TxtFile->text(), QStringLiteral("/m/first.mp3"));
-        QCOMPARE(player->calls, (QStringList{"stop", "url:/m/first.mp3", "play"}));
+        // The preview was set to normal speed when the form loaded.
+        QCOMPARE(player->calls, (QStringList{"speed:1", "stop", "url:/m/first.mp3", "play"}));
         QVERIFY(player->playing);
 
         // A second file while the first plays: stop, then the second from its start.

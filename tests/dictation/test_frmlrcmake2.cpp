@@ -188,8 +188,9 @@ private slots:
         QCOMPARE(form->LblTip1->geometry(), twipsRect(4440, 4680, 1935, 495));
         form->hide();
         QCOMPARE(form->TxtStart->alignment(), Qt::AlignCenter);
-        // The step-1 media, stopped: it waits until the user plays it.
-        QCOMPARE(player()->calls, (QStringList{QStringLiteral("url:/media/talk.mp4"), QStringLiteral("stop")}));
+        // The step-1 media, stopped: it waits until the user plays it, at normal speed.
+        QCOMPARE(player()->calls, (QStringList{QStringLiteral("url:/media/talk.mp4"), QStringLiteral("stop"),
+                                               QStringLiteral("speed:1")}));
         QVERIFY(!player()->playing);
     }
 
