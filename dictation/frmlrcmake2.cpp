@@ -332,6 +332,8 @@ void FrmLrcMake_2::finishResume()
         TxtLoadFinish->setText(handover::kFalse);
         StartMark = positionNow();
         TxtStart->setText(FormatTimeCode(StartMark));
+        // The resume opened the media on the player itself.
+        Waveform->setMedia(MediaPlayer1->url(), qMax(0.0, MediaPlayer1->currentPosition()));
     }
     MediaPlayer1->pause();
 }

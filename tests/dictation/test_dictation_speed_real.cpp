@@ -78,6 +78,8 @@ private slots:
             previous = now;
         }
         QCOMPARE(turns, 2);
+        qInfo("clock at %.3f of the wall clock's rate; the loop turned at %.3f s for an end mark at %.3f s", rate,
+              highest, double(end));
         // It turned at the end mark in media time: not before it, and no
         // later than a loop tick of slowed media after it.
         QVERIFY2(highest >= end && highest <= end + 0.1,

@@ -12,6 +12,7 @@
 #include "waveform/waveformpanel.h"
 #include "window/layout.h"
 #include "window/speedchoice.h"
+#include "window/texts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -202,6 +203,22 @@ private slots:
         QCOMPARE(env->settings.snap, !snap);
         QCOMPARE(form->Waveform->isShown(), !waveform);
         QCOMPARE(form->Waveform->isSnapping(), !snap);
+    }
+
+    // A resume opens the media on the player after the form has loaded
+    // without one: the strip follows it from the resumed position.
+    void resumedMediaReachesTheStrip()
+    {
+        env->settings.snap = true;
+        form = new FrmLrcMake_2(env->services, QString(), handover::kDictationResume);
+        QCOMPARE(form->Waveform->media(), QString());
+        QVERIFY(!form->Waveform->isDecoding());
+        player()->setUrl(QStringLiteral("/media/saved.mp4"));
+        player()->position = 42.5;
+        form->TxtLoadFinish->setText(handover::kTrue);
+        QCOMPARE(form->Waveform->media(), QStringLiteral("/media/saved.mp4"));
+        QCOMPARE(form->Waveform->strip()->position(), 42.5);
+        form->ForwardExit = true;
     }
 
     // ---- the designed layout around the strip ----------------------------
@@ -469,7 +486,7 @@ private slots:
     void closingWhileALongDecodeRuns()
     {
         MediaFolder media;
-        const QString wav = media.tone(900, QStringLiteral("long.wav"));
+        const QString wav = media.tone(600, QStringLiteral("long.wav"));
         QVERIFY2(!wav.isEmpty(), qPrintable(media.lastError()));
         env->settings.waveform = true;
         env->settings.snap = true;

@@ -65,7 +65,8 @@ private slots:
                         "CmdBack3", "CmdForward2",  "CmdForward1",   "CmdBack2",    "CmdBack1",    "CmdCancel",
                         "CmdNext",  "CmdLyricOK",   "TxtLyric",      "CmdEnd",      "CmdStart",    "TxtEnd",
                         "TxtStart", "MediaPlayer1", "LblTip1",       "LblTip2",     "LblEndTip",   "LblStartTip",
-                        "LblTime",  "LblTimeTip",   "Image1"};
+                        "LblTime",  "LblTimeTip",   "Image1",        "ChkWaveform", "ChkSnap",     "LblSpeed",
+                        "CboSpeed"};
         std::sort(srt.begin(), srt.end());
         std::sort(lrc.begin(), lrc.end());
         QTest::newRow("FrmSrt_2") << "FrmSrt_2" << srt;
