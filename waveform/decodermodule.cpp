@@ -13,8 +13,12 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,6 +53,15 @@ constexpr const char* kDeniedDemuxers[] = {
 // few bytes that happen to fit) is not taken: the player's default
 // (demuxer-lavf-probescore), so both agree on what is media.
 constexpr int kMinProbeScore = AVPROBE_SCORE_MAX / 4 + 1;
+
+// Not a result the caller sees: the quick index of the first pass places
+// packets differently from the full one, so that pass runs again.
+constexpr int kRedoFirstPass = -1;
+
+// Bins from the start position that the user sees first (the strip's 10 s,
+// the half second before the start, and a margin) before the first pass
+// stops to check its quick index.
+constexpr long long kVisibleBins = 1100;
 
 bool demuxerAllowed(const AVInputFormat* format)
 {
@@ -124,11 +137,39 @@ public:
 
     long long currentBin() const { return bin_; }
 
+    // Forgets what is not sent yet (a pass that is redone).
+    void discard()
+    {
+        run_.clear();
+        runFirst_ = -1;
+        bin_ = -1;
+        count_ = 0;
+    }
+
+    // The last bin sent since forgetSent(), or -1.
+    long long lastSent() const { return lastSent_; }
+    void forgetSent() { lastSent_ = -1; }
+
+    // Sends bins [from, to] as silence: they replace bins sent by a pass
+    // whose timeline ran longer than the one that holds.
+    void silence(long long from, long long to)
+    {
+        flush();
+        while (from <= to) {
+            run_.assign(static_cast<size_t>(std::min<long long>(to - from + 1, kRunBins)), LevelBin{0, 0, 0});
+            runFirst_ = from;
+            from += static_cast<long long>(run_.size());
+            flush();
+        }
+    }
+
     void flush()
     {
-        if (!run_.empty())
+        if (!run_.empty()) {
             sink_->bins(sink_->context, runFirst_, reinterpret_cast<const float*>(run_.data()),
                         static_cast<int>(run_.size()));
+            lastSent_ = std::max(lastSent_, runFirst_ + static_cast<long long>(run_.size()) - 1);
+        }
         run_.clear();
         runFirst_ = -1;
     }
@@ -173,6 +214,7 @@ private:
     long long count_ = 0;
     std::vector<LevelBin> run_;
     long long runFirst_ = -1;
+    long long lastSent_ = -1;
 };
 
 int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
@@ -182,6 +224,13 @@ int interrupted(void* opaque)
     const auto* sink = static_cast<const VelmoraDecodeSink*>(opaque);
     return sink->cancelled(sink->context) ? 1 : 0;
 }
+
+// How much of an MP4/MOV index is built at open. The full one applies the
+// edit lists as the player does, but on a long file it costs most of the
+// open (about 70 ms for 2 hours of AAC here); the quick one skips that work
+// and is right whenever the edit lists only trim the priming (nearly every
+// file), which sameTimeline() checks against a full one.
+enum class Index { Full, Quick };
 
 // One opened file: demuxer, decoder and mixer for its first audio stream.
 class Source {
@@ -200,9 +249,14 @@ public:
     Source& operator=(const Source&) = delete;
 
     // VELMORA_DECODE_COMPLETED when the stream is ready to decode.
-    int open(const char* path)
+    int open(const char* path, Index indexing = Index::Full)
     {
         if (!path || path[0] != '/')
+            return VELMORA_DECODE_FAILED;
+        // A named pipe would block the open past any cancel, and a device
+        // never ends: only plain files are media here.
+        struct stat info {};
+        if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode))
             return VELMORA_DECODE_FAILED;
         // "file:" keeps a colon in the name from being read as a protocol.
         const std::string url = std::string("file:") + path;
@@ -232,6 +286,9 @@ public:
         format_->io_open = &refuseNestedOpen;
         AVDictionary* options = nullptr;
         av_dict_set(&options, "protocol_whitelist", "file", 0);
+        quick_ = indexing == Index::Quick && std::strncmp(input->name, "mov,", 4) == 0;
+        if (quick_)
+            av_dict_set(&options, "advanced_editlist", "0", 0);
         const int openResult = avformat_open_input(&format_, url.c_str(), input, &options);
         av_dict_free(&options);
         if (openResult < 0) // avformat_open_input has freed format_
@@ -290,6 +347,37 @@ public:
         return 0;
     }
 
+    bool quick() const { return quick_; }
+
+    // Whether both place every packet of the audio stream at the same time.
+    bool sameTimeline(const Source& other) const
+    {
+        const AVStream* a = stream_;
+        const AVStream* b = other.stream_;
+        if (a->index != b->index || av_cmp_q(a->time_base, b->time_base) != 0 || origin_ != other.origin_)
+            return false;
+        const int n = avformat_index_get_entries_count(a);
+        if (n != avformat_index_get_entries_count(b))
+            return false;
+        for (int i = 0; i < n; ++i) {
+            const AVIndexEntry* x = avformat_index_get_entry(const_cast<AVStream*>(a), i);
+            const AVIndexEntry* y = avformat_index_get_entry(const_cast<AVStream*>(b), i);
+            if (x->timestamp != y->timestamp || x->pos != y->pos || x->size != y->size ||
+                (x->flags & AVINDEX_KEYFRAME) != (y->flags & AVINDEX_KEYFRAME))
+                return false;
+        }
+        return true;
+    }
+
+    // Once a frame reaches past `bin`, run() sends what it has and calls
+    // `check`; a result other than VELMORA_DECODE_COMPLETED ends the run with it.
+    void whenPast(long long bin, std::function<int()> check)
+    {
+        checkBin_ = bin;
+        check_ = std::move(check);
+    }
+    bool checkPending() const { return static_cast<bool>(check_); }
+
     bool seek(double seconds)
     {
         const long long target = origin_ + static_cast<long long>(seconds / av_q2d(stream_->time_base));
@@ -332,6 +420,14 @@ public:
                 if (stopBin >= 0 && out.currentBin() > stopBin) {
                     out.finish(true);
                     return VELMORA_DECODE_COMPLETED;
+                }
+                if (check_ && out.currentBin() > checkBin_) {
+                    out.flush(); // the user waits for these; the check takes a while
+                    const std::function<int()> check = std::move(check_);
+                    check_ = nullptr;
+                    const int checked = check();
+                    if (checked != VELMORA_DECODE_COMPLETED)
+                        return checked;
                 }
                 reportProgress(out, total, doneSeconds, fromBin);
             }
@@ -442,6 +538,9 @@ private:
     long long lastReported_ = -1000;
     long long frames_ = 0;
     long long origin_ = 0;
+    bool quick_ = false;
+    long long checkBin_ = -1;
+    std::function<int()> check_;
 };
 
 } // namespace
@@ -453,50 +552,95 @@ extern "C" __attribute__((visibility("default"))) int velmora_decode_audio(const
 {
     if (!sink || !sink->bins || !sink->cancelled || !sink->duration || !sink->progress)
         return VELMORA_DECODE_FAILED;
-    Source first(sink);
-    const int opened = first.open(path);
+    // The first pass opens with the quick index: on a long MP4 that is most
+    // of the wait for the first bins.
+    auto first = std::make_unique<Source>(sink);
+    const int opened = first->open(path, Index::Quick);
     if (opened != VELMORA_DECODE_COMPLETED)
         return opened;
-    const double total = first.duration();
+    const double total = first->duration();
     if (total > 0)
         sink->duration(sink->context, total);
 
-    BinWriter out(sink);
-    // Near the start (or at the end) one pass from 0 does it all.
+    // Opened with the full index: checks the quick one, then decodes from 0.
+    std::unique_ptr<Source> full;
+    const auto openFull = [&] {
+        full = std::make_unique<Source>(sink);
+        const int result = full->open(path, Index::Full);
+        // The file opened a moment ago: failing now is as good as failing then.
+        if (result == VELMORA_DECODE_COMPLETED || result == VELMORA_DECODE_CANCELLED)
+            return result;
+        return static_cast<int>(VELMORA_DECODE_FAILED);
+    };
+
+    // Where the player stands to the end first, then 0 to there; near the
+    // start (or at the end) one pass from 0 does it all.
     const double from = std::max(0.0, startSeconds - 0.5);
     const bool split = startSeconds >= 1.0 && (total <= 0 || startSeconds < total - 0.5);
-    if (!split || !first.seek(from)) {
-        Source whole(sink);
-        Source* source = &first;
-        if (split) { // the seek failed half way: start afresh
-            const int reopened = whole.open(path);
-            if (reopened != VELMORA_DECODE_COMPLETED)
-                return reopened;
-            source = &whole;
-        }
-        const int result = source->run(out, -1, 0, total, 0, 0);
-        if (result == VELMORA_DECODE_COMPLETED && total > 0)
-            sink->progress(sink->context, 1.0);
-        return result;
+    const bool seeked = split && first->seek(from);
+    if (split && !seeked) { // the seek failed half way: start afresh
+        first.reset();
+        const int reopened = openFull();
+        if (reopened != VELMORA_DECODE_COMPLETED)
+            return reopened;
+        first = std::move(full);
     }
+    // The frame right after a seek may lack its predecessor's overlap (AAC,
+    // MP3): it is dropped here and decoded properly by the second pass.
+    const int skipFrames = seeked ? 1 : 0;
+    const long long fromBin = seeked ? static_cast<long long>(from * 100) : 0;
 
-    // Where the player stands to the end first, then 0 to there. The frame
-    // right after a seek may lack its predecessor's overlap (AAC, MP3): it is
-    // dropped here and decoded properly by the second pass.
-    int result = first.run(out, -1, 1, total, 0, static_cast<long long>(from * 100));
+    // Once the bins the user sees first are out, the quick index is held
+    // against the full one; the full source then waits for the second pass.
+    const auto checkQuickIndex = [&] {
+        const int result = openFull();
+        if (result != VELMORA_DECODE_COMPLETED)
+            return result;
+        if (!first->sameTimeline(*full))
+            return kRedoFirstPass;
+        if (!seeked)
+            full.reset();
+        return static_cast<int>(VELMORA_DECODE_COMPLETED);
+    };
+    BinWriter out(sink);
+    if (first->quick())
+        first->whenPast(fromBin + kVisibleBins, checkQuickIndex);
+    int result = first->run(out, -1, skipFrames, total, 0, fromBin);
+    if (result == VELMORA_DECODE_COMPLETED && first->checkPending()) // ended before the check
+        result = checkQuickIndex();
+    long long quickLast = -1; // the last bin the quick index sent, when it did not hold
+    if (result == kRedoFirstPass) {
+        // Edit lists that cut the media: the full index's timeline is the
+        // player's. Its bins replace the ones sent.
+        out.discard();
+        quickLast = out.lastSent();
+        out.forgetSent();
+        first = std::move(full);
+        if (seeked && !first->seek(from))
+            return VELMORA_DECODE_FAILED;
+        result = first->run(out, -1, skipFrames, total, 0, fromBin);
+    }
     if (result != VELMORA_DECODE_COMPLETED)
         return result;
-    const long long joint = first.firstBinSent();
+
+    const long long joint = seeked ? first->firstBinSent() : 0;
     if (joint > 0) {
         // A fresh open rather than a seek to 0: the start of a file is where
         // containers trim the encoder's priming, which a seek may not repeat.
-        Source second(sink);
-        const int reopened = second.open(path);
-        if (reopened != VELMORA_DECODE_COMPLETED)
-            return reopened == VELMORA_DECODE_CANCELLED ? reopened : VELMORA_DECODE_FAILED;
-        result = second.run(out, joint, 0, total, std::max(0.0, total - joint / 100.0), 0);
+        first.reset();
+        if (!full) {
+            const int reopened = openFull();
+            if (reopened != VELMORA_DECODE_COMPLETED)
+                return reopened;
+        }
+        result = full->run(out, joint, 0, total, std::max(0.0, total - joint / 100.0), 0);
     }
-    if (result == VELMORA_DECODE_COMPLETED && total > 0)
+    if (result != VELMORA_DECODE_COMPLETED)
+        return result;
+    // What the quick index placed past the end of the player's timeline.
+    if (quickLast > out.lastSent())
+        out.silence(out.lastSent() + 1, quickLast);
+    if (total > 0)
         sink->progress(sink->context, 1.0);
     return result;
 }
