@@ -11,11 +11,16 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -59,8 +64,8 @@ constexpr int kMinProbeScore = AVPROBE_SCORE_MAX / 4 + 1;
 constexpr int kRedoFirstPass = -1;
 
 // Bins from the start position that the user sees first (the strip's 10 s,
-// the half second before the start, and a margin) before the first pass
-// stops to check its quick index.
+// the half second before the start, and a margin) before the full index is
+// built to check the quick one.
 constexpr long long kVisibleBins = 1100;
 
 bool demuxerAllowed(const AVInputFormat* format)
@@ -219,12 +224,6 @@ private:
 
 int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
 
-int interrupted(void* opaque)
-{
-    const auto* sink = static_cast<const VelmoraDecodeSink*>(opaque);
-    return sink->cancelled(sink->context) ? 1 : 0;
-}
-
 // How much of an MP4/MOV index is built at open. The full one applies the
 // edit lists as the player does, but on a long file it costs most of the
 // open (about 70 ms for 2 hours of AAC here); the quick one skips that work
@@ -236,6 +235,8 @@ enum class Index { Full, Quick };
 class Source {
 public:
     explicit Source(const VelmoraDecodeSink* sink) : sink_(sink) {}
+    // Where the bins go and whom to ask whether to stop, from now on.
+    void setSink(const VelmoraDecodeSink* sink) { sink_ = sink; }
     ~Source()
     {
         swr_free(&swr_);
@@ -260,7 +261,7 @@ public:
             return VELMORA_DECODE_FAILED;
         // "file:" keeps a colon in the name from being read as a protocol.
         const std::string url = std::string("file:") + path;
-        const AVIOInterruptCB interrupt{&interrupted, const_cast<VelmoraDecodeSink*>(sink_)};
+        const AVIOInterruptCB interrupt{&interrupted, this};
 
         AVDictionary* ioOptions = nullptr;
         av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
@@ -369,14 +370,9 @@ public:
         return true;
     }
 
-    // Once a frame reaches past `bin`, run() sends what it has and calls
-    // `check`; a result other than VELMORA_DECODE_COMPLETED ends the run with it.
-    void whenPast(long long bin, std::function<int()> check)
-    {
-        checkBin_ = bin;
-        check_ = std::move(check);
-    }
-    bool checkPending() const { return static_cast<bool>(check_); }
+    // Called by run() after every frame; a result other than
+    // VELMORA_DECODE_COMPLETED ends the run with it.
+    void setPoll(std::function<int()> poll) { poll_ = std::move(poll); }
 
     bool seek(double seconds)
     {
@@ -421,13 +417,10 @@ public:
                     out.finish(true);
                     return VELMORA_DECODE_COMPLETED;
                 }
-                if (check_ && out.currentBin() > checkBin_) {
-                    out.flush(); // the user waits for these; the check takes a while
-                    const std::function<int()> check = std::move(check_);
-                    check_ = nullptr;
-                    const int checked = check();
-                    if (checked != VELMORA_DECODE_COMPLETED)
-                        return checked;
+                if (poll_) {
+                    const int polled = poll_();
+                    if (polled != VELMORA_DECODE_COMPLETED)
+                        return polled;
                 }
                 reportProgress(out, total, doneSeconds, fromBin);
             }
@@ -440,6 +433,12 @@ public:
     long long firstBinSent() const { return firstBin_; }
 
 private:
+    static int interrupted(void* opaque)
+    {
+        const VelmoraDecodeSink* sink = static_cast<const Source*>(opaque)->sink_;
+        return sink->cancelled(sink->context) ? 1 : 0;
+    }
+
     int failed() { return sink_->cancelled(sink_->context) ? VELMORA_DECODE_CANCELLED : VELMORA_DECODE_FAILED; }
 
     void reportProgress(const BinWriter& out, double total, double doneSeconds, long long fromBin)
@@ -539,8 +538,82 @@ private:
     long long frames_ = 0;
     long long origin_ = 0;
     bool quick_ = false;
-    long long checkBin_ = -1;
-    std::function<int()> check_;
+    std::function<int()> poll_;
+};
+
+// Opens a file with the full index on a thread of its own: the first pass
+// goes on decoding meanwhile, and a cancel need not wait for the open
+// (FFmpeg builds a long MP4's index without asking whether to stop). An
+// abandoned open ends by itself and frees what it made.
+class FullOpen {
+public:
+    explicit FullOpen(const char* path) : state_(std::make_shared<State>())
+    {
+        state_->path = path;
+        state_->sink.context = state_.get();
+        state_->sink.cancelled = [](void* context) { return static_cast<State*>(context)->abandoned ? 1 : 0; };
+        std::thread([state = state_] {
+            auto source = std::make_unique<Source>(&state->sink);
+            const int result = source->open(state->path.c_str(), Index::Full);
+            std::unique_ptr<Source> unwanted;
+            {
+                const std::lock_guard lock(state->mutex);
+                state->result = result;
+                state->done = true;
+                if (state->abandoned)
+                    unwanted = std::move(source);
+                else
+                    state->source = std::move(source);
+            }
+            state->ready.notify_all();
+        }).detach();
+    }
+    ~FullOpen()
+    {
+        std::unique_ptr<Source> unwanted;
+        const std::lock_guard lock(state_->mutex);
+        state_->abandoned = true;
+        unwanted = std::move(state_->source);
+    }
+    FullOpen(const FullOpen&) = delete;
+    FullOpen& operator=(const FullOpen&) = delete;
+
+    bool done() const
+    {
+        const std::lock_guard lock(state_->mutex);
+        return state_->done;
+    }
+
+    // Waits for the open, asking `sink` whether to stop; the source then
+    // reports to `sink`.
+    int take(const VelmoraDecodeSink* sink, std::unique_ptr<Source>* source)
+    {
+        std::unique_lock lock(state_->mutex);
+        while (!state_->done) {
+            if (sink->cancelled(sink->context))
+                return VELMORA_DECODE_CANCELLED;
+            state_->ready.wait_for(lock, std::chrono::milliseconds(10));
+        }
+        // The file opened a moment ago: failing now is as good as failing then.
+        if (state_->result != VELMORA_DECODE_COMPLETED)
+            return sink->cancelled(sink->context) ? VELMORA_DECODE_CANCELLED : VELMORA_DECODE_FAILED;
+        *source = std::move(state_->source);
+        (*source)->setSink(sink);
+        return VELMORA_DECODE_COMPLETED;
+    }
+
+private:
+    struct State {
+        std::string path;
+        VelmoraDecodeSink sink{};
+        std::atomic<bool> abandoned{false};
+        std::mutex mutex;
+        std::condition_variable ready;
+        bool done = false;
+        int result = VELMORA_DECODE_FAILED;
+        std::unique_ptr<Source> source;
+    };
+    std::shared_ptr<State> state_;
 };
 
 } // namespace
@@ -564,13 +637,13 @@ extern "C" __attribute__((visibility("default"))) int velmora_decode_audio(const
 
     // Opened with the full index: checks the quick one, then decodes from 0.
     std::unique_ptr<Source> full;
-    const auto openFull = [&] {
-        full = std::make_unique<Source>(sink);
-        const int result = full->open(path, Index::Full);
-        // The file opened a moment ago: failing now is as good as failing then.
-        if (result == VELMORA_DECODE_COMPLETED || result == VELMORA_DECODE_CANCELLED)
-            return result;
-        return static_cast<int>(VELMORA_DECODE_FAILED);
+    std::unique_ptr<FullOpen> opening;
+    const auto takeFull = [&] {
+        if (!opening)
+            opening = std::make_unique<FullOpen>(path);
+        const int result = opening->take(sink, &full);
+        opening.reset();
+        return result;
     };
 
     // Where the player stands to the end first, then 0 to there; near the
@@ -580,7 +653,7 @@ extern "C" __attribute__((visibility("default"))) int velmora_decode_audio(const
     const bool seeked = split && first->seek(from);
     if (split && !seeked) { // the seek failed half way: start afresh
         first.reset();
-        const int reopened = openFull();
+        const int reopened = takeFull();
         if (reopened != VELMORA_DECODE_COMPLETED)
             return reopened;
         first = std::move(full);
@@ -590,10 +663,14 @@ extern "C" __attribute__((visibility("default"))) int velmora_decode_audio(const
     const int skipFrames = seeked ? 1 : 0;
     const long long fromBin = seeked ? static_cast<long long>(from * 100) : 0;
 
-    // Once the bins the user sees first are out, the quick index is held
-    // against the full one; the full source then waits for the second pass.
-    const auto checkQuickIndex = [&] {
-        const int result = openFull();
+    // Once the bins the user sees first are out, the full index is built
+    // beside the first pass and held against the quick one; the full source
+    // then waits for the second pass.
+    BinWriter out(sink);
+    bool checked = !first->quick();
+    const auto check = [&] {
+        const int result = takeFull();
+        checked = true;
         if (result != VELMORA_DECODE_COMPLETED)
             return result;
         if (!first->sameTimeline(*full))
@@ -602,12 +679,20 @@ extern "C" __attribute__((visibility("default"))) int velmora_decode_audio(const
             full.reset();
         return static_cast<int>(VELMORA_DECODE_COMPLETED);
     };
-    BinWriter out(sink);
-    if (first->quick())
-        first->whenPast(fromBin + kVisibleBins, checkQuickIndex);
+    if (!checked)
+        first->setPoll([&] {
+            if (checked)
+                return static_cast<int>(VELMORA_DECODE_COMPLETED);
+            if (!opening) {
+                if (out.currentBin() > fromBin + kVisibleBins)
+                    opening = std::make_unique<FullOpen>(path);
+                return static_cast<int>(VELMORA_DECODE_COMPLETED);
+            }
+            return opening->done() ? check() : static_cast<int>(VELMORA_DECODE_COMPLETED);
+        });
     int result = first->run(out, -1, skipFrames, total, 0, fromBin);
-    if (result == VELMORA_DECODE_COMPLETED && first->checkPending()) // ended before the check
-        result = checkQuickIndex();
+    if (result == VELMORA_DECODE_COMPLETED && !checked) // ended before the check
+        result = check();
     long long quickLast = -1; // the last bin the quick index sent, when it did not hold
     if (result == kRedoFirstPass) {
         // Edit lists that cut the media: the full index's timeline is the
@@ -629,7 +714,7 @@ extern "C" __attribute__((visibility("default"))) int velmora_decode_audio(const
         // containers trim the encoder's priming, which a seek may not repeat.
         first.reset();
         if (!full) {
-            const int reopened = openFull();
+            const int reopened = takeFull();
             if (reopened != VELMORA_DECODE_COMPLETED)
                 return reopened;
         }
