@@ -130,6 +130,7 @@ struct Run {
     double wholeMs = -1; // start() to finished
     double firstTenMs = -1; // start() to the bins of [start, start + 10 s) all in
     double longestStallMs = 0; // longest gap between two turns of the event loop, from start()'s return
+    double longestApplyMs = 0; // longest durationKnown or binsReady handler (the part of a stall that is our work)
     double rssRiseMb = 0; // highest resident memory during the decode, over the one before
     qint64 storeBytes = 0; // the PeakStore's own bytes at the end
     qint64 bins = 0;
@@ -148,9 +149,15 @@ Run decode(const QString& file, double startSeconds)
 
     WaveformDecoding d;
     Clock::time_point t0;
-    QObject::connect(&d, &WaveformDecoding::durationKnown, [&](double seconds) { store.setDuration(seconds); });
+    QObject::connect(&d, &WaveformDecoding::durationKnown, [&](double seconds) {
+        const Clock::time_point a = Clock::now();
+        store.setDuration(seconds);
+        r.longestApplyMs = std::max(r.longestApplyMs, ms(Clock::now() - a));
+    });
     QObject::connect(&d, &WaveformDecoding::binsReady, [&](qint64 first, const QVector<LevelBin>& bins) {
+        const Clock::time_point a = Clock::now();
         store.addBins(first, bins);
+        r.longestApplyMs = std::max(r.longestApplyMs, ms(Clock::now() - a));
         if (r.firstTenMs < 0 && store.isFilled(from, to))
             r.firstTenMs = ms(Clock::now() - t0);
     });
@@ -242,9 +249,9 @@ int main(int argc, char** argv)
                     std::max(whole.rssRiseMb, mid.rssRiseMb), whole.storeBytes / hours / (1024.0 * 1024.0), cancel,
                     load.constData());
         std::printf("%-16s (from the middle: whole decode %.0f ms, longest stall %.1f ms; from 0: first 10 s in "
-                    "%.1f ms, longest stall %.1f ms; %lld bins)\n",
+                    "%.1f ms, longest stall %.1f ms; longest handler %.2f ms; %lld bins)\n",
                     "", mid.wholeMs, mid.longestStallMs, whole.firstTenMs, whole.longestStallMs,
-                    static_cast<long long>(whole.bins));
+                    std::max(whole.longestApplyMs, mid.longestApplyMs), static_cast<long long>(whole.bins));
     }
     std::printf("load average after: %s\n", loadAverage().constData());
     return 0;
