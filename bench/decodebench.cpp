@@ -1,10 +1,13 @@
 // The waveform's decoder on long files, side by side with FFmpeg's own
 // decode-only run of the same file (`ffmpeg -i FILE -map 0:a:0 -f null -`):
 // whole-file time, time to the first 10 s around a start position, the
-// longest stall of the receiving thread's event loop while decoding, and the
-// rise of resident memory. Files are made on the first run and kept.
+// longest stall of the receiving thread's event loop while decoding, the
+// rise of resident memory, and the peak store's own bytes. The receiver puts
+// the bins into a PeakStore, as the strip's form does. Files are made on the
+// first run and kept.
 //
 //   decodebench [FOLDER]    (default: $TMPDIR, else the current folder)
+#include "waveform/peakstore.h"
 #include "waveform/waveformdecoding.h"
 
 #include <QCoreApplication>
@@ -16,9 +19,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace velmora;
 using Clock = std::chrono::steady_clock;
@@ -35,16 +42,51 @@ bool ffmpeg(const QStringList& args)
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// Resident memory from /proc/self/statm (one short line).
 long rssKb()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f)
         return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
+    long size = 0, resident = 0;
+    const int got = std::fscanf(f, "%ld %ld", &size, &resident);
+    std::fclose(f);
+    return got == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
+
+// The highest resident memory while it lives, sampled every millisecond on
+// a thread of its own (a sample on the receiving thread would add to the
+// stalls measured there).
+class RssWatch {
+public:
+    RssWatch()
+        : highest_(rssKb()), thread_([this] {
+              while (!stop_) {
+                  const long now = rssKb();
+                  if (now > highest_)
+                      highest_ = now;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
+    {}
+    ~RssWatch() { stopNow(); }
+    long highest()
+    {
+        stopNow();
+        return highest_;
+    }
+
+private:
+    void stopNow()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    std::atomic<bool> stop_{false};
+    std::atomic<long> highest_;
+    std::thread thread_;
+};
 
 // Makes the two files once: a 2-hour stereo AAC file (a minute of changing
 // tones over noise, encoded once and repeated without re-encoding) and a
@@ -87,40 +129,36 @@ double ffmpegDecodeMs(const QString& file)
 struct Run {
     double wholeMs = -1; // start() to finished
     double firstTenMs = -1; // start() to the bins of [start, start + 10 s) all in
-    double longestStallMs = 0; // longest gap between two turns of the event loop
+    double longestStallMs = 0; // longest gap between two turns of the event loop, from start()'s return
+    double longestApplyMs = 0; // longest durationKnown or binsReady handler (the part of a stall that is our work)
     double rssRiseMb = 0; // highest resident memory during the decode, over the one before
-    size_t bins = 0;
+    qint64 storeBytes = 0; // the PeakStore's own bytes at the end
+    qint64 bins = 0;
 };
 
-// One decode from `startSeconds`, the receiver keeping every bin as a store would.
+// One decode from `startSeconds` into a PeakStore.
 Run decode(const QString& file, double startSeconds)
 {
     Run r;
-    std::vector<LevelBin> store;
-    std::vector<bool> have;
+    PeakStore store;
     const long before = rssKb();
-    long highest = before;
+    RssWatch rss;
     const qint64 from = static_cast<qint64>(startSeconds * 100);
     const qint64 to = from + 1000;
-    qint64 haveInWindow = 0;
     bool done = false;
 
     WaveformDecoding d;
     Clock::time_point t0;
+    QObject::connect(&d, &WaveformDecoding::durationKnown, [&](double seconds) {
+        const Clock::time_point a = Clock::now();
+        store.setDuration(seconds);
+        r.longestApplyMs = std::max(r.longestApplyMs, ms(Clock::now() - a));
+    });
     QObject::connect(&d, &WaveformDecoding::binsReady, [&](qint64 first, const QVector<LevelBin>& bins) {
-        const size_t end = static_cast<size_t>(first + bins.size());
-        if (store.size() < end) {
-            store.resize(end);
-            have.resize(end, false);
-        }
-        for (qsizetype i = 0; i < bins.size(); ++i) {
-            const qint64 b = first + i;
-            if (b >= from && b < to && !have[b])
-                ++haveInWindow;
-            store[b] = bins[i];
-            have[b] = true;
-        }
-        if (r.firstTenMs < 0 && haveInWindow >= std::min<qint64>(to - from, static_cast<qint64>(store.size()) - from))
+        const Clock::time_point a = Clock::now();
+        store.addBins(first, bins);
+        r.longestApplyMs = std::max(r.longestApplyMs, ms(Clock::now() - a));
+        if (r.firstTenMs < 0 && store.isFilled(from, to))
             r.firstTenMs = ms(Clock::now() - t0);
     });
     QObject::connect(&d, &WaveformDecoding::finished, [&](DecodeEnd) {
@@ -138,18 +176,18 @@ Run decode(const QString& file, double startSeconds)
         const Clock::time_point now = Clock::now();
         r.longestStallMs = std::max(r.longestStallMs, ms(now - last));
         last = now;
-        highest = std::max(highest, rssKb());
     });
 
     t0 = Clock::now();
-    last = t0;
     d.start(file, startSeconds);
+    last = Clock::now();
     tick.start();
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     tick.stop();
-    r.rssRiseMb = (highest - before) / 1024.0;
-    r.bins = store.size();
+    r.rssRiseMb = (rss.highest() - before) / 1024.0;
+    r.storeBytes = store.bytes();
+    r.bins = store.binCount();
     return r;
 }
 
@@ -190,24 +228,31 @@ int main(int argc, char** argv)
     }
 
     // Times taken while other work runs are not comparable.
-    QFile load(QStringLiteral("/proc/loadavg"));
-    if (load.open(QIODevice::ReadOnly))
-        std::printf("load average: %s", load.readAll().constData());
-    std::printf("%-16s %12s %12s %7s %14s %14s %12s %10s\n", "file", "ffmpeg ms", "bins ms", "ratio", "first 10 s ms",
-                "longest stall", "RSS rise MB", "cancel ms");
+    const auto loadAverage = [] {
+        QFile load(QStringLiteral("/proc/loadavg"));
+        return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+    };
+    std::printf("%-16s %12s %12s %7s %14s %14s %12s %13s %10s %15s\n", "file", "ffmpeg ms", "bins ms", "ratio",
+                "first 10 s ms", "longest stall", "RSS rise MB", "store MB/h", "cancel ms", "load before");
     for (const QString& file : {audio, video}) {
+        const QByteArray load = loadAverage();
         const double reference = ffmpegDecodeMs(file);
         const Run whole = decode(file, 0);
         // The first 10 s when the player stands in the middle of the file.
         const double middle = whole.bins / 200.0;
         const Run mid = decode(file, middle);
         const double cancel = cancelMs(file);
-        std::printf("%-16s %12.0f %12.0f %7.2f %14.1f %11.1f ms %12.1f %10.2f\n",
+        const double hours = whole.bins / 360000.0;
+        std::printf("%-16s %12.0f %12.0f %7.2f %14.1f %11.1f ms %12.1f %13.2f %10.2f %15s\n",
                     qPrintable(QFileInfo(file).fileName()), reference, whole.wholeMs, whole.wholeMs / reference,
                     mid.firstTenMs, std::max(whole.longestStallMs, mid.longestStallMs),
-                    std::max(whole.rssRiseMb, mid.rssRiseMb), cancel);
-        std::printf("%-16s (from the middle: whole decode %.0f ms; from 0: first 10 s in %.1f ms; %zu bins)\n", "",
-                    mid.wholeMs, whole.firstTenMs, whole.bins);
+                    std::max(whole.rssRiseMb, mid.rssRiseMb), whole.storeBytes / hours / (1024.0 * 1024.0), cancel,
+                    load.constData());
+        std::printf("%-16s (from the middle: whole decode %.0f ms, longest stall %.1f ms; from 0: first 10 s in "
+                    "%.1f ms, longest stall %.1f ms; longest handler %.2f ms; %lld bins)\n",
+                    "", mid.wholeMs, mid.longestStallMs, whole.firstTenMs, whole.longestStallMs,
+                    std::max(whole.longestApplyMs, mid.longestApplyMs), static_cast<long long>(whole.bins));
     }
+    std::printf("load average after: %s\n", loadAverage().constData());
     return 0;
 }

@@ -11,10 +11,19 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,6 +58,15 @@ constexpr const char* kDeniedDemuxers[] = {
 // few bytes that happen to fit) is not taken: the player's default
 // (demuxer-lavf-probescore), so both agree on what is media.
 constexpr int kMinProbeScore = AVPROBE_SCORE_MAX / 4 + 1;
+
+// Not a result the caller sees: the quick index of the first pass places
+// packets differently from the full one, so that pass runs again.
+constexpr int kRedoFirstPass = -1;
+
+// Bins from the start position that the user sees first (the strip's 10 s,
+// the half second before the start, and a margin) before the full index is
+// built to check the quick one.
+constexpr long long kVisibleBins = 1100;
 
 bool demuxerAllowed(const AVInputFormat* format)
 {
@@ -124,11 +142,39 @@ public:
 
     long long currentBin() const { return bin_; }
 
+    // Forgets what is not sent yet (a pass that is redone).
+    void discard()
+    {
+        run_.clear();
+        runFirst_ = -1;
+        bin_ = -1;
+        count_ = 0;
+    }
+
+    // The last bin sent since forgetSent(), or -1.
+    long long lastSent() const { return lastSent_; }
+    void forgetSent() { lastSent_ = -1; }
+
+    // Sends bins [from, to] as silence: they replace bins sent by a pass
+    // whose timeline ran longer than the one that holds.
+    void silence(long long from, long long to)
+    {
+        flush();
+        while (from <= to) {
+            run_.assign(static_cast<size_t>(std::min<long long>(to - from + 1, kRunBins)), LevelBin{0, 0, 0});
+            runFirst_ = from;
+            from += static_cast<long long>(run_.size());
+            flush();
+        }
+    }
+
     void flush()
     {
-        if (!run_.empty())
+        if (!run_.empty()) {
             sink_->bins(sink_->context, runFirst_, reinterpret_cast<const float*>(run_.data()),
                         static_cast<int>(run_.size()));
+            lastSent_ = std::max(lastSent_, runFirst_ + static_cast<long long>(run_.size()) - 1);
+        }
         run_.clear();
         runFirst_ = -1;
     }
@@ -173,20 +219,24 @@ private:
     long long count_ = 0;
     std::vector<LevelBin> run_;
     long long runFirst_ = -1;
+    long long lastSent_ = -1;
 };
 
 int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
 
-int interrupted(void* opaque)
-{
-    const auto* sink = static_cast<const VelmoraDecodeSink*>(opaque);
-    return sink->cancelled(sink->context) ? 1 : 0;
-}
+// How much of an MP4/MOV index is built at open. The full one applies the
+// edit lists as the player does, but on a long file it costs most of the
+// open (about 70 ms for 2 hours of AAC here); the quick one skips that work
+// and is right whenever the edit lists only trim the priming (nearly every
+// file), which sameTimeline() checks against a full one.
+enum class Index { Full, Quick };
 
 // One opened file: demuxer, decoder and mixer for its first audio stream.
 class Source {
 public:
     explicit Source(const VelmoraDecodeSink* sink) : sink_(sink) {}
+    // Where the bins go and whom to ask whether to stop, from now on.
+    void setSink(const VelmoraDecodeSink* sink) { sink_ = sink; }
     ~Source()
     {
         swr_free(&swr_);
@@ -200,13 +250,18 @@ public:
     Source& operator=(const Source&) = delete;
 
     // VELMORA_DECODE_COMPLETED when the stream is ready to decode.
-    int open(const char* path)
+    int open(const char* path, Index indexing = Index::Full)
     {
         if (!path || path[0] != '/')
             return VELMORA_DECODE_FAILED;
+        // A named pipe would block the open past any cancel, and a device
+        // never ends: only plain files are media here.
+        struct stat info {};
+        if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+            return VELMORA_DECODE_FAILED;
         // "file:" keeps a colon in the name from being read as a protocol.
         const std::string url = std::string("file:") + path;
-        const AVIOInterruptCB interrupt{&interrupted, const_cast<VelmoraDecodeSink*>(sink_)};
+        const AVIOInterruptCB interrupt{&interrupted, this};
 
         AVDictionary* ioOptions = nullptr;
         av_dict_set(&ioOptions, "protocol_whitelist", "file", 0);
@@ -232,6 +287,9 @@ public:
         format_->io_open = &refuseNestedOpen;
         AVDictionary* options = nullptr;
         av_dict_set(&options, "protocol_whitelist", "file", 0);
+        quick_ = indexing == Index::Quick && std::strncmp(input->name, "mov,", 4) == 0;
+        if (quick_)
+            av_dict_set(&options, "advanced_editlist", "0", 0);
         const int openResult = avformat_open_input(&format_, url.c_str(), input, &options);
         av_dict_free(&options);
         if (openResult < 0) // avformat_open_input has freed format_
@@ -290,6 +348,32 @@ public:
         return 0;
     }
 
+    bool quick() const { return quick_; }
+
+    // Whether both place every packet of the audio stream at the same time.
+    bool sameTimeline(const Source& other) const
+    {
+        const AVStream* a = stream_;
+        const AVStream* b = other.stream_;
+        if (a->index != b->index || av_cmp_q(a->time_base, b->time_base) != 0 || origin_ != other.origin_)
+            return false;
+        const int n = avformat_index_get_entries_count(a);
+        if (n != avformat_index_get_entries_count(b))
+            return false;
+        for (int i = 0; i < n; ++i) {
+            const AVIndexEntry* x = avformat_index_get_entry(const_cast<AVStream*>(a), i);
+            const AVIndexEntry* y = avformat_index_get_entry(const_cast<AVStream*>(b), i);
+            if (x->timestamp != y->timestamp || x->pos != y->pos || x->size != y->size ||
+                (x->flags & AVINDEX_KEYFRAME) != (y->flags & AVINDEX_KEYFRAME))
+                return false;
+        }
+        return true;
+    }
+
+    // Called by run() after every frame; a result other than
+    // VELMORA_DECODE_COMPLETED ends the run with it.
+    void setPoll(std::function<int()> poll) { poll_ = std::move(poll); }
+
     bool seek(double seconds)
     {
         const long long target = origin_ + static_cast<long long>(seconds / av_q2d(stream_->time_base));
@@ -333,6 +417,11 @@ public:
                     out.finish(true);
                     return VELMORA_DECODE_COMPLETED;
                 }
+                if (poll_) {
+                    const int polled = poll_();
+                    if (polled != VELMORA_DECODE_COMPLETED)
+                        return polled;
+                }
                 reportProgress(out, total, doneSeconds, fromBin);
             }
         }
@@ -344,6 +433,12 @@ public:
     long long firstBinSent() const { return firstBin_; }
 
 private:
+    static int interrupted(void* opaque)
+    {
+        const VelmoraDecodeSink* sink = static_cast<const Source*>(opaque)->sink_;
+        return sink->cancelled(sink->context) ? 1 : 0;
+    }
+
     int failed() { return sink_->cancelled(sink_->context) ? VELMORA_DECODE_CANCELLED : VELMORA_DECODE_FAILED; }
 
     void reportProgress(const BinWriter& out, double total, double doneSeconds, long long fromBin)
@@ -442,6 +537,83 @@ private:
     long long lastReported_ = -1000;
     long long frames_ = 0;
     long long origin_ = 0;
+    bool quick_ = false;
+    std::function<int()> poll_;
+};
+
+// Opens a file with the full index on a thread of its own: the first pass
+// goes on decoding meanwhile, and a cancel need not wait for the open
+// (FFmpeg builds a long MP4's index without asking whether to stop). An
+// abandoned open ends by itself and frees what it made.
+class FullOpen {
+public:
+    explicit FullOpen(const char* path) : state_(std::make_shared<State>())
+    {
+        state_->path = path;
+        state_->sink.context = state_.get();
+        state_->sink.cancelled = [](void* context) { return static_cast<State*>(context)->abandoned ? 1 : 0; };
+        std::thread([state = state_] {
+            auto source = std::make_unique<Source>(&state->sink);
+            const int result = source->open(state->path.c_str(), Index::Full);
+            std::unique_ptr<Source> unwanted;
+            {
+                const std::lock_guard lock(state->mutex);
+                state->result = result;
+                state->done = true;
+                if (state->abandoned)
+                    unwanted = std::move(source);
+                else
+                    state->source = std::move(source);
+            }
+            state->ready.notify_all();
+        }).detach();
+    }
+    ~FullOpen()
+    {
+        std::unique_ptr<Source> unwanted;
+        const std::lock_guard lock(state_->mutex);
+        state_->abandoned = true;
+        unwanted = std::move(state_->source);
+    }
+    FullOpen(const FullOpen&) = delete;
+    FullOpen& operator=(const FullOpen&) = delete;
+
+    bool done() const
+    {
+        const std::lock_guard lock(state_->mutex);
+        return state_->done;
+    }
+
+    // Waits for the open, asking `sink` whether to stop; the source then
+    // reports to `sink`.
+    int take(const VelmoraDecodeSink* sink, std::unique_ptr<Source>* source)
+    {
+        std::unique_lock lock(state_->mutex);
+        while (!state_->done) {
+            if (sink->cancelled(sink->context))
+                return VELMORA_DECODE_CANCELLED;
+            state_->ready.wait_for(lock, std::chrono::milliseconds(10));
+        }
+        // The file opened a moment ago: failing now is as good as failing then.
+        if (state_->result != VELMORA_DECODE_COMPLETED)
+            return sink->cancelled(sink->context) ? VELMORA_DECODE_CANCELLED : VELMORA_DECODE_FAILED;
+        *source = std::move(state_->source);
+        (*source)->setSink(sink);
+        return VELMORA_DECODE_COMPLETED;
+    }
+
+private:
+    struct State {
+        std::string path;
+        VelmoraDecodeSink sink{};
+        std::atomic<bool> abandoned{false};
+        std::mutex mutex;
+        std::condition_variable ready;
+        bool done = false;
+        int result = VELMORA_DECODE_FAILED;
+        std::unique_ptr<Source> source;
+    };
+    std::shared_ptr<State> state_;
 };
 
 } // namespace
@@ -453,50 +625,107 @@ extern "C" __attribute__((visibility("default"))) int velmora_decode_audio(const
 {
     if (!sink || !sink->bins || !sink->cancelled || !sink->duration || !sink->progress)
         return VELMORA_DECODE_FAILED;
-    Source first(sink);
-    const int opened = first.open(path);
+    // The first pass opens with the quick index: on a long MP4 that is most
+    // of the wait for the first bins.
+    auto first = std::make_unique<Source>(sink);
+    const int opened = first->open(path, Index::Quick);
     if (opened != VELMORA_DECODE_COMPLETED)
         return opened;
-    const double total = first.duration();
+    const double total = first->duration();
     if (total > 0)
         sink->duration(sink->context, total);
 
-    BinWriter out(sink);
-    // Near the start (or at the end) one pass from 0 does it all.
+    // Opened with the full index: checks the quick one, then decodes from 0.
+    std::unique_ptr<Source> full;
+    std::unique_ptr<FullOpen> opening;
+    const auto takeFull = [&] {
+        if (!opening)
+            opening = std::make_unique<FullOpen>(path);
+        const int result = opening->take(sink, &full);
+        opening.reset();
+        return result;
+    };
+
+    // Where the player stands to the end first, then 0 to there; near the
+    // start (or at the end) one pass from 0 does it all.
     const double from = std::max(0.0, startSeconds - 0.5);
     const bool split = startSeconds >= 1.0 && (total <= 0 || startSeconds < total - 0.5);
-    if (!split || !first.seek(from)) {
-        Source whole(sink);
-        Source* source = &first;
-        if (split) { // the seek failed half way: start afresh
-            const int reopened = whole.open(path);
-            if (reopened != VELMORA_DECODE_COMPLETED)
-                return reopened;
-            source = &whole;
-        }
-        const int result = source->run(out, -1, 0, total, 0, 0);
-        if (result == VELMORA_DECODE_COMPLETED && total > 0)
-            sink->progress(sink->context, 1.0);
-        return result;
+    const bool seeked = split && first->seek(from);
+    if (split && !seeked) { // the seek failed half way: start afresh
+        first.reset();
+        const int reopened = takeFull();
+        if (reopened != VELMORA_DECODE_COMPLETED)
+            return reopened;
+        first = std::move(full);
     }
+    // The frame right after a seek may lack its predecessor's overlap (AAC,
+    // MP3): it is dropped here and decoded properly by the second pass.
+    const int skipFrames = seeked ? 1 : 0;
+    const long long fromBin = seeked ? static_cast<long long>(from * 100) : 0;
 
-    // Where the player stands to the end first, then 0 to there. The frame
-    // right after a seek may lack its predecessor's overlap (AAC, MP3): it is
-    // dropped here and decoded properly by the second pass.
-    int result = first.run(out, -1, 1, total, 0, static_cast<long long>(from * 100));
+    // Once the bins the user sees first are out, the full index is built
+    // beside the first pass and held against the quick one; the full source
+    // then waits for the second pass.
+    BinWriter out(sink);
+    bool checked = !first->quick();
+    const auto check = [&] {
+        const int result = takeFull();
+        checked = true;
+        if (result != VELMORA_DECODE_COMPLETED)
+            return result;
+        if (!first->sameTimeline(*full))
+            return kRedoFirstPass;
+        if (!seeked)
+            full.reset();
+        return static_cast<int>(VELMORA_DECODE_COMPLETED);
+    };
+    if (!checked)
+        first->setPoll([&] {
+            if (checked)
+                return static_cast<int>(VELMORA_DECODE_COMPLETED);
+            if (!opening) {
+                if (out.currentBin() > fromBin + kVisibleBins)
+                    opening = std::make_unique<FullOpen>(path);
+                return static_cast<int>(VELMORA_DECODE_COMPLETED);
+            }
+            return opening->done() ? check() : static_cast<int>(VELMORA_DECODE_COMPLETED);
+        });
+    int result = first->run(out, -1, skipFrames, total, 0, fromBin);
+    if (result == VELMORA_DECODE_COMPLETED && !checked) // ended before the check
+        result = check();
+    long long quickLast = -1; // the last bin the quick index sent, when it did not hold
+    if (result == kRedoFirstPass) {
+        // Edit lists that cut the media: the full index's timeline is the
+        // player's. Its bins replace the ones sent.
+        out.discard();
+        quickLast = out.lastSent();
+        out.forgetSent();
+        first = std::move(full);
+        if (seeked && !first->seek(from))
+            return VELMORA_DECODE_FAILED;
+        result = first->run(out, -1, skipFrames, total, 0, fromBin);
+    }
     if (result != VELMORA_DECODE_COMPLETED)
         return result;
-    const long long joint = first.firstBinSent();
+
+    const long long joint = seeked ? first->firstBinSent() : 0;
     if (joint > 0) {
         // A fresh open rather than a seek to 0: the start of a file is where
         // containers trim the encoder's priming, which a seek may not repeat.
-        Source second(sink);
-        const int reopened = second.open(path);
-        if (reopened != VELMORA_DECODE_COMPLETED)
-            return reopened == VELMORA_DECODE_CANCELLED ? reopened : VELMORA_DECODE_FAILED;
-        result = second.run(out, joint, 0, total, std::max(0.0, total - joint / 100.0), 0);
+        first.reset();
+        if (!full) {
+            const int reopened = takeFull();
+            if (reopened != VELMORA_DECODE_COMPLETED)
+                return reopened;
+        }
+        result = full->run(out, joint, 0, total, std::max(0.0, total - joint / 100.0), 0);
     }
-    if (result == VELMORA_DECODE_COMPLETED && total > 0)
+    if (result != VELMORA_DECODE_COMPLETED)
+        return result;
+    // What the quick index placed past the end of the player's timeline.
+    if (quickLast > out.lastSent())
+        out.silence(out.lastSent() + 1, quickLast);
+    if (total > 0)
         sink->progress(sink->context, 1.0);
     return result;
 }

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+
+#ifdef Q_OS_UNIX
+#include <sys/mman.h>
+#endif
 
 namespace velmora {
 
@@ -11,15 +16,64 @@ namespace {
 constexpr qint8 kEmptyMin = 127;
 constexpr qint8 kEmptyMax = -127;
 
+// A peak is stored XOR the empty entry's value, so that zeroed memory is
+// an empty entry (the same operation turns it back).
+qint8 stored(qint8 v, qint8 empty) { return qint8(quint8(v) ^ quint8(empty)); }
+
+using Level = std::vector<qint8, ZeroedAllocator<qint8>>;
+
+qint8 minAt(const Level& v, qint64 i) { return stored(v[size_t(i) * 2], kEmptyMin); }
+qint8 maxAt(const Level& v, qint64 i) { return stored(v[size_t(i) * 2 + 1], kEmptyMax); }
+void put(Level& v, qint64 i, qint8 min, qint8 max)
+{
+    v[size_t(i) * 2] = stored(min, kEmptyMin);
+    v[size_t(i) * 2 + 1] = stored(max, kEmptyMax);
+}
+
 void merge(PeakColumn& into, qint8 min, qint8 max)
 {
     into.min = std::min(into.min, min);
     into.max = std::max(into.max, max);
 }
+void merge(PeakColumn& into, const Level& v, qint64 i) { merge(into, minAt(v, i), maxAt(v, i)); }
 
 qint64 levelSize(qint64 below) { return (below + PeakStore::kLevelFactor - 1) / PeakStore::kLevelFactor; }
 
+#ifdef Q_OS_UNIX
+// From here on a block is mapped rather than taken from the heap.
+constexpr size_t kMappedBytes = 64 * 1024;
+#endif
+
 } // namespace
+
+void* allocateZeroed(size_t bytes)
+{
+#ifdef Q_OS_UNIX
+    if (bytes >= kMappedBytes) {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        return p;
+    }
+#endif
+    void* p = std::calloc(bytes ? bytes : 1, 1);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void freeZeroed(void* p, size_t bytes) noexcept
+{
+    if (!p)
+        return;
+#ifdef Q_OS_UNIX
+    if (bytes >= kMappedBytes) {
+        munmap(p, bytes);
+        return;
+    }
+#endif
+    std::free(p);
+}
 
 qint8 PeakStore::quantiseMin(float v)
 {
@@ -47,9 +101,10 @@ quint8 PeakStore::quantiseDb(float rms)
 
 void PeakStore::clear()
 {
-    peaks_.clear();
-    levels_.clear();
-    filledBits_.clear();
+    // Freed, not kept: grown again, they have to read zero.
+    peaks_ = decltype(peaks_)();
+    levels_ = decltype(levels_)();
+    filledBits_ = decltype(filledBits_)();
     filled_ = 0;
 }
 
@@ -75,19 +130,13 @@ void PeakStore::grow(qint64 bins)
     for (size_t level = 0;; ++level) {
         if (level == peaks_.size())
             peaks_.emplace_back();
-        std::vector<qint8>& v = peaks_[level];
-        const size_t old = v.size();
-        v.resize(size_t(size) * 2);
-        for (size_t i = old; i < v.size(); i += 2) {
-            v[i] = kEmptyMin;
-            v[i + 1] = kEmptyMax;
-        }
+        peaks_[level].resize(size_t(size) * 2); // empty entries: zero
         if (size <= 1)
             break;
         size = levelSize(size);
     }
-    levels_.resize(size_t(bins), 0);
-    filledBits_.resize(size_t((bins + 63) / 64), 0);
+    levels_.resize(size_t(bins));
+    filledBits_.resize(size_t((bins + 63) / 64));
     // A new top level has to learn what the old top already held.
     if (peaks_.size() > oldLevels && oldBins > 0)
         rebuildParents(0, oldBins);
@@ -99,12 +148,11 @@ void PeakStore::addBins(qint64 firstBin, const QVector<LevelBin>& bins)
         return;
     const qint64 end = firstBin + bins.size();
     grow(end);
-    std::vector<qint8>& finest = peaks_[0];
+    Level& finest = peaks_[0];
     for (qint64 i = 0; i < bins.size(); ++i) {
         const qint64 b = firstBin + i;
         const LevelBin& bin = bins[i];
-        finest[size_t(b) * 2] = quantiseMin(bin.min);
-        finest[size_t(b) * 2 + 1] = quantiseMax(bin.max);
+        put(finest, b, quantiseMin(bin.min), quantiseMax(bin.max));
         levels_[size_t(b)] = quantiseDb(bin.rms);
         quint64& word = filledBits_[size_t(b / 64)];
         const quint64 bit = quint64(1) << (b % 64);
@@ -121,16 +169,15 @@ void PeakStore::rebuildParents(qint64 from, qint64 to)
     for (size_t level = 1; level < peaks_.size(); ++level) {
         from /= kLevelFactor;
         to = levelSize(to);
-        const std::vector<qint8>& below = peaks_[level - 1];
-        std::vector<qint8>& here = peaks_[level];
+        const Level& below = peaks_[level - 1];
+        Level& here = peaks_[level];
         const qint64 belowSize = qint64(below.size() / 2);
         for (qint64 i = from; i < to; ++i) {
             PeakColumn c;
             const qint64 last = std::min(belowSize, (i + 1) * kLevelFactor);
             for (qint64 j = i * kLevelFactor; j < last; ++j)
-                merge(c, below[size_t(j) * 2], below[size_t(j) * 2 + 1]);
-            here[size_t(i) * 2] = c.min;
-            here[size_t(i) * 2 + 1] = c.max;
+                merge(c, below, j);
+            put(here, i, c.min, c.max);
         }
     }
 }
@@ -151,8 +198,8 @@ PeakColumn PeakStore::entry(int level, qint64 index) const
     PeakColumn c;
     if (level < 0 || level >= levelCount() || index < 0 || index >= qint64(peaks_[size_t(level)].size() / 2))
         return c;
-    c.min = peaks_[size_t(level)][size_t(index) * 2];
-    c.max = peaks_[size_t(level)][size_t(index) * 2 + 1];
+    c.min = minAt(peaks_[size_t(level)], index);
+    c.max = maxAt(peaks_[size_t(level)], index);
     return c;
 }
 
@@ -162,20 +209,20 @@ PeakColumn PeakStore::range(qint64 from, qint64 to) const
     from = std::max<qint64>(from, 0);
     to = std::min(to, binCount());
     for (size_t level = 0; from < to && level < peaks_.size(); ++level) {
-        const std::vector<qint8>& v = peaks_[level];
+        const Level& v = peaks_[level];
         if (level + 1 == peaks_.size()) {
             for (qint64 i = from; i < to; ++i)
-                merge(c, v[size_t(i) * 2], v[size_t(i) * 2 + 1]);
+                merge(c, v, i);
             break;
         }
         // The unaligned ends here, the aligned middle one level up.
         while (from < to && from % kLevelFactor != 0) {
-            merge(c, v[size_t(from) * 2], v[size_t(from) * 2 + 1]);
+            merge(c, v, from);
             ++from;
         }
         while (from < to && to % kLevelFactor != 0) {
             --to;
-            merge(c, v[size_t(to) * 2], v[size_t(to) * 2 + 1]);
+            merge(c, v, to);
         }
         from /= kLevelFactor;
         to /= kLevelFactor;

@@ -7,6 +7,7 @@
 #include <QVector>
 #include <QtGlobal>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace velmora {
@@ -17,6 +18,44 @@ struct PeakColumn {
     qint8 min = 127;
     qint8 max = -127;
     bool empty() const { return min > max; }
+};
+
+// Zeroed memory whose pages the system provides when first touched; large
+// blocks are mapped afresh every time (a heap block reused from an earlier
+// store would have to be cleared).
+void* allocateZeroed(size_t bytes);
+void freeZeroed(void* p, size_t bytes) noexcept;
+
+// Memory that comes zeroed and is not written again when a vector grows
+// into it: a store for hours of media is made without touching its pages
+// (writing them took 18 ms of the GUI thread for two hours here, nearly all
+// of it page faults); each page is touched when its bins arrive.
+template <typename T>
+struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <typename U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) noexcept
+    {}
+    T* allocate(size_t n)
+    {
+        if (n > size_t(-1) / sizeof(T))
+            throw std::bad_alloc();
+        return static_cast<T*>(allocateZeroed(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) noexcept { freeZeroed(p, n * sizeof(T)); }
+    // Default initialisation: the zero from calloc stays.
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) { return true; }
 };
 
 class PeakStore {
@@ -84,10 +123,14 @@ private:
     void grow(qint64 bins);
     void rebuildParents(qint64 from, qint64 to);
 
-    // peaks_[level] holds min, max pairs (int8, interleaved) per entry.
-    std::vector<std::vector<qint8>> peaks_;
-    std::vector<quint8> levels_;
-    std::vector<quint64> filledBits_;
+    template <typename T>
+    using Zeroed = std::vector<T, ZeroedAllocator<T>>;
+    // peaks_[level] holds min, max pairs (int8, interleaved) per entry,
+    // stored as PeakStore::stored(): zero bytes are an empty entry. The
+    // vectors only grow (clear() frees them), so their new parts read zero.
+    std::vector<Zeroed<qint8>> peaks_;
+    Zeroed<quint8> levels_;
+    Zeroed<quint64> filledBits_;
     qint64 filled_ = 0;
 };
 

@@ -117,12 +117,15 @@ struct WaveformDecoding::Run {
     qint64 pendingFirst = -1;
     QVector<LevelBin> pending;
     double fraction = -1;
-    bool deliveredOnce = false;
+    qsizetype delivered = 0;
     Clock::time_point lastDelivery = Clock::now();
 
-    // The first 10 s go at once (what the user sees); then at most every
-    // 50 ms, or every 60 s of sound, whichever comes first.
-    static constexpr qsizetype kFirstBins = 1000;
+    // The first 12 s (the strip's 10 s around the start position, and the
+    // half second before it) go as soon as the decoder hands them over, a
+    // few seconds at a time; then at most every 50 ms, or every 60 s of
+    // sound, whichever comes first: a handful of events a second, each
+    // quick to apply.
+    static constexpr qsizetype kFirstBins = 1200;
     static constexpr qsizetype kMaxBins = 6000;
     static constexpr auto kInterval = std::chrono::milliseconds(50);
 
@@ -132,6 +135,7 @@ struct WaveformDecoding::Run {
             return;
         WaveformDecoding* target = owner;
         const quint64 g = generation;
+        delivered += pending.size();
         QMetaObject::invokeMethod(
             owner,
             [target, g, first = pendingFirst, bins = std::move(pending), f = fraction]() mutable {
@@ -141,7 +145,6 @@ struct WaveformDecoding::Run {
         pending = {};
         pendingFirst = -1;
         fraction = -1;
-        deliveredOnce = true;
         lastDelivery = Clock::now();
     }
 
@@ -151,14 +154,14 @@ struct WaveformDecoding::Run {
             post();
         if (pending.isEmpty()) {
             pendingFirst = first;
-            pending.reserve(kMaxBins);
+            pending.reserve(delivered < kFirstBins ? count : kMaxBins);
         }
         const auto* bins = reinterpret_cast<const LevelBin*>(data);
         const qsizetype at = pending.size();
         pending.resize(at + count);
         std::copy(bins, bins + count, pending.begin() + at);
-        const bool due = pending.size() >= kMaxBins || (!deliveredOnce && pending.size() >= kFirstBins) ||
-                         Clock::now() - lastDelivery >= kInterval;
+        const bool due =
+            delivered < kFirstBins || pending.size() >= kMaxBins || Clock::now() - lastDelivery >= kInterval;
         if (due)
             post();
     }

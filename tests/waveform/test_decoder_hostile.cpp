@@ -9,7 +9,9 @@
 #include <QProcess>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace velmora;
@@ -65,6 +67,8 @@ private slots:
     }
     void readsOnlyTheOneLocalFile_data();
     void readsOnlyTheOneLocalFile();
+    void onlyPlainFilesAreRead_data();
+    void onlyPlainFilesAreRead();
 };
 
 void TestDecoderHostile::readsOnlyTheOneLocalFile_data()
@@ -79,6 +83,7 @@ void TestDecoderHostile::readsOnlyTheOneLocalFile_data()
     // ...and files that name other files.
     QTest::newRow("hls playlist of a local file") << "hls" << DecodeEnd::Failed;
     QTest::newRow("ffconcat list of a local file") << "concat" << DecodeEnd::Failed;
+    QTest::newRow("dash manifest of a local file") << "dash" << DecodeEnd::Failed;
     QTest::newRow("image pattern") << "pattern" << DecodeEnd::Failed;
     QTest::newRow("session description (rtp)") << "sdp" << DecodeEnd::Failed;
     QTest::newRow("edl file") << "edlfile" << DecodeEnd::Failed;
@@ -116,6 +121,15 @@ void TestDecoderHostile::readsOnlyTheOneLocalFile()
     } else if (kind == QLatin1String("concat")) {
         path = media.file(QStringLiteral("list.ffconcat"),
                           "ffconcat version 1.0\nfile other.wav\nfile '" + remote.toUtf8() + "'\n");
+    } else if (kind == QLatin1String("dash")) {
+        path = media.file(QStringLiteral("stream.mpd"),
+                          "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
+                          "mediaPresentationDuration=\"PT2S\" minBufferTime=\"PT1S\" "
+                          "profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\">\n<Period><AdaptationSet "
+                          "mimeType=\"audio/wav\"><Representation id=\"a\" bandwidth=\"700000\">"
+                          "<BaseURL>other.wav</BaseURL></Representation><Representation id=\"b\" "
+                          "bandwidth=\"800000\"><BaseURL>" +
+                              remote.toUtf8() + "</BaseURL></Representation></AdaptationSet></Period>\n</MPD>\n");
     } else if (kind == QLatin1String("pattern")) {
         QVERIFY(!media
                      .ffmpeg(QStringLiteral("img001.png"),
@@ -172,6 +186,53 @@ void TestDecoderHostile::readsOnlyTheOneLocalFile()
     const QString own = QFileInfo(path).fileName();
     for (const QString& name : opened)
         QVERIFY2(name == own, qPrintable(QStringLiteral("opened ") + name));
+}
+
+void TestDecoderHostile::onlyPlainFilesAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<DecodeEnd>("end");
+    QTest::newRow("named pipe nobody writes to") << "fifo" << DecodeEnd::Failed;
+    QTest::newRow("endless device") << "device" << DecodeEnd::Failed;
+    QTest::newRow("link to a sound file") << "link" << DecodeEnd::Completed;
+}
+
+// Chosen in an open dialog, a named pipe would leave the open waiting for a
+// writer, past any cancel; a device would be read for ever.
+void TestDecoderHostile::onlyPlainFilesAreRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(DecodeEnd, end);
+    MediaFolder media;
+    QString path;
+    if (kind == QLatin1String("fifo")) {
+        path = media.filePath(QStringLiteral("pipe.wav"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("device")) {
+        path = QStringLiteral("/dev/zero");
+    } else {
+        const QString wav = media.tone(1, QStringLiteral("t.wav"));
+        QVERIFY2(!wav.isEmpty(), qPrintable(media.lastError()));
+        path = media.filePath(QStringLiteral("link.wav"));
+        QVERIFY(QFile::link(wav, path));
+    }
+
+    Decoded d;
+    QObject receiver;
+    WaveformDecoding decoding;
+    record(decoding, d, &receiver);
+    decoding.start(path, 0);
+    spinUntil([&] { return d.end.has_value(); }, 10000);
+    const std::optional<DecodeEnd> seen = d.end;
+    if (kind == QLatin1String("fifo")) {
+        // Lets a decoder stuck in the open go, so that the test ends either way.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    decoding.cancel();
+    QVERIFY2(seen.has_value(), "the decode ends by itself");
+    QCOMPARE(*seen, end);
 }
 
 QTEST_MAIN(TestDecoderHostile)

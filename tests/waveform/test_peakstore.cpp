@@ -1,8 +1,11 @@
 #include "waveform/peakstore.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 #include <cmath>
+
+#include <unistd.h>
 
 using namespace velmora;
 
@@ -24,6 +27,15 @@ QVector<LevelBin> signalBins(qint64 count, quint32 seed)
         bins.append(b);
     }
     return bins;
+}
+
+// Resident memory of this process in kB.
+long residentKb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readAll().split(' ').value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 // The store's quantised finest entries, and which arrived, from scratch.
@@ -262,6 +274,46 @@ private slots:
         qInfo("one hour: %lld bytes", store.bytes());
         QVERIFY(store.bytes() <= 2 * 1024 * 1024);
         QVERIFY(store.bytes() >= 3 * hourBins);
+    }
+
+    // The form makes the store for the whole media as soon as its length is
+    // known, on the GUI thread: for two hours that must not write (and so
+    // fault in) its megabytes at once. Bins that come later, and a store
+    // cleared and made again, still read right.
+    void longStoreTakesMemoryAsBinsArrive()
+    {
+        const qint64 twoHours = 2 * 3600 * 1000 / kBinMs;
+        for (int round = 0; round < 2; ++round) {
+            PeakStore store;
+            if (round == 1) { // memory an earlier store used, given back
+                store.setDuration(7200.0);
+                store.addBins(0, signalBins(twoHours, 7));
+                store.clear();
+            }
+            const long before = residentKb();
+            store.setDuration(7200.0);
+            const long risen = residentKb() - before;
+            QVERIFY2(risen < 256, qPrintable(QStringLiteral("round %1: %2 kB resident").arg(round).arg(risen)));
+            QCOMPARE(store.binCount(), twoHours);
+            QCOMPARE(store.filledBins(), 0);
+            QVERIFY(store.entry(0, twoHours - 1).empty());
+            QVERIFY(store.range(0, twoHours).empty());
+            const QVector<LevelBin> bins = signalBins(600, 9);
+            store.addBins(360000, bins);
+            Reference ref(twoHours);
+            ref.add(360000, bins);
+            PeakColumn expected;
+            for (qint64 b = 360000; b < 360600; ++b) {
+                expected.min = std::min(expected.min, ref.min[size_t(b)]);
+                expected.max = std::max(expected.max, ref.max[size_t(b)]);
+            }
+            const PeakColumn all = store.range(0, twoHours);
+            QCOMPARE(all.min, expected.min);
+            QCOMPARE(all.max, expected.max);
+            QVERIFY(store.entry(0, 359999).empty() && store.entry(0, 360600).empty());
+            QVERIFY2(std::isnan(store.levelDb(359999)), qPrintable(QString::number(round)));
+            QVERIFY2(!std::isnan(store.levelDb(360000)), qPrintable(QString::number(store.levelDb(360000))));
+        }
     }
 };
 

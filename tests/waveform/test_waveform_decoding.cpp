@@ -5,7 +5,9 @@
 #include "tests/waveform/decodeutil.h"
 #include "waveform/waveformdecoding.h"
 
+#include <QFile>
 #include <QTest>
+#include <QtEndian>
 
 #include <memory>
 
@@ -27,6 +29,21 @@ QStringList tones(int channels, int rate, double seconds = 5)
         expr += QLatin1Char('|') + kTones.arg(0.2);
     return {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
             QStringLiteral("aevalsrc=%1:s=%2:d=%3").arg(expr).arg(rate).arg(seconds)};
+}
+
+// The offset of the first box of `type` among the boxes in [from, to) of
+// an ISO media file, or -1.
+qsizetype findBox(const QByteArray& file, qsizetype from, qsizetype to, const char* type)
+{
+    while (from + 8 <= to) {
+        const quint32 size = qFromBigEndian<quint32>(file.constData() + from);
+        if (size < 8 || from + qsizetype(size) > to)
+            return -1;
+        if (file.mid(from + 4, 4) == type)
+            return from;
+        from += size;
+    }
+    return -1;
 }
 
 QString describe(const std::vector<double>& v)
@@ -52,6 +69,10 @@ private slots:
     void soundLiesAtItsTime();
     void startInTheMiddleSendsThatPartFirst_data();
     void startInTheMiddleSendsThatPartFirst();
+    void visibleTenSecondsArriveBeforeTheRest_data();
+    void visibleTenSecondsArriveBeforeTheRest();
+    void editListThatCutsTheMediaKeepsItsTimeline_data();
+    void editListThatCutsTheMediaKeepsItsTimeline();
     void endsAsTheFileIs_data();
     void endsAsTheFileIs();
     void cancelStopsEveryLaterSignal_data();
@@ -183,6 +204,126 @@ void TestWaveformDecoding::startInTheMiddleSendsThatPartFirst()
     for (size_t i = 1; i < middle.progress.size(); ++i)
         QVERIFY(middle.progress[i] >= middle.progress[i - 1]);
     QCOMPARE(middle.progress.back(), 1.0);
+}
+
+void TestWaveformDecoding::visibleTenSecondsArriveBeforeTheRest_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("codec");
+    QTest::addColumn<double>("start");
+
+    QTest::newRow("aac in mp4, from the middle") << "long.m4a" << QStringList{"-c:a", "copy"} << 60.0;
+    QTest::newRow("aac in mp4, from the start") << "long.m4a" << QStringList{"-c:a", "copy"} << 0.0;
+    QTest::newRow("wav, from the middle") << "long.wav" << QStringList{"-c:a", "pcm_s16le"} << 60.0;
+}
+
+// The strip shows 10 s from where the player stands: those bins reach the
+// receiver while the decoder is still near them, not in one batch with a
+// minute that follows.
+void TestWaveformDecoding::visibleTenSecondsArriveBeforeTheRest()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, codec);
+    QFETCH(double, start);
+    MediaFolder media;
+    const QString piece = media.ffmpeg(QStringLiteral("piece.m4a"), tones(2, 44100, 20) << "-c:a"
+                                                                                        << "aac");
+    QVERIFY2(!piece.isEmpty(), qPrintable(media.lastError()));
+    const QString file = media.ffmpeg(name, QStringList{"-stream_loop", "8", "-i", piece} + codec); // 3 minutes
+    QVERIFY2(!file.isEmpty(), qPrintable(media.lastError()));
+
+    Decoded d;
+    QObject receiver;
+    WaveformDecoding decoding;
+    record(decoding, d, &receiver);
+    const qint64 from = qint64(start * 100);
+    const qint64 to = from + 1000;
+    qint64 reachedWhenVisible = -1; // the furthest bin delivered when the 10 s were complete
+    qint64 furthest = -1;
+    QObject::connect(&decoding, &WaveformDecoding::binsReady, &receiver,
+                     [&](qint64 first, const QVector<LevelBin>& bins) {
+                         furthest = std::max(furthest, first + bins.size() - 1);
+                         if (reachedWhenVisible < 0 && qint64(d.filled.size()) >= to &&
+                             std::all_of(d.filled.begin() + from, d.filled.begin() + to, [](bool b) { return b; }))
+                             reachedWhenVisible = furthest;
+                     });
+    decoding.start(file, start);
+    QVERIFY(spinUntil([&] { return d.end.has_value(); }, 60000));
+    QCOMPARE(*d.end, DecodeEnd::Completed);
+    QVERIFY2(reachedWhenVisible >= 0, "the 10 s arrived");
+    // A few seconds past them at most: the decoder hands bins over in runs.
+    QVERIFY2(reachedWhenVisible <= to + 500,
+             qPrintable(QStringLiteral("complete only with bin %1 in").arg(reachedWhenVisible)));
+    QVERIFY(d.allFilled());
+}
+
+void TestWaveformDecoding::editListThatCutsTheMediaKeepsItsTimeline_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::newRow("from the start") << 0.0;
+    QTest::newRow("from inside the second edit") << 2.5;
+}
+
+// An MP4 whose edit list plays 0-2 s of its media, then 3-5 s: the player
+// shows the tone of 1.0-2.5 s and the one of 3.0-4.2 s as one stretch from
+// 1.0 s to 3.2 s, and so must the peaks, wherever the decode starts.
+void TestWaveformDecoding::editListThatCutsTheMediaKeepsItsTimeline()
+{
+    QFETCH(double, start);
+    MediaFolder media;
+    const QString plain = media.ffmpeg(QStringLiteral("plain.m4a"), tones(1, 44100) << "-c:a"
+                                                                                    << "aac");
+    QVERIFY2(!plain.isEmpty(), qPrintable(media.lastError()));
+    QFile in(plain);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QByteArray file = in.readAll();
+
+    // The one edit (the priming trimmed) becomes two; the index lies after
+    // the sound, so no chunk offset moves when it grows.
+    const qsizetype moov = findBox(file, 0, file.size(), "moov");
+    const qsizetype mdat = findBox(file, 0, file.size(), "mdat");
+    QVERIFY2(moov > mdat && mdat >= 0, "index after the sound");
+    const auto end = [&](qsizetype box) { return box + qsizetype(qFromBigEndian<quint32>(file.constData() + box)); };
+    const qsizetype trak = findBox(file, moov + 8, end(moov), "trak");
+    QVERIFY(trak > 0);
+    const qsizetype edts = findBox(file, trak + 8, end(trak), "edts");
+    QVERIFY(edts > 0);
+    const qsizetype elst = findBox(file, edts + 8, end(edts), "elst");
+    QVERIFY(elst > 0);
+    QCOMPARE(qFromBigEndian<quint32>(file.constData() + elst), quint32(28)); // version 0, one entry
+    const quint32 priming = qFromBigEndian<quint32>(file.constData() + elst + 20);
+    QVERIFY2(priming > 0 && priming < 4096, qPrintable(QString::number(priming)));
+
+    const auto be32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToBigEndian(v, b.data());
+        return b;
+    };
+    const quint32 rate = 0x00010000;
+    // Durations in the movie's time scale (ffmpeg writes 1000), media times in samples.
+    const QByteArray edits = be32(40) + QByteArray("elst") + be32(0) + be32(2) + be32(2000) + be32(priming) +
+                             be32(rate) + be32(2000) + be32(priming + 3 * 44100) + be32(rate);
+    file.replace(elst, 28, edits);
+    for (qsizetype box : {moov, trak, edts})
+        qToBigEndian(qFromBigEndian<quint32>(file.constData() + box) + 12, file.data() + box);
+    const QString cut = media.file(QStringLiteral("cut.m4a"), file);
+
+    // What FFmpeg's own decode makes of the edits.
+    const QString reference = media.ffmpeg(QStringLiteral("ref.wav"), {"-i", cut, "-c:a", "pcm_s16le"});
+    QVERIFY2(!reference.isEmpty(), qPrintable(media.lastError()));
+    const Decoded ref = decodeFile(reference);
+    QCOMPARE(ref.end, DecodeEnd::Completed);
+    const std::vector<double> expected = ref.edges(0.05f);
+    QVERIFY2(expected.size() == 2 && std::abs(expected[0] - 1.0) < 0.05 && std::abs(expected[1] - 3.2) < 0.05,
+             qPrintable(describe(expected)));
+
+    const Decoded d = decodeFile(cut, start);
+    QCOMPARE(d.end, DecodeEnd::Completed);
+    const std::vector<double> edges = d.edges(0.05f);
+    const QString seen = describe(edges) + QStringLiteral(" against ") + describe(expected);
+    QVERIFY2(edges.size() == expected.size(), qPrintable(seen));
+    for (size_t i = 0; i < edges.size(); ++i)
+        QVERIFY2(std::abs(edges[i] - expected[i]) <= kAacFrame + kBinMs / 1000.0 + 1e-9, qPrintable(seen));
 }
 
 void TestWaveformDecoding::endsAsTheFileIs_data()
