@@ -81,7 +81,8 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
         label(&F::LblEndTip, "LblEndTip", "本句终止时间", {7080, 1560, 1695, 255}, song12, Start::Shown, nullptr, captionLook(Qt::black)),
         label(&F::LblStartTip, "LblStartTip", "本句起始时间", {4320, 1560, 1695, 255}, song12, Start::Shown, nullptr, captionLook(Qt::black)),
         label(&F::LblTime, "LblTime", kZeroTimeCode, {7920, 240, 1695, 255}, song12, Start::Shown, nullptr, captionLook(Qt::black)),
-        label(&F::LblTimeTip, "LblTimeTip", "当前位置：", {6480, 240, 1215, 255}, song12, Start::Shown, nullptr, captionLook(Qt::black)));
+        label(&F::LblTimeTip, "LblTimeTip", "当前位置：", {6480, 240, 1215, 255}, song12, Start::Shown, nullptr, captionLook(Qt::black)),
+        label(&F::LblMarkKeys, "LblMarkKeys", "", {4200, 60, 2220, 525}, kFormFont, Start::Hidden, nullptr, captionLook(Qt::black)));
     // clang-format on
 
     // The time captions overlap the left edge of the mark buttons; the
@@ -147,6 +148,7 @@ void FrmLrcMake_2::hotkeyTick()
 {
     pollHotkeys(
         services_.keys, CmdStart, [this] { takeStartMark(); }, CmdEnd, [this] { takeEndMark(); });
+    showDesktopMarkKeys(LblMarkKeys, services_.keys, QStringLiteral("\n"));
 }
 
 void FrmLrcMake_2::takeStartMark()

@@ -51,6 +51,8 @@ public:
     QLabel* LblStartTip;
     QLabel* LblTime;
     QLabel* LblTimeTip;
+    // The desktop's own keys for marking, when it chose others than F9/F10.
+    QLabel* LblMarkKeys;
     QTimer* Timer1; // position clock
     QTimer* Timer2; // loop, on only while Looping
     QTimer* Timer_Hotkey; // F9/F10
