@@ -60,6 +60,8 @@ public:
     QCheckBox* ChkSnap;
     QLabel* LblSpeed;
     QComboBox* CboSpeed;
+    // The desktop's own keys for marking, when it chose others than F9/F10.
+    QLabel* LblMarkKeys;
     // The sound under the designed controls; shades the looped stretch.
     WaveformPanel* Waveform = nullptr;
     QTimer* Timer1; // position clock

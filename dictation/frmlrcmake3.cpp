@@ -7,13 +7,16 @@
 #include "platform/fonts.h"
 #include "window/controltable.h"
 #include "window/look.h"
+#include "window/srtfiletypes.h"
 #include "window/taborder.h"
 #include "window/texts.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace velmora {
 
@@ -30,23 +33,38 @@ FrmLrcMake_3::FrmLrcMake_3(const Services& services, const QString& mediaPath)
         label(&F::LblTip, "LblTip", "请选择SRT字幕文件存放位置", {240, 600, 3375, 375}, {kSong, 12}, Start::Shown, nullptr, tipLook),
         textBox(&F::TxtFile, "TxtFile", "", {240, 1080, 3855, 375}, kFormFont, Start::Shown),
         button(&F::CmdBrowse, "CmdBrowse", "浏览", {3360, 1560, 735, 375}, kFormFont, Start::Shown, &F::chooseDestination),
-        button(&F::CmdFinish, "CmdFinish", "完成", {3360, 2280, 735, 375}, kFormFont, Start::Shown, &F::saveResult));
+        button(&F::CmdFinish, "CmdFinish", "完成", {3360, 2280, 735, 375}, kFormFont, Start::Shown, &F::saveResult),
+        label(&F::LblEncoding, "LblEncoding", "编码：", {240, 1620, 615, 255}, kFormFont, Start::Shown, nullptr, tipLook),
+        choice(&F::CboEncoding, "CboEncoding", "编码", kSrtEncodingNames, {840, 1560, 1095, 375}, kFormFont, Start::Shown, &F::encodingChosen));
     // clang-format on
     setTabOrderByPlace(this);
 
     load();
 }
 
-void FrmLrcMake_3::load() { ForwardExit = false; }
+void FrmLrcMake_3::load()
+{
+    ForwardExit = false;
+    const QSignalBlocker quiet(CboEncoding);
+    CboEncoding->setCurrentIndex(srtFileType(services_.settings.srtEncoding()));
+}
+
+void FrmLrcMake_3::encodingChosen()
+{
+    services_.settings.setSrtEncoding(srtEncodingOfType(CboEncoding->currentIndex()));
+}
 
 void FrmLrcMake_3::chooseDestination()
 {
-    FileDialogRequest req{QStringLiteral("保存"), QStringLiteral("SRT字幕文件 (*.srt)|*.srt"), false};
+    FileDialogRequest req{QStringLiteral("保存"), kSrtFileTypes, false};
     req.startFolder = folderOf(mediaPath_);
     req.proposedName = nameAfterMedia(mediaPath_, kSrtExtension);
-    const QString name = services_.dialogs.showSave(this, req).value_or(SaveChoice()).fileName;
-    if (!name.isEmpty())
-        TxtFile->setText(withDefaultExtension(name, kSrtExtension));
+    req.fileType = CboEncoding->currentIndex();
+    const SaveChoice choice = services_.dialogs.showSave(this, req).value_or(SaveChoice());
+    if (choice.fileName.isEmpty())
+        return;
+    TxtFile->setText(withDefaultExtension(choice.fileName, kSrtExtension));
+    CboEncoding->setCurrentIndex(srtFileType(srtEncodingOfType(choice.fileType)));
 }
 
 void FrmLrcMake_3::saveResult()
@@ -64,7 +82,7 @@ void FrmLrcMake_3::saveResult()
     const QString srtTmp = srtTmpPath(services_.folder.path());
     // The work file is the only copy of the dictation: it goes only once the
     // SRT file is complete.
-    if (!copySrtTmp(srtTmp, destination)) {
+    if (!copySrtTmp(srtTmp, destination, srtEncodingOfType(CboEncoding->currentIndex()))) {
         services_.dialogs.message(this, kDiskWriteError, MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     }

@@ -2,6 +2,7 @@
 #include "platform/services.h"
 #include "window/form.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,11 +20,15 @@ public:
     QLineEdit* TxtFile;
     QPushButton* CmdBrowse;
     QPushButton* CmdFinish;
+    // The code page of the SRT file, in step with the save dialog's file type.
+    QLabel* LblEncoding;
+    QComboBox* CboEncoding;
 
     bool ForwardExit = false;
 
     void chooseDestination();
     void saveResult();
+    void encodingChosen();
 
 signals:
     void mainMenuRequested();

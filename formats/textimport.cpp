@@ -4,19 +4,75 @@
 
 #include <QStringDecoder>
 
+#include <cstdint>
+#include <cstring>
+
 namespace velmora {
 
 namespace {
 
 constexpr auto kWhole = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
 
-bool hasHighByte(QByteArrayView bytes)
+// What a look at the bytes says about UTF-8: valid or not, and whether any
+// character took more than one byte. Stops at the first byte that breaks the
+// rules, which in GBK text is almost always within the first few characters,
+// so a GBK file is not decoded twice.
+struct Utf8Scan {
+    bool valid = true;
+    bool multiByte = false;
+};
+
+Utf8Scan scanUtf8(QByteArrayView bytes)
 {
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return true;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    Utf8Scan scan;
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            ++p;
+            // Plain ASCII runs go eight bytes at a time.
+            std::uint64_t word;
+            while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ULL) == 0))
+                p += 8;
+            continue;
+        }
+        // The second byte's range excludes overlong forms, surrogates and
+        // code points above U+10FFFF; the rest are 80..BF.
+        qsizetype length;
+        unsigned char low = 0x80, high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0)
+                low = 0xA0;
+            else if (b == 0xED)
+                high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0)
+                low = 0x90;
+            else if (b == 0xF4)
+                high = 0x8F;
+        } else {
+            scan.valid = false;
+            return scan;
+        }
+        if (end - p < length || p[1] < low || p[1] > high) {
+            scan.valid = false;
+            return scan;
+        }
+        for (qsizetype i = 2; i < length; ++i) {
+            if (p[i] < 0x80 || p[i] > 0xBF) {
+                scan.valid = false;
+                return scan;
+            }
+        }
+        scan.multiByte = true;
+        p += length;
     }
-    return false;
+    return scan;
 }
 
 // A surrogate without its partner is no character: it gets the mark of a
@@ -61,13 +117,12 @@ ImportedText decodeImported(const QByteArray& bytes)
         return {ImportEncoding::Utf16LeBom, decodeUtf16(view.sliced(2), QStringConverter::Utf16LE)};
     if (view.startsWith("\xFE\xFF"))
         return {ImportEncoding::Utf16BeBom, decodeUtf16(view.sliced(2), QStringConverter::Utf16BE)};
-    if (hasHighByte(view)) {
-        // GBK text is rarely valid UTF-8 by chance; some short runs are (the
-        // GBK bytes of 鏂囦欢 are the UTF-8 bytes of 文件) and read as UTF-8.
+    // GBK text is rarely valid UTF-8 by chance; some short runs are (the GBK
+    // bytes of 鏂囦欢 are the UTF-8 bytes of 文件) and read as UTF-8.
+    const Utf8Scan scan = scanUtf8(view);
+    if (scan.valid && scan.multiByte) {
         QStringDecoder decoder(QStringConverter::Utf8, kWhole);
-        QString text = decoder.decode(view);
-        if (!decoder.hasError())
-            return {ImportEncoding::Utf8, text};
+        return {ImportEncoding::Utf8, decoder.decode(view)};
     }
     return {ImportEncoding::Gbk, decodeGbk(bytes)};
 }

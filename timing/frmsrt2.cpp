@@ -11,6 +11,7 @@
 #include "window/layout.h"
 #include "window/linefit.h"
 #include "window/look.h"
+#include "window/srtfiletypes.h"
 #include "window/taborder.h"
 #include "window/texts.h"
 
@@ -98,6 +99,7 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
         button(&F::CmdForward, "CmdForward", "快进5s", {7200, 4440, 975, 495}, song105, Start::Disabled, &F::jumpForward),
         button(&F::CmdBackward, "CmdBackward", "快退5s", {8280, 4440, 975, 495}, song105, Start::Disabled, &F::JumpBack),
         button(&F::CmdFinish, "CmdFinish", "完成", {9360, 4440, 975, 495}, song105, Start::Disabled, &F::finish),
+        label(&F::LblMarkKeys, "LblMarkKeys", "", {2280, 4935, 4815, 195}, kFormFont, Start::Hidden, nullptr, black),
         timer(&F::Timer1, "Timer1", Ticking::Off, &F::ClockTick),
         timer(&F::Timer2, "Timer2", Ticking::On, &F::FollowTick),
         timer(&F::Timer_Hotkey, "Timer_Hotkey", Ticking::On, &F::pollMarkKeys));
@@ -339,6 +341,7 @@ void FrmSrt_2::pollMarkKeys()
 {
     pollHotkeys(
         services_.keys, CmdAdd, [this] { MarkStart(); }, CmdAdd2, [this] { MarkEnd(); });
+    showDesktopMarkKeys(LblMarkKeys, services_.keys, QStringLiteral("　"));
 }
 
 void FrmSrt_2::insertLine()
@@ -403,15 +406,19 @@ void FrmSrt_2::finish()
 {
     FileDialogRequest req;
     req.title = QStringLiteral("另存为");
-    req.filter = QStringLiteral("SRT字幕文件 (*.srt)|*.srt");
+    req.filter = kSrtFileTypes;
+    req.fileType = srtFileType(services_.settings.srtEncoding());
     req.startFolder = folderOf(MediaPath);
     req.proposedName = nameAfterMedia(MediaPath, kSrtExtension);
     QString destination;
     for (;;) {
-        destination = services_.dialogs.showSave(this, req).value_or(SaveChoice()).fileName;
-        if (destination.isEmpty())
+        const SaveChoice choice = services_.dialogs.showSave(this, req).value_or(SaveChoice());
+        if (choice.fileName.isEmpty())
             return;
-        destination = withDefaultExtension(destination, kSrtExtension);
+        // Asked again after a refusal, the dialog keeps the type just chosen.
+        req.fileType = choice.fileType;
+        services_.settings.setSrtEncoding(srtEncodingOfType(choice.fileType));
+        destination = withDefaultExtension(choice.fileName, kSrtExtension);
         if (isWorkFile(destination, services_.folder.path())) {
             services_.dialogs.message(this, kWorkFileRefused, MsgIcon::Exclamation, MsgButtons::Ok);
             continue;
@@ -427,7 +434,8 @@ void FrmSrt_2::finish()
 
     // Nothing is lost when the write fails: the form keeps its lines and
     // marks, and makesrt2.tmp stays.
-    if (!writeAtomic(destination, timingSrt(timing.lines(), timing.LineCount), Durability::SyncedOrInPlace)) {
+    if (!writeAtomic(destination, timingSrt(timing.lines(), timing.LineCount, srtEncodingOfType(req.fileType)),
+                     Durability::SyncedOrInPlace)) {
         services_.dialogs.message(this, kDiskWriteError, MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     }

@@ -44,6 +44,8 @@ public:
     QPushButton* CmdForward;
     QPushButton* CmdBackward;
     QPushButton* CmdFinish;
+    // The desktop's own keys for marking, when it chose others than F9/F10.
+    QLabel* LblMarkKeys;
     QTimer* Timer1; // clock
     QTimer* Timer2; // follow tick
     QTimer* Timer_Hotkey; // F9/F10 polling

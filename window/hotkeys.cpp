@@ -2,7 +2,9 @@
 
 #include "platform/keystate.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QStringList>
 
 namespace velmora {
 
@@ -13,6 +15,31 @@ void pollHotkeys(KeyState& keys, const QPushButton* f9Button, const std::functio
         f9Action();
     if (keys.keyIsDown(kVkF10) && f10Button->isEnabled())
         f10Action();
+}
+
+QStringList desktopMarkKeys(const KeyState& keys)
+{
+    QStringList out;
+    const auto add = [&](int vk, const QString& usual, const QString& caption) {
+        const QString key = keys.trigger(vk);
+        if (!key.isEmpty() && key.compare(usual, Qt::CaseInsensitive) != 0)
+            out << caption + key;
+    };
+    add(kVkF9, QStringLiteral("F9"), QStringLiteral("本句开始键："));
+    add(kVkF10, QStringLiteral("F10"), QStringLiteral("本句结束键："));
+    return out;
+}
+
+void showDesktopMarkKeys(QLabel* note, const KeyState& keys, const QString& separator)
+{
+    const QString text = desktopMarkKeys(keys).join(separator);
+    if (note->text() != text) {
+        // The desktop names the keys; its text is never markup.
+        note->setTextFormat(Qt::PlainText);
+        note->setText(text);
+    }
+    if (note->isHidden() != text.isEmpty())
+        note->setVisible(!text.isEmpty());
 }
 
 } // namespace velmora

@@ -135,7 +135,8 @@ class TestKeyboard : public FormTest {
                                              kPlayerButtons +
                                              QStringList{"TxtStart", "TxtEnd",    "CmdStart",   "CmdEnd",
                                                          "TxtLyric", "CmdCancel", "CmdLyricOK", "CmdNext"};
-        QTest::newRow("FrmLrcMake_3") << "FrmLrcMake_3" << QStringList{"TxtFile", "CmdBrowse", "CmdFinish"};
+        QTest::newRow("FrmLrcMake_3") << "FrmLrcMake_3"
+                                      << QStringList{"TxtFile", "CboEncoding", "CmdBrowse", "CmdFinish"};
     }
 
 private slots:

@@ -7,9 +7,11 @@
 #include "tests/support/formtest.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -22,6 +24,8 @@
 
 using namespace velmora;
 using namespace velmora::test;
+
+Q_DECLARE_METATYPE(velmora::SrtEncoding)
 
 namespace {
 
@@ -39,6 +43,14 @@ QString textOf(QWidget* w)
 // Two entries as "本句完成" leaves them, one with an ASCII comma.
 const QByteArray kWork = QByteArray("1\r\n00:00:01.500 --> 00:00:03.250\r\n") + QByteArray::fromHex("D4E7C9CFBAC3") +
                          "\r\n\r\n2\r\n00:01:01.250 --> 00:01:04.000\r\n  Good morning, everyone\r\n\r\n";
+
+// One entry holding 早上好, as srt.tmp has it (GBK), and as a UTF-8 SRT file
+// has it.
+const QByteArray kEntryGbk =
+    QByteArray("1\r\n00:00:01.500 --> 00:00:03.250\r\n") + QByteArray::fromHex("D4E7C9CFBAC3") + "\r\n\r\n";
+const QByteArray kEntryUtf8 =
+    QByteArray("1\r\n00:00:01.500 --> 00:00:03.250\r\n") + QByteArray::fromHex("E697A9E4B88AE5A5BD") + "\r\n\r\n";
+const QString kSrtTypes = QStringLiteral("SRT字幕文件 GBK (*.srt)|*.srt|SRT字幕文件 UTF-8 (*.srt)|*.srt");
 
 } // namespace
 
@@ -309,7 +321,8 @@ private slots:
         f->CmdBrowse->click();
         QCOMPARE(env->dialogs.calls.at(0).kind, QStringLiteral("save"));
         QCOMPARE(env->dialogs.calls.at(0).title, QStringLiteral("保存"));
-        QCOMPARE(env->dialogs.calls.at(0).filter, QStringLiteral("SRT字幕文件 (*.srt)|*.srt"));
+        QCOMPARE(env->dialogs.calls.at(0).filter,
+                 QStringLiteral("SRT字幕文件 GBK (*.srt)|*.srt|SRT字幕文件 UTF-8 (*.srt)|*.srt"));
         QVERIFY(!env->dialogs.calls.at(0).cancelError);
         // A name typed without an extension is an SRT file.
         QCOMPARE(f->TxtFile->text(), QStringLiteral("/out/film.srt"));
@@ -521,6 +534,178 @@ private slots:
         QVERIFY(!f->ForwardExit);
         flushDeletes();
         QVERIFY(form);
+    }
+
+    // "编码：" and its choice sit left of 浏览, under the path box, covering
+    // none of the designed controls; the form keeps its designed size.
+    void encodingChoiceControls()
+    {
+        auto* f = make<FrmLrcMake_3>();
+        QCOMPARE(f->size(), QSize(px(4425), px(2910)));
+        QCOMPARE(f->LblEncoding->text(), QStringLiteral("编码："));
+        QCOMPARE(f->LblEncoding->geometry(), twipsRect(240, 1620, 615, 255));
+        QCOMPARE(f->CboEncoding->geometry(), twipsRect(840, 1560, 1095, 375));
+        QCOMPARE(f->CboEncoding->accessibleName(), QStringLiteral("编码"));
+        QStringList items;
+        for (int i = 0; i < f->CboEncoding->count(); ++i)
+            items << f->CboEncoding->itemText(i);
+        QCOMPARE(items, (QStringList{QStringLiteral("GBK"), QStringLiteral("UTF-8")}));
+        for (QWidget* designed : {static_cast<QWidget*>(f->LblTip), static_cast<QWidget*>(f->TxtFile),
+                                  static_cast<QWidget*>(f->CmdBrowse), static_cast<QWidget*>(f->CmdFinish)}) {
+            QVERIFY2(!designed->geometry().intersects(f->LblEncoding->geometry()), qPrintable(designed->objectName()));
+            QVERIFY2(!designed->geometry().intersects(f->CboEncoding->geometry()), qPrintable(designed->objectName()));
+        }
+    }
+
+    // The dialog offers the SRT file in both code pages, starting on the
+    // remembered one; the type chosen there is shown, remembered and written.
+    void encodingFromSaveDialog_data()
+    {
+        QTest::addColumn<SrtEncoding>("remembered");
+        QTest::addColumn<int>("answered"); // -1: the type the dialog started on
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<SrtEncoding>("stored");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("GBK remembered and kept") << SrtEncoding::Gbk << -1 << 0 << SrtEncoding::Gbk << kEntryGbk;
+        QTest::newRow("UTF-8 remembered and kept") << SrtEncoding::Utf8 << -1 << 1 << SrtEncoding::Utf8 << kEntryUtf8;
+        QTest::newRow("GBK remembered, UTF-8 chosen") << SrtEncoding::Gbk << 1 << 0 << SrtEncoding::Utf8 << kEntryUtf8;
+        QTest::newRow("UTF-8 remembered, GBK chosen") << SrtEncoding::Utf8 << 0 << 1 << SrtEncoding::Gbk << kEntryGbk;
+    }
+
+    void encodingFromSaveDialog()
+    {
+        QFETCH(SrtEncoding, remembered);
+        QFETCH(int, answered);
+        QFETCH(int, offered);
+        QFETCH(SrtEncoding, stored);
+        QFETCH(QByteArray, written);
+        env->settings.encoding = remembered;
+        writeAll(srtTmp(), kEntryGbk);
+        auto* f = make<FrmLrcMake_3>();
+        QCOMPARE(f->CboEncoding->currentIndex(), offered);
+
+        const QString destination = env->folder.file(QStringLiteral("out.srt"));
+        env->dialogs.answerSave(destination, answered);
+        f->CmdBrowse->click();
+        QCOMPARE(env->dialogs.calls.at(0).filter, kSrtTypes);
+        QCOMPARE(env->dialogs.calls.at(0).fileType, offered);
+        QCOMPARE(f->TxtFile->text(), destination);
+        QCOMPARE(f->CboEncoding->currentText(), stored == SrtEncoding::Utf8 ? "UTF-8" : "GBK");
+        QCOMPARE(env->settings.encoding, stored);
+
+        f->CmdFinish->click();
+        QCOMPARE(readAll(destination), written);
+        QVERIFY(!QFile::exists(srtTmp()));
+        QCOMPARE(env->settings.encoding, stored);
+    }
+
+    // A typed path is written in the code page the choice shows when "完成"
+    // is pressed; a change is remembered at once, the next dialog starts on
+    // it, and a cancelled dialog changes nothing.
+    void encodingOfTypedPath_data()
+    {
+        QTest::addColumn<SrtEncoding>("remembered");
+        QTest::addColumn<int>("key"); // pressed in the choice, 0: none
+        QTest::addColumn<SrtEncoding>("shown");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("GBK remembered, untouched") << SrtEncoding::Gbk << 0 << SrtEncoding::Gbk << kEntryGbk;
+        QTest::newRow("GBK remembered, UTF-8 chosen")
+            << SrtEncoding::Gbk << int(Qt::Key_Down) << SrtEncoding::Utf8 << kEntryUtf8;
+        QTest::newRow("UTF-8 remembered, untouched") << SrtEncoding::Utf8 << 0 << SrtEncoding::Utf8 << kEntryUtf8;
+        QTest::newRow("UTF-8 remembered, GBK chosen")
+            << SrtEncoding::Utf8 << int(Qt::Key_Up) << SrtEncoding::Gbk << kEntryGbk;
+    }
+
+    void encodingOfTypedPath()
+    {
+        QFETCH(SrtEncoding, remembered);
+        QFETCH(int, key);
+        QFETCH(SrtEncoding, shown);
+        QFETCH(QByteArray, written);
+        env->settings.encoding = remembered;
+        writeAll(srtTmp(), kEntryGbk);
+        auto* f = make<FrmLrcMake_3>();
+        const QString destination = env->folder.file(QStringLiteral("typed.srt"));
+        QTest::keyClicks(f->TxtFile, destination);
+        if (key)
+            QTest::keyClick(f->CboEncoding, Qt::Key(key));
+        QCOMPARE(env->settings.encoding, shown);
+
+        // Cancelled with the other type left chosen: the choice stays.
+        const int other = shown == SrtEncoding::Utf8 ? 0 : 1;
+        env->dialogs.answerSave(QString(), other);
+        f->CmdBrowse->click();
+        QCOMPARE(env->dialogs.calls.at(0).fileType, shown == SrtEncoding::Utf8 ? 1 : 0);
+        QCOMPARE(f->CboEncoding->currentIndex(), 1 - other);
+        QCOMPARE(env->settings.encoding, shown);
+        QCOMPARE(f->TxtFile->text(), destination);
+
+        f->CmdFinish->click();
+        QCOMPARE(readAll(destination), written);
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("保存成功！")});
+    }
+
+    // Through the real file dialog (offscreen): the UTF-8 type picked in its
+    // type box reaches the choice, the setting and the file.
+    void encodingFromRealDialog()
+    {
+        writeAll(srtTmp(), kEntryGbk);
+        QtDialogs dialogs;
+        Services real{env->players, dialogs, env->keys, env->folder, env->lastFolders, env->settings};
+        // The dialog opens beside the media, where the name is typed.
+        QVERIFY(QDir(env->folder.path()).mkdir(QStringLiteral("out")));
+        auto* f = new FrmLrcMake_3(real, env->folder.file(QStringLiteral("out/talk.mp4")));
+        form = f;
+        f->show();
+        const QString destination = env->folder.file(QStringLiteral("out/real.srt"));
+        QStringList types;
+        QString messageShown;
+        bool fileDialogDone = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            if (auto* dlg = qobject_cast<QFileDialog*>(modal); dlg && !fileDialogDone) {
+                auto* typeBox = dlg->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                auto* nameBox = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!typeBox || !nameBox)
+                    return;
+                fileDialogDone = true;
+                for (int i = 0; i < typeBox->count(); ++i)
+                    types << typeBox->itemText(i);
+                typeBox->setFocus();
+                QTest::keyClick(typeBox, Qt::Key_Down);
+                // Typing replaces the proposed name, which starts selected.
+                nameBox->setFocus();
+                nameBox->selectAll();
+                QTest::keyClicks(nameBox, QStringLiteral("real.srt"));
+                QTest::keyClick(nameBox, Qt::Key_Return);
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                messageShown = box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        poll.start();
+        QTimer::singleShot(10000, [] {
+            if (auto* w = QApplication::activeModalWidget())
+                w->close();
+        });
+
+        f->CmdBrowse->click();
+        QCOMPARE(types,
+                 (QStringList{QStringLiteral("SRT字幕文件 GBK (*.srt)"), QStringLiteral("SRT字幕文件 UTF-8 (*.srt)")}));
+        QCOMPARE(f->TxtFile->text(), QDir::toNativeSeparators(destination));
+        QCOMPARE(f->CboEncoding->currentText(), QStringLiteral("UTF-8"));
+        QCOMPARE(env->settings.encoding, SrtEncoding::Utf8);
+
+        f->CmdFinish->click();
+        poll.stop();
+        QCOMPARE(messageShown, QStringLiteral("保存成功！"));
+        QCOMPARE(readAll(destination), kEntryUtf8);
+        flushDeletes();
+        QVERIFY(!form);
     }
 
     void closeAsks()

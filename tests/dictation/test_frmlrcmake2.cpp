@@ -90,6 +90,58 @@ private slots:
     void init() { startFormTest(); }
     void cleanup() { endFormTest(); }
 
+    // Where the desktop put other keys in place of F9/F10 (a Wayland
+    // portal), the form says which, one key a line, above the marks; it
+    // follows what the key reader reports while the form is open.
+    void desktopMarkKeys_data()
+    {
+        QTest::addColumn<QString>("f9");
+        QTest::addColumn<QString>("f10");
+        QTest::addColumn<QString>("shown"); // empty: the note is hidden
+        QTest::newRow("nothing reported") << QString() << QString() << QString();
+        QTest::newRow("F9 and F10 as asked") << "F9"
+                                             << "F10" << QString();
+        QTest::newRow("start key replaced") << "Ctrl+M"
+                                            << "F10" << QStringLiteral("本句开始键：Ctrl+M");
+        QTest::newRow("both replaced") << "Ctrl+M"
+                                       << "Ctrl+N" << QStringLiteral("本句开始键：Ctrl+M\n本句结束键：Ctrl+N");
+    }
+
+    void desktopMarkKeys()
+    {
+        QFETCH(QString, f9);
+        QFETCH(QString, f10);
+        QFETCH(QString, shown);
+        load()->show();
+        QVERIFY(form->LblMarkKeys->isHidden());
+        env->keys.triggers = {{kVkF9, f9}, {kVkF10, f10}};
+        form->hotkeyTick();
+        QCOMPARE(form->LblMarkKeys->isVisible(), !shown.isEmpty());
+        if (!shown.isEmpty())
+            QCOMPARE(form->LblMarkKeys->text(), shown);
+        env->keys.triggers.clear();
+        form->hotkeyTick();
+        QVERIFY(form->LblMarkKeys->isHidden());
+    }
+
+    // The note covers no control shown at the designed size, and both its
+    // lines fit in it.
+    void desktopMarkKeysPlace()
+    {
+        load()->show();
+        env->keys.triggers = {{kVkF9, QStringLiteral("Ctrl+Alt+M")}, {kVkF10, QStringLiteral("Ctrl+Alt+N")}};
+        form->hotkeyTick();
+        const QRect note = form->LblMarkKeys->geometry();
+        QCOMPARE(note, twipsRect(4440, 4560, 1935, 615));
+        QVERIFY(form->LblMarkKeys->sizeHint().width() <= note.width());
+        QVERIFY(form->LblMarkKeys->sizeHint().height() <= note.height());
+        for (QWidget* w : form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (w == form->LblMarkKeys || w == form->Image1 || w->isHidden())
+                continue;
+            QVERIFY2(!w->geometry().intersects(note), qPrintable(w->objectName()));
+        }
+    }
+
     // ---- the form and its controls ----------------------------------------
 
     void controls_data()

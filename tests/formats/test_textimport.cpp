@@ -36,6 +36,8 @@ class TestTextImport : public QObject {
 private slots:
     void importCases_data();
     void importCases();
+    void utf8Boundaries_data();
+    void utf8Boundaries();
     void readsFromDisk();
 };
 
@@ -121,6 +123,61 @@ void TestTextImport::importCases()
     const QString path = dir.filePath(QStringLiteral("lines.txt"));
     QVERIFY(writeAll(path, bytes));
     QCOMPARE(readImportedLines(path), std::optional<QStringList>(lines));
+}
+
+// Where UTF-8 ends and GBK begins: the limits of each sequence length, the
+// forms UTF-8 forbids, and a broken byte far into a long valid text.
+void TestTextImport::utf8Boundaries_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<ImportEncoding>("encoding");
+
+    const auto utf8 = ImportEncoding::Utf8;
+    const auto gbk = ImportEncoding::Gbk;
+    QTest::newRow("two bytes, lowest (U+0080)") << bytesOf({0xC2, 0x80}) << utf8;
+    QTest::newRow("two bytes, highest (U+07FF)") << bytesOf({0xDF, 0xBF}) << utf8;
+    QTest::newRow("two bytes, overlong C0") << bytesOf({0xC0, 0x80}) << gbk;
+    QTest::newRow("two bytes, overlong C1") << bytesOf({0xC1, 0xBF}) << gbk;
+    QTest::newRow("three bytes, lowest (U+0800)") << bytesOf({0xE0, 0xA0, 0x80}) << utf8;
+    QTest::newRow("three bytes, overlong") << bytesOf({0xE0, 0x9F, 0xBF}) << gbk;
+    QTest::newRow("last before the surrogates (U+D7FF)") << bytesOf({0xED, 0x9F, 0xBF}) << utf8;
+    QTest::newRow("a surrogate (U+D800)") << bytesOf({0xED, 0xA0, 0x80}) << gbk;
+    QTest::newRow("first after the surrogates (U+E000)") << bytesOf({0xEE, 0x80, 0x80}) << utf8;
+    QTest::newRow("four bytes, lowest (U+10000)") << bytesOf({0xF0, 0x90, 0x80, 0x80}) << utf8;
+    QTest::newRow("four bytes, overlong") << bytesOf({0xF0, 0x8F, 0xBF, 0xBF}) << gbk;
+    QTest::newRow("four bytes, highest (U+10FFFF)") << bytesOf({0xF4, 0x8F, 0xBF, 0xBF}) << utf8;
+    QTest::newRow("beyond U+10FFFF") << bytesOf({0xF4, 0x90, 0x80, 0x80}) << gbk;
+    QTest::newRow("lead byte F5") << bytesOf({0xF5, 0x80, 0x80, 0x80}) << gbk;
+    QTest::newRow("lone continuation byte") << bytesOf({'a', 0x80, 'b'}) << gbk;
+    QTest::newRow("continuation replaced by ascii") << bytesOf({0xE6, 'a', 0x87}) << gbk;
+    QTest::newRow("cut short at the end") << bytesOf({0xE6, 0x96, 0x87, 0xE4, 0xBB}) << gbk;
+
+    // Long plain runs around the characters, at every offset from 0 to 8.
+    const QByteArray wen = bytesOf({0xE6, 0x96, 0x87});
+    for (int pad = 0; pad <= 8; ++pad) {
+        const QByteArray run = QByteArray(pad, 'x') + QByteArray(64, 'a');
+        QTest::addRow("after %d + 64 plain bytes", pad) << run + wen << utf8;
+        QTest::addRow("broken after %d + 64 plain bytes", pad) << wen + run + bytesOf({0xFF}) << gbk;
+    }
+    QTest::newRow("only plain bytes") << QByteArray(1000, 'a') << gbk;
+
+    // The whole text counts, not its start.
+    QByteArray longText;
+    for (int i = 0; i < 10000; ++i)
+        longText += wen + "\r\n";
+    QTest::newRow("10,000 lines of UTF-8") << longText << utf8;
+    QTest::newRow("10,000 lines of UTF-8, then one GBK character") << longText + kZaoShangHao.left(2) << gbk;
+}
+
+void TestTextImport::utf8Boundaries()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(ImportEncoding, encoding);
+    const ImportedText imported = decodeImported(bytes);
+    QCOMPARE(imported.encoding, encoding);
+    // What was taken for UTF-8 is exactly what a UTF-8 decoder accepts.
+    if (encoding == ImportEncoding::Utf8)
+        QCOMPARE(imported.text.toUtf8(), bytes);
 }
 
 // A name that is no readable file is a read failure, not an empty text.

@@ -6,6 +6,7 @@
 #include "platform/services.h"
 #include "platform/settings.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -135,8 +136,10 @@ public:
     bool keyIsDown(int vk) override { return down.contains(vk); }
     void beginMarking() override { ++marking; }
     void endMarking() override { --marking; }
+    QString trigger(int vk) const override { return triggers.value(vk); }
     QSet<int> down;
     int marking = 0; // marking forms open
+    QHash<int, QString> triggers; // what the desktop reports it put in place of a key
 };
 
 // Settings held in memory, with the real store's defaults.

@@ -21,6 +21,7 @@ using namespace velmora;
 using namespace velmora::test;
 
 Q_DECLARE_METATYPE(velmora::MsgResult)
+Q_DECLARE_METATYPE(velmora::SrtEncoding)
 
 namespace {
 
@@ -1210,7 +1211,7 @@ private slots:
                 save = &c;
         QVERIFY(save);
         QCOMPARE(save->title, QStringLiteral("另存为"));
-        QCOMPARE(save->filter, QStringLiteral("SRT字幕文件 (*.srt)|*.srt"));
+        QCOMPARE(save->filter, QStringLiteral("SRT字幕文件 GBK (*.srt)|*.srt|SRT字幕文件 UTF-8 (*.srt)|*.srt"));
         QVERIFY(!save->cancelError);
 
         QCOMPARE(readAll(out), QByteArray("1\r\n00:00:01,500 --> 00:00:03,250\r\n\xD4\xE7\xC9\xCF\xBA\xC3\r\n\r\n"
@@ -1274,6 +1275,124 @@ private slots:
         f->CmdFinish->click();
         QCOMPARE(readAll(existing), QByteArray("old"));
         QCOMPARE(readAll(fresh), QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\na\r\n\r\n"));
+    }
+
+    // The save dialog starts on the remembered code page; the type chosen
+    // there is remembered and decides the bytes of the file.
+    void finishEncoding_data()
+    {
+        const QByteArray head("1\r\n00:00:01,500 --> 00:00:03,250\r\n");
+        const QByteArray gbk = head + QByteArray::fromHex("D4E7C9CFBAC3") + "\r\n\r\n"; // 早上好
+        const QByteArray utf8 = head + QByteArray::fromHex("E697A9E4B88AE5A5BD") + "\r\n\r\n";
+        QTest::addColumn<SrtEncoding>("remembered");
+        QTest::addColumn<int>("answered"); // -1: the type the dialog started on
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<SrtEncoding>("stored");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("GBK remembered and kept") << SrtEncoding::Gbk << -1 << 0 << SrtEncoding::Gbk << gbk;
+        QTest::newRow("UTF-8 remembered and kept") << SrtEncoding::Utf8 << -1 << 1 << SrtEncoding::Utf8 << utf8;
+        QTest::newRow("GBK remembered, UTF-8 chosen") << SrtEncoding::Gbk << 1 << 0 << SrtEncoding::Utf8 << utf8;
+        QTest::newRow("UTF-8 remembered, GBK chosen") << SrtEncoding::Utf8 << 0 << 1 << SrtEncoding::Gbk << gbk;
+    }
+
+    void finishEncoding()
+    {
+        QFETCH(SrtEncoding, remembered);
+        QFETCH(int, answered);
+        QFETCH(int, offered);
+        QFETCH(SrtEncoding, stored);
+        QFETCH(QByteArray, written);
+        env->settings.encoding = remembered;
+        FrmSrt_2* f = load({QStringLiteral("早上好")});
+        timeLine(f, 1.5, 3.25);
+        env->dialogs.calls.clear();
+        const QString out = work(QStringLiteral("out.srt"));
+        env->dialogs.answerSave(out, answered);
+        f->CmdFinish->click();
+        QCOMPARE(env->dialogs.calls.at(0).kind, QStringLiteral("save"));
+        QCOMPARE(env->dialogs.calls.at(0).fileType, offered);
+        QCOMPARE(readAll(out), written);
+        QCOMPARE(env->settings.encoding, stored);
+    }
+
+    // Shown again after "No" to the overwrite question, the dialog starts on
+    // the type chosen the first time; a cancel then keeps that choice.
+    void finishAskedAgainKeepsType()
+    {
+        FrmSrt_2* f = load({QStringLiteral("a")});
+        timeLine(f, 1.0, 2.0);
+        const QString existing = work(QStringLiteral("old.srt"));
+        writeAll(existing, "old");
+        env->dialogs.calls.clear();
+        env->dialogs.answerSave(existing, 1);
+        env->dialogs.answerMessage(MsgResult::No);
+        env->dialogs.answerSave(QString());
+        f->CmdFinish->click();
+        QCOMPARE(env->dialogs.calls.size(), size_t(3));
+        QCOMPARE(env->dialogs.calls[0].fileType, 0);
+        QCOMPARE(env->dialogs.calls[2].kind, QStringLiteral("save"));
+        QCOMPARE(env->dialogs.calls[2].fileType, 1);
+        QCOMPARE(env->settings.encoding, SrtEncoding::Utf8);
+        QCOMPARE(readAll(existing), QByteArray("old"));
+    }
+
+    // Where the desktop put other keys in place of F9/F10 (a Wayland
+    // portal), the form says which, under the mark buttons; it follows
+    // what the key reader reports while the form is open.
+    void desktopMarkKeys_data()
+    {
+        QTest::addColumn<QString>("f9");
+        QTest::addColumn<QString>("f10");
+        QTest::addColumn<QString>("shown"); // empty: the note is hidden
+        QTest::newRow("nothing reported") << QString() << QString() << QString();
+        QTest::newRow("F9 and F10 as asked") << "F9"
+                                             << "F10" << QString();
+        QTest::newRow("f9 in small letters") << "f9" << QString() << QString();
+        QTest::newRow("start key replaced") << "Ctrl+M"
+                                            << "F10" << QStringLiteral("本句开始键：Ctrl+M");
+        QTest::newRow("end key replaced") << QString() << "Shift+F10" << QStringLiteral("本句结束键：Shift+F10");
+        QTest::newRow("both replaced") << "Ctrl+M"
+                                       << "Ctrl+N" << QStringLiteral("本句开始键：Ctrl+M　本句结束键：Ctrl+N");
+        QTest::newRow("a name that looks like markup")
+            << "<b>M</b>" << QString() << QStringLiteral("本句开始键：<b>M</b>");
+    }
+
+    void desktopMarkKeys()
+    {
+        QFETCH(QString, f9);
+        QFETCH(QString, f10);
+        QFETCH(QString, shown);
+        FrmSrt_2* f = load({QStringLiteral("a")});
+        QVERIFY(f->LblMarkKeys->isHidden());
+        env->keys.triggers = {{kVkF9, f9}, {kVkF10, f10}};
+        f->pollMarkKeys();
+        QCOMPARE(f->LblMarkKeys->isVisible(), !shown.isEmpty());
+        if (!shown.isEmpty()) {
+            QCOMPARE(f->LblMarkKeys->text(), shown);
+            QCOMPARE(f->LblMarkKeys->textFormat(), Qt::PlainText);
+        }
+        // The desktop takes its keys back (the portal went away).
+        env->keys.triggers.clear();
+        f->pollMarkKeys();
+        QVERIFY(f->LblMarkKeys->isHidden());
+    }
+
+    // The note lies under the mark buttons and covers no control shown at
+    // the designed size.
+    void desktopMarkKeysPlace()
+    {
+        FrmSrt_2* f = load({QStringLiteral("a")});
+        openMedia(f);
+        env->keys.triggers = {{kVkF9, QStringLiteral("Ctrl+M")}, {kVkF10, QStringLiteral("Ctrl+N")}};
+        f->pollMarkKeys();
+        const QRect note = f->LblMarkKeys->geometry();
+        QCOMPARE(note, twipsRect(2280, 4935, 4815, 195));
+        QVERIFY(note.top() >= f->CmdAdd->geometry().bottom() && note.left() <= f->CmdAdd->geometry().left());
+        for (QWidget* w : f->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (w == f->LblMarkKeys || w == f->Image1 || w->isHidden())
+                continue;
+            QVERIFY2(!w->geometry().intersects(note), qPrintable(w->objectName()));
+        }
     }
 
     void overwriteYes()

@@ -58,15 +58,15 @@ private slots:
     {
         QTest::addColumn<QString>("form");
         QTest::addColumn<QStringList>("controls");
-        QStringList srt{"Image1",   "CmdFont",  "CmdSrtAdd", "CmdSrtDel",  "Lbl1",         "LblNow",   "MediaPlayer1",
-                        "Label1",   "Label2",   "Label3",    "Label4",     "CmdOpenMedia", "CmdAdd",   "CmdAdd2",
-                        "CmdStart", "CmdPause", "CmdStop",   "CmdForward", "CmdBackward",  "CmdFinish"};
+        QStringList srt{"Image1",   "CmdFont",  "CmdSrtAdd", "CmdSrtDel",  "Lbl1",         "LblNow",    "MediaPlayer1",
+                        "Label1",   "Label2",   "Label3",    "Label4",     "CmdOpenMedia", "CmdAdd",    "CmdAdd2",
+                        "CmdStart", "CmdPause", "CmdStop",   "CmdForward", "CmdBackward",  "CmdFinish", "LblMarkKeys"};
         QStringList lrc{"CmdSave",  "TxtLrclineIn", "TxtLoadFinish", "CmdForward4", "CmdForward3", "CmdBack4",
                         "CmdBack3", "CmdForward2",  "CmdForward1",   "CmdBack2",    "CmdBack1",    "CmdCancel",
                         "CmdNext",  "CmdLyricOK",   "TxtLyric",      "CmdEnd",      "CmdStart",    "TxtEnd",
                         "TxtStart", "MediaPlayer1", "LblTip1",       "LblTip2",     "LblEndTip",   "LblStartTip",
                         "LblTime",  "LblTimeTip",   "Image1",        "ChkWaveform", "ChkSnap",     "LblSpeed",
-                        "CboSpeed"};
+                        "CboSpeed", "LblMarkKeys"};
         std::sort(srt.begin(), srt.end());
         std::sort(lrc.begin(), lrc.end());
         QTest::newRow("FrmSrt_2") << "FrmSrt_2" << srt;
