@@ -135,6 +135,24 @@ void WaveformStrip::setTimedLines(QVector<Span> lines)
     update();
 }
 
+void WaveformStrip::putTimedLine(const Span& line)
+{
+    if (!lines_.empty() && lines_.back().number == line.number) {
+        lines_.pop_back();
+        maxEndUpTo_.pop_back();
+    }
+    if (!lines_.empty() && line.start < lines_.back().start) {
+        QVector<Span> all(lines_.begin(), lines_.end());
+        all.append(line);
+        setTimedLines(std::move(all));
+        return;
+    }
+    const double before = maxEndUpTo_.empty() ? -std::numeric_limits<double>::infinity() : maxEndUpTo_.back();
+    lines_.push_back(line);
+    maxEndUpTo_.push_back(std::max(before, line.end));
+    update();
+}
+
 void WaveformStrip::setRunningLine(double start, int number)
 {
     running_ = Span{start, start, number};

@@ -64,8 +64,13 @@ public:
     double position() const;
 
     void setTimedLines(QVector<Span> lines);
+    // One line more, or the last one again (same number) with new marks:
+    // a line marked after the others costs no rebuild of the whole list.
+    void putTimedLine(const Span& line);
+    const std::vector<Span>& timedLines() const { return lines_; }
     void setRunningLine(double start, int number);
     void clearRunningLine();
+    std::optional<Span> runningLine() const { return running_; }
     void setLoop(double start, double end);
     void clearLoop();
 
