@@ -95,6 +95,7 @@ private slots:
         const double elapsed = wall.nsecsElapsed() / 1e9;
         const double to = shownSeconds(f->LblNow);
         const double rate = (to - from) / elapsed;
+        qInfo("%.3f s of media in %.3f s: %.3f x", to - from, elapsed, rate);
         QVERIFY2(std::abs(rate / speed - 1) <= 0.12,
                  qPrintable(QStringLiteral("%1 s of media in %2 s").arg(to - from).arg(elapsed)));
 
