@@ -8,6 +8,7 @@
 #include <QVector>
 #include <QWidget>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -146,6 +147,7 @@ private:
     // visible ones are found by binary search.
     std::vector<Span> lines_;
     std::vector<double> maxEndUpTo_;
+    int maxNumber_ = std::numeric_limits<int>::min();
     std::optional<Span> running_;
     std::optional<std::pair<double, double>> loop_;
 

@@ -273,6 +273,8 @@ private slots:
             << Spans{{1.0, 2.0, 1}, {2.5, 4.0, 2}, {2.6, 3.0, 2}} << Spans{{1.0, 2.0, 1}, {2.6, 3.0, 2}};
         QTest::newRow("one starting before the last")
             << Spans{{1.0, 2.0, 1}, {4.5, 6.0, 3}, {2.5, 4.0, 2}} << Spans{{1.0, 2.0, 1}, {2.5, 4.0, 2}, {4.5, 6.0, 3}};
+        QTest::newRow("a line put again that is not the last by start")
+            << Spans{{1.0, 2.0, 1}, {0.0, 0.0, 2}, {2.5, 3.0, 2}} << Spans{{1.0, 2.0, 1}, {2.5, 3.0, 2}};
         QTest::newRow("a long line, then a short one inside it")
             << Spans{{1.0, 8.0, 1}, {2.0, 3.0, 2}} << Spans{{1.0, 8.0, 1}, {2.0, 3.0, 2}};
     }
