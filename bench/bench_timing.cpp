@@ -6,13 +6,22 @@
 #include "formats/workfiles.h"
 #include "tests/support/fakes.h"
 #include "tests/support/files.h"
+#include "tests/support/media.h"
+#include "tests/support/realenv.h"
 #include "timing/frmsrt1.h"
 #include "timing/frmsrt2.h"
+#include "waveform/waveformpanel.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
+#include <ctime>
 #include <memory>
 
 using namespace velmora;
@@ -22,13 +31,15 @@ using namespace velmora::bench;
 namespace {
 
 // FrmSrt_2 on screen with `lines` lines loaded from makesrt.tmp and a media
-// file open, its own timers stopped so nothing runs between the calls.
+// file open, its own timers stopped so nothing runs between the calls; with
+// `strip`, the waveform strip shown.
 struct TimingForm {
     FakeEnv env;
     FrmSrt_2* form = nullptr;
 
-    explicit TimingForm(qint64 lines)
+    explicit TimingForm(qint64 lines, bool strip = false)
     {
+        env.settings.waveform = strip;
         writeAll(env.folder.file(kMakeSrtTmp), gbkTextFile(subtitleLines(lines)));
         form = new FrmSrt_2(env.services);
         form->Timer2->stop();
@@ -58,11 +69,12 @@ struct TimingForm {
 constexpr qint64 kSpareLines = 100;
 
 // One F9 + F10 pair on line DoneCount + 1, with DoneCount lines already
-// timed: the end mark rewrites makesrt2.tmp with DoneCount + 1 groups.
-void BM_Srt2_MarkEnd(benchmark::State& state)
+// timed: the end mark rewrites makesrt2.tmp with DoneCount + 1 groups. With
+// the strip shown, the marks go to the strip as well.
+void runMarkEnd(benchmark::State& state, bool strip)
 {
     const qint64 done = state.range(0);
-    TimingForm t(done + kSpareLines);
+    TimingForm t(done + kSpareLines, strip);
     if (t.form->timing.LineCount != done + kSpareLines) {
         state.SkipWithError("the form did not load every line");
         return;
@@ -71,7 +83,9 @@ void BM_Srt2_MarkEnd(benchmark::State& state)
     double clock = 2.0 * double(done + 1);
     // One pair before the clock runs: in real use the end marks before this
     // one have run too (and left whatever they keep warm).
+    t.form->ClockParts = timingSplit(clock);
     t.form->MarkStart();
+    t.form->ClockParts = timingSplit(clock + 1.25);
     t.form->MarkEnd();
     settle();
     for (auto _ : state) {
@@ -90,12 +104,27 @@ void BM_Srt2_MarkEnd(benchmark::State& state)
     const qint64 lines = readTextLines(record).value_or(QStringList()).size();
     if (lines != 9 * (done + 1))
         state.SkipWithError("makesrt2.tmp does not hold every timed line");
+    if (strip && qint64(t.form->Waveform->strip()->timedLines().size()) != done + 1)
+        state.SkipWithError("the strip does not shade every timed line");
     perItem(state, done);
 }
+
+void BM_Srt2_MarkEnd(benchmark::State& state) { runMarkEnd(state, false); }
 BENCHMARK(BM_Srt2_MarkEnd)
     ->Arg(1000)
     ->Arg(5000)
     ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN)
+    ->UseRealTime();
+
+void BM_Srt2_MarkEndStripShown(benchmark::State& state) { runMarkEnd(state, true); }
+BENCHMARK(BM_Srt2_MarkEndStripShown)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Arg(100000)
     ->Unit(benchmark::kMicrosecond)
     ->Complexity(benchmark::oN)
     ->UseRealTime();
@@ -215,5 +244,62 @@ void BM_Srt2_ClockTickAndPaint(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Srt2_ClockTickAndPaint)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+void runEvents(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// FrmSrt_2 with the strip shown and its media (a two-minute tone, the real
+// player) played 2 s and paused, everything decoded: the process's CPU time
+// (every thread) over 5 s of its event loop, as a share of one core.
+void BM_Srt2_IdleStripShown(benchmark::State& state)
+{
+    useCNumericLocale();
+    MediaFolder media;
+    const QString tone = media.tone(120);
+    if (tone.isEmpty()) {
+        state.SkipWithError("no media");
+        return;
+    }
+    FakeEnv env;
+    RealPlayers players;
+    Services services{players, env.dialogs, env.keys, env.folder, env.lastFolders, env.settings};
+    env.settings.waveform = true;
+    writeAll(env.folder.file(kMakeSrtTmp), gbkTextFile(subtitleLines(10)));
+    auto* form = new FrmSrt_2(services);
+    form->show();
+    QSignalSpy decoded(form->Waveform, &WaveformPanel::decodeFinished);
+    env.dialogs.answerOpen(tone);
+    form->openMedia();
+    form->start();
+    runEvents(2000);
+    form->pause();
+    const bool ready = (decoded.count() > 0 || decoded.wait(20000)) && form->CmdStart->isVisible();
+    runEvents(500);
+    double share = 0;
+    for (auto _ : state) {
+        QElapsedTimer wall;
+        wall.start();
+        const double cpu = processCpuSeconds();
+        runEvents(5000);
+        share = (processCpuSeconds() - cpu) / (double(wall.nsecsElapsed()) / 1e9);
+    }
+    if (!ready || form->Waveform->strip()->isFrameTimerActive())
+        state.SkipWithError("the media did not play and pause, or the strip was not decoded");
+    state.counters["cpu_percent"] = 100 * share;
+    form->discard();
+    settle();
+}
+BENCHMARK(BM_Srt2_IdleStripShown)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace

@@ -6,21 +6,28 @@
 #include "formats/textfile.h"
 #include "platform/displaytext.h"
 #include "platform/fonts.h"
+#include "waveform/waveformpanel.h"
 #include "window/controltable.h"
 #include "window/hotkeys.h"
 #include "window/layout.h"
 #include "window/linefit.h"
 #include "window/look.h"
+#include "window/speedchoice.h"
 #include "window/srtfiletypes.h"
 #include "window/taborder.h"
 #include "window/texts.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSessionManager>
 #include <QTimer>
+
+#include <cmath>
+#include <limits>
 
 namespace velmora {
 
@@ -56,6 +63,25 @@ std::function<void(QLabel&)> lineLook(const QColor& colour)
 
 void setTextColour(QLabel* label, const QColor& colour) { setLabelLook(label, colour, true); }
 
+// The switches under the player take no focus: Tab keeps walking the
+// designed controls only.
+void noFocus(QWidget& w) { w.setFocusPolicy(Qt::NoFocus); }
+
+// A mark in seconds, formed from whole milliseconds as the snap's times are,
+// so that equal marks compare equal.
+double markSeconds(const TimeParts& t)
+{
+    return (((t.hours * 60 + t.minutes) * 60 + t.seconds) * 1000 + t.milliseconds) / 1000.0;
+}
+
+// The parts of a snapped time. It lies on a whole millisecond, which the
+// clock's split could miss by one (1.13 s is stored as 1.12999...).
+TimeParts snappedParts(double seconds)
+{
+    const qint64 ms = std::llround(seconds * 1000);
+    return TimeParts{double(ms / 3600000), double(ms / 60000 % 60), double(ms / 1000 % 60), double(ms % 1000)};
+}
+
 } // namespace
 
 FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")), services_(services)
@@ -76,6 +102,7 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
     const auto black = labelLook(kBlack, Qt::AlignLeft | Qt::AlignTop);
     const auto blackRight = labelLook(kBlack, Qt::AlignRight | Qt::AlignTop);
     const auto lineLabel = lineLook(kGrey);
+    const auto speedLabel = labelLook(kBlack, Qt::AlignRight | Qt::AlignVCenter);
     // clang-format off
     buildControls(*this,
         // Larger than the form on purpose; the form clips it.
@@ -100,13 +127,20 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
         button(&F::CmdBackward, "CmdBackward", "快退5s", {8280, 4440, 975, 495}, song105, Start::Disabled, &F::JumpBack),
         button(&F::CmdFinish, "CmdFinish", "完成", {9360, 4440, 975, 495}, song105, Start::Disabled, &F::finish),
         label(&F::LblMarkKeys, "LblMarkKeys", "", {2280, 4935, 4815, 195}, kFormFont, Start::Hidden, nullptr, black),
+        checkBox(&F::ChkWaveform, "ChkWaveform", "显示波形", {5040, 4005, 1230, 375}, song105, Start::Shown, &F::toggleWaveform, noFocus),
+        checkBox(&F::ChkSnap, "ChkSnap", "吸附到语音边界", {6360, 4005, 1875, 375}, song105, Start::Shown, &F::toggleSnap, noFocus),
+        label(&F::LblSpeed, "LblSpeed", "速度：", {8520, 4005, 705, 375}, song105, Start::Shown, nullptr, speedLabel),
+        choice(&F::CboSpeed, "CboSpeed", kSpeedCaption, speedItems(), {9240, 4005, 1095, 375}, song105, Start::Shown, &F::changeSpeed),
         timer(&F::Timer1, "Timer1", Ticking::Off, &F::ClockTick),
         timer(&F::Timer2, "Timer2", Ticking::On, &F::FollowTick),
         timer(&F::Timer_Hotkey, "Timer_Hotkey", Ticking::On, &F::pollMarkKeys));
     // clang-format on
+    // A choice row has no look of its own.
+    CboSpeed->setFocusPolicy(Qt::NoFocus);
     LabelFont = formFont(kHei, 18);
     setTabOrderByPlace(this);
 
+    Waveform = new WaveformPanel(*this, *MediaPlayer1, services_.settings);
     loadLines();
 
 #ifndef QT_NO_SESSIONMANAGER
@@ -140,6 +174,19 @@ void FrmSrt_2::loadLines()
 
     ClockParts = TimeParts{};
     LastPosition = 0;
+
+    // Every visit starts at normal speed. A new player already plays at it;
+    // asking only when it does not spares starting the player before a media.
+    {
+        const QSignalBlocker quiet(CboSpeed);
+        CboSpeed->setCurrentIndex(kNormalSpeedIndex);
+    }
+    if (MediaPlayer1->speed() != speedAt(kNormalSpeedIndex))
+        changeSpeed();
+    Waveform->restore();
+    ChkWaveform->setChecked(Waveform->isShown());
+    ChkSnap->setChecked(Waveform->isSnapping());
+    showMarksOnStrip();
 }
 
 void FrmSrt_2::ShowLines()
@@ -193,7 +240,8 @@ void FrmSrt_2::MarkStart()
     if (CmdAdd2->isVisibleTo(this))
         CmdAdd2->setFocus();
     setTextColour(Label2, kBlack);
-    timing.markStart(ClockParts);
+    timing.markStart(snappedStart(ClockParts));
+    showRunningLine();
 }
 
 void FrmSrt_2::MarkEnd()
@@ -202,7 +250,9 @@ void FrmSrt_2::MarkEnd()
     CmdAdd2->setEnabled(false);
     if (CmdAdd->isVisibleTo(this))
         CmdAdd->setFocus();
-    if (timing.markEnd(ClockParts)) {
+    const bool finished = timing.markEnd(snappedEnd(ClockParts));
+    showEndedLine();
+    if (finished) {
         MediaPlayer1->stop();
         services_.dialogs.message(this, QStringLiteral("SRT字幕文件制作完成，请单击“完成”按钮以保存"),
                                   MsgIcon::Information, MsgButtons::Ok, kAppTitle);
@@ -242,6 +292,7 @@ void FrmSrt_2::openMedia()
         const QString previous = MediaPath;
         MediaPath = *chosen;
         if (MediaPlayer1->setUrl(MediaPath) && MediaPlayer1->stop()) {
+            Waveform->setMedia(MediaPath, MediaPlayer1->currentPosition());
             CmdOpenMedia->hide();
             CmdAdd->show();
             for (QPushButton* b : {CmdStart, CmdStop, CmdForward, CmdBackward})
@@ -249,6 +300,8 @@ void FrmSrt_2::openMedia()
             return;
         }
         MediaPath = previous;
+        // The refused file unloaded what played before.
+        Waveform->setMedia(QString());
         // No file would play: the player has said why, asking again is futile.
         if (MediaPlayer1->playerMissing())
             return;
@@ -313,6 +366,7 @@ void FrmSrt_2::JumpBack()
     setTextColour(Label2, kGrey);
     CmdAdd->setEnabled(true);
     CmdAdd2->setEnabled(false);
+    showMarksOnStrip();
 }
 
 void FrmSrt_2::ClockTick()
@@ -445,6 +499,91 @@ void FrmSrt_2::finish()
     close();
 }
 
+void FrmSrt_2::toggleWaveform()
+{
+    Waveform->setShown(ChkWaveform->isChecked());
+    showMarksOnStrip();
+}
+
+void FrmSrt_2::toggleSnap() { Waveform->setSnapping(ChkSnap->isChecked()); }
+
+void FrmSrt_2::changeSpeed() { MediaPlayer1->setSpeed(speedAt(CboSpeed->currentIndex())); }
+
+// F9 is pressed a little after the voice starts: the start goes back to the
+// onset, never before the previous line's end.
+TimeParts FrmSrt_2::snappedStart(const TimeParts& key) const
+{
+    const qint64 line = timing.CurrentLine;
+    const double previousEnd = line > 1 && line - 1 < qint64(timing.LineTimes.size())
+                                   ? markSeconds(timing.LineTimes[size_t(line - 1)].end)
+                                   : -std::numeric_limits<double>::infinity();
+    const std::optional<double> t = Waveform->snapStart(markSeconds(key), previousEnd);
+    return t ? snappedParts(*t) : key;
+}
+
+// F10 goes to the nearest offset, never to or before the line's own start.
+TimeParts FrmSrt_2::snappedEnd(const TimeParts& key) const
+{
+    const qint64 line = timing.CurrentLine;
+    if (line >= qint64(timing.LineTimes.size()))
+        return key;
+    const std::optional<double> t =
+        Waveform->snapEnd(markSeconds(key), markSeconds(timing.LineTimes[size_t(line)].start));
+    return t ? snappedParts(*t) : key;
+}
+
+namespace {
+WaveformStrip::Span spanOf(const TimingModel& timing, qint64 line)
+{
+    const LineTime& t = timing.LineTimes[size_t(line)];
+    return {markSeconds(t.start), markSeconds(t.end), int(line)};
+}
+} // namespace
+
+// The strip is told the marks only while it is shown; showing it hands over
+// the whole list.
+void FrmSrt_2::showMarksOnStrip()
+{
+    if (!Waveform->isShown()) {
+        stripLines_ = -1;
+        return;
+    }
+    const qint64 timed = qMin(timing.CurrentLine - 1, qint64(timing.LineTimes.size()) - 1);
+    QVector<WaveformStrip::Span> spans;
+    spans.reserve(timed);
+    for (qint64 i = 1; i <= timed; ++i)
+        spans.append(spanOf(timing, i));
+    Waveform->strip()->setTimedLines(std::move(spans));
+    stripLines_ = qMax<qint64>(timed, 0);
+    showRunningLine();
+}
+
+void FrmSrt_2::showRunningLine()
+{
+    if (stripLines_ < 0)
+        return;
+    const qint64 line = timing.CurrentLine;
+    if (CmdAdd2->isEnabled() && !timing.Finished && line < qint64(timing.LineTimes.size()))
+        Waveform->strip()->setRunningLine(markSeconds(timing.LineTimes[size_t(line)].start), int(line));
+    else
+        Waveform->strip()->clearRunningLine();
+}
+
+// An end mark adds one line to the strip rather than the whole list again:
+// F10 stays quick with many lines timed.
+void FrmSrt_2::showEndedLine()
+{
+    const qint64 ended = timing.CurrentLine - 1;
+    if (stripLines_ < 0 || ended < 1 || ended >= qint64(timing.LineTimes.size()) ||
+        (stripLines_ != ended - 1 && stripLines_ != ended)) {
+        showMarksOnStrip();
+        return;
+    }
+    Waveform->strip()->putTimedLine(spanOf(timing, ended));
+    stripLines_ = ended;
+    showRunningLine();
+}
+
 bool FrmSrt_2::hasUnsavedMarks() const { return !SrtSaved && timing.holdsMarks(); }
 
 bool FrmSrt_2::confirmLeave()
@@ -481,6 +620,7 @@ bool FrmSrt_2::unload()
     Timer1->stop();
     Timer2->stop();
     Timer_Hotkey->stop();
+    Waveform->cancel();
     emit mainMenuRequested();
     return true;
 }
@@ -488,6 +628,8 @@ bool FrmSrt_2::unload()
 void FrmSrt_2::onResize()
 {
     ResizeControls(this);
+    if (Waveform)
+        Waveform->placeStrip();
     fitLines();
 }
 

@@ -10,12 +10,16 @@
 #include <array>
 #include <vector>
 
+class QCheckBox;
+class QComboBox;
 class QLabel;
 class QSessionManager;
 class QPushButton;
 class QTimer;
 
 namespace velmora {
+
+class WaveformPanel;
 
 // Step 2 of the timing workflow: timing the lines against the media.
 class FrmSrt_2 final : public Form {
@@ -46,9 +50,15 @@ public:
     QPushButton* CmdFinish;
     // The desktop's own keys for marking, when it chose others than F9/F10.
     QLabel* LblMarkKeys;
+    QCheckBox* ChkWaveform;
+    QCheckBox* ChkSnap;
+    QLabel* LblSpeed;
+    QComboBox* CboSpeed;
     QTimer* Timer1; // clock
     QTimer* Timer2; // follow tick
     QTimer* Timer_Hotkey; // F9/F10 polling
+    // The sound of the media under the designed controls, and the snapping of marks to speech.
+    WaveformPanel* Waveform = nullptr;
 
     // The lines, their marks and where the timing stands.
     TimingModel timing;
@@ -90,6 +100,11 @@ public:
     void deleteNextLine();
     void chooseFont();
 
+    // Waveform strip, snapping and playback speed.
+    void toggleWaveform();
+    void toggleSnap();
+    void changeSpeed();
+
     // Saves the SRT file.
     void finish();
 
@@ -112,6 +127,11 @@ private:
     void setLine(QLabel* label, const QString& line);
     void fitLines();
     void sessionEnding(QSessionManager& manager);
+    TimeParts snappedStart(const TimeParts& key) const;
+    TimeParts snappedEnd(const TimeParts& key) const;
+    void showMarksOnStrip();
+    void showRunningLine();
+    void showEndedLine();
 
     Services services_;
     TimedLinesFile timedLines_;
@@ -120,6 +140,9 @@ private:
     std::array<QString, 3> lines_;
     // The user already agreed to throw the marks away.
     bool leaveAgreed_ = false;
+    // Lines 1..stripLines_ are shaded on the strip as they are marked; -1:
+    // the strip is hidden or behind, and gets the whole list when shown.
+    qint64 stripLines_ = -1;
 };
 
 } // namespace velmora

@@ -128,11 +128,40 @@ void WaveformStrip::setTimedLines(QVector<Span> lines)
         std::stable_sort(lines_.begin(), lines_.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
     maxEndUpTo_.resize(lines_.size());
     double m = -std::numeric_limits<double>::infinity();
+    maxNumber_ = std::numeric_limits<int>::min();
     for (size_t i = 0; i < lines_.size(); ++i) {
         m = std::max(m, lines_[i].end);
         maxEndUpTo_[i] = m;
+        maxNumber_ = std::max(maxNumber_, lines_[i].number);
     }
     update();
+}
+
+void WaveformStrip::putTimedLine(const Span& line)
+{
+    const bool again = !lines_.empty() && lines_.back().number == line.number;
+    const size_t kept = lines_.size() - (again ? 1 : 0);
+    // Quick only for a new last line, or the last one again; anything else
+    // takes the whole list, without the line's old span.
+    if ((again || line.number > maxNumber_) && (kept == 0 || line.start >= lines_[kept - 1].start)) {
+        if (again) {
+            lines_.pop_back();
+            maxEndUpTo_.pop_back();
+        }
+        const double before = maxEndUpTo_.empty() ? -std::numeric_limits<double>::infinity() : maxEndUpTo_.back();
+        lines_.push_back(line);
+        maxEndUpTo_.push_back(std::max(before, line.end));
+        maxNumber_ = std::max(maxNumber_, line.number);
+        update();
+        return;
+    }
+    QVector<Span> all;
+    all.reserve(qsizetype(lines_.size() + 1));
+    for (const Span& s : lines_)
+        if (s.number != line.number)
+            all.append(s);
+    all.append(line);
+    setTimedLines(std::move(all));
 }
 
 void WaveformStrip::setRunningLine(double start, int number)

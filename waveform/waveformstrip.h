@@ -8,6 +8,7 @@
 #include <QVector>
 #include <QWidget>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -64,8 +65,13 @@ public:
     double position() const;
 
     void setTimedLines(QVector<Span> lines);
+    // One line more, or the last one again (same number) with new marks:
+    // a line marked after the others costs no rebuild of the whole list.
+    void putTimedLine(const Span& line);
+    const std::vector<Span>& timedLines() const { return lines_; }
     void setRunningLine(double start, int number);
     void clearRunningLine();
+    std::optional<Span> runningLine() const { return running_; }
     void setLoop(double start, double end);
     void clearLoop();
 
@@ -141,6 +147,7 @@ private:
     // visible ones are found by binary search.
     std::vector<Span> lines_;
     std::vector<double> maxEndUpTo_;
+    int maxNumber_ = std::numeric_limits<int>::min();
     std::optional<Span> running_;
     std::optional<std::pair<double, double>> loop_;
 

@@ -63,6 +63,8 @@ public:
 
 } // namespace
 
+Q_DECLARE_METATYPE(QVector<velmora::WaveformStrip::Span>)
+
 class TestWaveformStrip : public QObject {
     Q_OBJECT
 
@@ -256,6 +258,43 @@ private slots:
         const QImage image = s.image();
         QCOMPARE(image.width(), kWidth);
         QCOMPARE(colorName(image.pixel(x, kHeight - 20)), expected.name());
+    }
+
+    // Lines put one at a time end as the same list, and the same picture,
+    // as the whole list handed over at once.
+    void linesPutOneByOneEqualTheWholeList_data()
+    {
+        using Spans = QVector<WaveformStrip::Span>;
+        QTest::addColumn<Spans>("put");
+        QTest::addColumn<Spans>("whole");
+        QTest::newRow("in order") << Spans{{1.0, 2.0, 1}, {2.5, 4.0, 2}, {4.5, 6.0, 3}}
+                                  << Spans{{1.0, 2.0, 1}, {2.5, 4.0, 2}, {4.5, 6.0, 3}};
+        QTest::newRow("the last one put again with new marks")
+            << Spans{{1.0, 2.0, 1}, {2.5, 4.0, 2}, {2.6, 3.0, 2}} << Spans{{1.0, 2.0, 1}, {2.6, 3.0, 2}};
+        QTest::newRow("one starting before the last")
+            << Spans{{1.0, 2.0, 1}, {4.5, 6.0, 3}, {2.5, 4.0, 2}} << Spans{{1.0, 2.0, 1}, {2.5, 4.0, 2}, {4.5, 6.0, 3}};
+        QTest::newRow("a line put again that is not the last by start")
+            << Spans{{1.0, 2.0, 1}, {0.0, 0.0, 2}, {2.5, 3.0, 2}} << Spans{{1.0, 2.0, 1}, {2.5, 3.0, 2}};
+        QTest::newRow("a long line, then a short one inside it")
+            << Spans{{1.0, 8.0, 1}, {2.0, 3.0, 2}} << Spans{{1.0, 8.0, 1}, {2.0, 3.0, 2}};
+    }
+    void linesPutOneByOneEqualTheWholeList()
+    {
+        using Spans = QVector<WaveformStrip::Span>;
+        QFETCH(Spans, put);
+        QFETCH(Spans, whole);
+        Strip one(200.0, 9.5, 10.0);
+        for (const WaveformStrip::Span& line : put)
+            one.strip.putTimedLine(line);
+        Strip all(200.0, 9.5, 10.0);
+        all.strip.setTimedLines(whole);
+        QCOMPARE(one.strip.timedLines().size(), size_t(whole.size()));
+        for (size_t i = 0; i < size_t(whole.size()); ++i) {
+            QCOMPARE(one.strip.timedLines()[i].start, all.strip.timedLines()[i].start);
+            QCOMPARE(one.strip.timedLines()[i].end, all.strip.timedLines()[i].end);
+            QCOMPARE(one.strip.timedLines()[i].number, all.strip.timedLines()[i].number);
+        }
+        QCOMPARE(one.image(), all.image());
     }
 
     // Each shaded line carries its number; one too narrow for it does not.

@@ -1,0 +1,490 @@
+// The timing form's waveform strip, marks snapping to speech, and playback
+// speed: the fake player, the real decoder on media made by the test.
+#include "formats/textfile.h"
+#include "formats/timecode.h"
+#include "platform/fonts.h"
+#include "tests/support/fakes.h"
+#include "tests/support/formtest.h"
+#include "tests/support/media.h"
+#include "timing/frmsrt2.h"
+#include "waveform/waveformpanel.h"
+#include "window/layout.h"
+#include "window/speedchoice.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+using Places = QMap<QString, QRect>;
+using Span = WaveformStrip::Span;
+
+Places places(QWidget* form)
+{
+    Places out;
+    for (QWidget* w : layoutControls(form))
+        out.insert(w->objectName(), w->geometry());
+    return out;
+}
+
+QStringList numbered(int n)
+{
+    QStringList out;
+    for (int i = 1; i <= n; ++i)
+        out << QStringLiteral("l%1").arg(i);
+    return out;
+}
+
+// 10 s of sound: a 440 Hz tone at 1.13-2.5 s, 3.0-4.2 s and 6.0-8.0 s,
+// digital silence between. 1.13 s is no double: a mark there must still
+// come out as 1.130.
+const QString kTones =
+    QStringLiteral("aevalsrc=0.6*sin(2*PI*440*t)*(between(t\\,1.13\\,2.5)+between(t\\,3\\,4.2)+between(t\\,6\\,8))"
+                   ":s=44100:d=10");
+
+// The parts of a time given in whole milliseconds.
+TimeParts msParts(qint64 ms)
+{
+    return TimeParts{double(ms / 3600000), double(ms / 60000 % 60), double(ms / 1000 % 60), double(ms % 1000)};
+}
+
+QString describe(const TimeParts& t) { return FormatTimeParts(t, QLatin1Char('.')); }
+
+} // namespace
+
+Q_DECLARE_METATYPE(velmora::DecodeEnd)
+
+class TestFrmSrt2Waveform : public FormTest {
+    Q_OBJECT
+
+    FakePlayer* player() const { return env->lastPlayer(); }
+    QString work(const QString& name) const { return env->folder.file(name); }
+
+    FrmSrt_2* load(const QStringList& lines, bool show = true)
+    {
+        writeAll(work(QStringLiteral("makesrt.tmp")), joinLines(lines));
+        auto* f = new FrmSrt_2(env->services);
+        if (show) {
+            f->show();
+            f->activateWindow();
+        }
+        return f;
+    }
+
+    void openMedia(FrmSrt_2* f, const QString& path)
+    {
+        env->dialogs.answerOpen(path);
+        f->CmdOpenMedia->click();
+    }
+
+    // The clock ticks at `position`, then the key goes down for one poll.
+    void key(FrmSrt_2* f, double position, int vk)
+    {
+        player()->position = position;
+        f->ClockTick();
+        env->keys.down = {vk};
+        f->pollMarkKeys();
+        env->keys.down.clear();
+    }
+
+    // The tones file, and the form with it open and all of it decoded.
+    QString tones(MediaFolder& media)
+    {
+        const QString wav = media.ffmpeg(QStringLiteral("tones.wav"),
+                                         {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), kTones});
+        if (wav.isEmpty())
+            qWarning("%s", qPrintable(media.lastError()));
+        return wav;
+    }
+    static bool decodeCompleted(QSignalSpy& ended)
+    {
+        return ended.wait(20000) && ended.last().at(0).value<DecodeEnd>() == DecodeEnd::Completed;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setFont(formFont(kSong, 9));
+        qRegisterMetaType<DecodeEnd>();
+    }
+    void init() { startFormTest(); }
+    void cleanup() { endFormTest(); }
+
+    // The new switches lie in the free band between the player and the
+    // button row, over no designed control, and stay out of the tab chain.
+    void newControlsAsPlaced_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("place");
+        QTest::newRow("ChkWaveform") << "ChkWaveform" << QStringLiteral("显示波形") << twipsRect(5040, 4005, 1230, 375);
+        QTest::newRow("ChkSnap") << "ChkSnap" << QStringLiteral("吸附到语音边界") << twipsRect(6360, 4005, 1875, 375);
+        QTest::newRow("LblSpeed") << "LblSpeed" << QStringLiteral("速度：") << twipsRect(8520, 4005, 705, 375);
+        QTest::newRow("CboSpeed") << "CboSpeed" << QStringLiteral("速度") << twipsRect(9240, 4005, 1095, 375);
+    }
+    void newControlsAsPlaced()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QRect, place);
+        FrmSrt_2* f = load(numbered(3));
+        auto* w = f->findChild<QWidget*>(name);
+        QVERIFY(w);
+        QCOMPARE(w->geometry(), place);
+        QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+        QVERIFY(w->isVisible());
+        if (auto* c = qobject_cast<QCheckBox*>(w)) {
+            QCOMPARE(c->text(), caption);
+            QCOMPARE(c->accessibleName(), caption);
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            QCOMPARE(l->text(), caption);
+        } else {
+            auto* box = qobject_cast<QComboBox*>(w);
+            QVERIFY(box);
+            QCOMPARE(box->accessibleName(), caption);
+            QStringList items;
+            for (int i = 0; i < box->count(); ++i)
+                items << box->itemText(i);
+            QCOMPARE(items, speedItems());
+            QCOMPARE(box->currentText(), QStringLiteral("1.0×"));
+        }
+        // Over the background picture only.
+        const QStringList added{"ChkWaveform", "ChkSnap", "LblSpeed", "CboSpeed"};
+        for (QWidget* other : layoutControls(f)) {
+            if (other == f->Image1 || added.contains(other->objectName()))
+                continue;
+            QVERIFY2(!other->geometry().intersects(place), qPrintable(other->objectName()));
+        }
+    }
+
+    // Strip on or off, every designed control keeps its rectangle, at the
+    // designed size and resized; the strip only adds its height below.
+    void stripKeepsEveryDesignedRectangle_data()
+    {
+        QTest::addColumn<bool>("remembered");
+        QTest::newRow("turned on while the form is shown") << false;
+        QTest::newRow("on from the last visit, then turned off") << true;
+    }
+    void stripKeepsEveryDesignedRectangle()
+    {
+        QFETCH(bool, remembered);
+        env->settings.waveform = remembered;
+        FrmSrt_2* f = load(numbered(3));
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        const int h = WaveformPanel::kStripHeight;
+        const QSize designed(693, 342);
+        auto strip = [&](bool on) { return QSize(0, on ? h : 0); };
+        QCOMPARE(f->ChkWaveform->isChecked(), remembered);
+        QCOMPARE(f->size(), designed + strip(remembered));
+        const Places atDesigned = places(f);
+        QCOMPARE(atDesigned.value("CmdFinish"), twipsRect(9360, 4440, 975, 495));
+        QCOMPARE(atDesigned.value("MediaPlayer1"), twipsRect(120, 960, 3375, 3015));
+
+        const QSize larger(designed.width() * 3 / 2, designed.height() * 3 / 2);
+        f->resize(larger + strip(remembered));
+        const Places atLarger = places(f);
+        QVERIFY(atLarger.value("CmdFinish") != atDesigned.value("CmdFinish"));
+        f->resize(designed + strip(remembered));
+        QCOMPARE(places(f), atDesigned);
+
+        f->ChkWaveform->click();
+        const bool on = !remembered;
+        QCOMPARE(env->settings.waveform, on);
+        QCOMPARE(f->Waveform->isShown(), on);
+        QCOMPARE(f->size(), designed + strip(on));
+        QCOMPARE(places(f), atDesigned);
+        QCOMPARE(f->Waveform->strip()->isVisible(), on);
+        if (on)
+            QCOMPARE(f->Waveform->strip()->geometry(), QRect(0, designed.height(), designed.width(), h));
+
+        f->resize(larger + strip(on));
+        QCOMPARE(places(f), atLarger);
+        if (on)
+            QCOMPARE(f->Waveform->strip()->geometry(), QRect(0, larger.height(), larger.width(), h));
+        f->resize(designed + strip(on));
+        QCOMPARE(places(f), atDesigned);
+    }
+
+    // The check boxes show what was remembered; a click stores and applies.
+    void switchesRestoreAndStore_data()
+    {
+        QTest::addColumn<bool>("waveform");
+        QTest::addColumn<bool>("snap");
+        QTest::newRow("both off (the first visit)") << false << false;
+        QTest::newRow("strip on") << true << false;
+        QTest::newRow("snap on") << false << true;
+        QTest::newRow("both on") << true << true;
+    }
+    void switchesRestoreAndStore()
+    {
+        QFETCH(bool, waveform);
+        QFETCH(bool, snap);
+        env->settings.waveform = waveform;
+        env->settings.snap = snap;
+        FrmSrt_2* f = load(numbered(3));
+        QCOMPARE(f->ChkWaveform->isChecked(), waveform);
+        QCOMPARE(f->ChkSnap->isChecked(), snap);
+        QCOMPARE(f->Waveform->isShown(), waveform);
+        QCOMPARE(f->Waveform->isSnapping(), snap);
+        QCOMPARE(f->Waveform->strip()->isVisible(), waveform);
+
+        f->ChkWaveform->click();
+        f->ChkSnap->click();
+        QCOMPARE(env->settings.waveform, !waveform);
+        QCOMPARE(env->settings.snap, !snap);
+        QCOMPARE(f->Waveform->isShown(), !waveform);
+        QCOMPARE(f->Waveform->isSnapping(), !snap);
+    }
+
+    // The choice sets the player's speed; the next visit starts at 1.0×
+    // whatever the player was left at.
+    void speedChoiceSetsThePlayer()
+    {
+        FrmSrt_2* f = load(numbered(3));
+        QCOMPARE(player()->speed(), 1.0);
+        f->CboSpeed->setCurrentIndex(0);
+        QVERIFY(player()->calls.contains(QStringLiteral("speed:0.5")));
+        QCOMPARE(player()->speed(), 0.5);
+        f->CboSpeed->setCurrentIndex(3);
+        QCOMPARE(player()->calls.last(), QStringLiteral("speed:1.25"));
+        QCOMPARE(player()->speed(), 1.25);
+        f->discard();
+
+        // A player that still runs slow is set back at load.
+        env->players.configure = [](FakePlayer& p) {
+            p.setSpeed(0.5);
+            p.calls.clear();
+        };
+        FrmSrt_2* again = load(numbered(3));
+        QCOMPARE(again->CboSpeed->currentIndex(), kNormalSpeedIndex);
+        QCOMPARE(player()->calls, QStringList{QStringLiteral("speed:1")});
+        QCOMPARE(player()->speed(), 1.0);
+    }
+
+    // F9 and F10 with snapping: the mark moves to the speech edge the
+    // detector finds near the key, within the bounds of the neighbouring
+    // marks; otherwise it stays where the key put it. Two lines are timed;
+    // an expected time of NaN means "where the key was".
+    void marksSnapToSpeech_data()
+    {
+        QTest::addColumn<bool>("snapping");
+        QTest::addColumn<QList<double>>("keys"); // F9, F10 of line 1, then of line 2
+        QTest::addColumn<QList<double>>("expected");
+        const double key = std::nan("");
+        QTest::newRow("edges inside the window")
+            << true << QList<double>{1.2, 2.4, 3.25, 4.0} << QList<double>{1.13, 2.5, 3.0, 4.2};
+        QTest::newRow("offset before the key")
+            << true << QList<double>{1.2, 2.7, 6.1, 7.9} << QList<double>{1.13, 2.5, 6.0, 8.0};
+        QTest::newRow("edges outside the window")
+            << true << QList<double>{1.5, 2.85, 3.4, 4.55} << QList<double>{key, key, key, key};
+        QTest::newRow("no speech near the keys")
+            << true << QList<double>{0.3, 0.6, 5.0, 5.5} << QList<double>{key, key, key, key};
+        QTest::newRow("onset before the previous line's end")
+            << true << QList<double>{0.5, 3.05, 3.2, 4.1} << QList<double>{key, key, key, 4.2};
+        QTest::newRow("offset before the line's own start")
+            << true << QList<double>{1.2, 2.4, 2.55, 2.7} << QList<double>{1.13, 2.5, key, key};
+        QTest::newRow("snapping off") << false << QList<double>{1.2, 2.4, 3.25, 4.0}
+                                      << QList<double>{key, key, key, key};
+    }
+    void marksSnapToSpeech()
+    {
+        QFETCH(bool, snapping);
+        QFETCH(QList<double>, keys);
+        QFETCH(QList<double>, expected);
+        MediaFolder media;
+        const QString wav = tones(media);
+        QVERIFY(!wav.isEmpty());
+        env->settings.waveform = !snapping; // decoded either way
+        env->settings.snap = snapping;
+        FrmSrt_2* f = load(numbered(4));
+        QSignalSpy ended(f->Waveform, &WaveformPanel::decodeFinished);
+        openMedia(f, wav);
+        QVERIFY(decodeCompleted(ended));
+
+        for (int i = 0; i < 4; ++i)
+            key(f, keys[i], i % 2 ? kVkF10 : kVkF9);
+        QCOMPARE(f->timing.CurrentLine, qint64(3));
+        for (int i = 0; i < 4; ++i) {
+            const LineTime& line = f->timing.LineTimes[size_t(1 + i / 2)];
+            const TimeParts& got = i % 2 ? line.end : line.start;
+            const TimeParts want =
+                std::isnan(expected[i]) ? timingSplit(keys[i]) : msParts(std::llround(expected[i] * 1000));
+            QVERIFY2(got == want,
+                     qPrintable(QStringLiteral("mark %1: %2, expected %3").arg(i).arg(describe(got), describe(want))));
+        }
+        // The record on disk holds the moved marks too.
+        const QStringList record = readLineList(work(QStringLiteral("makesrt2.tmp"))).value_or(QStringList());
+        QCOMPARE(record.size(), 18);
+        const TimeParts firstStart = f->timing.LineTimes[1].start;
+        QCOMPARE(record.mid(0, 4), (QStringList{QStringLiteral(" %1 ").arg(firstStart.hours),
+                                                QStringLiteral(" %1 ").arg(firstStart.minutes),
+                                                QStringLiteral(" %1 ").arg(firstStart.seconds),
+                                                QStringLiteral(" %1 ").arg(firstStart.milliseconds)}));
+    }
+
+    // A key before the levels around it have arrived leaves the mark where
+    // the key put it; the same key once they are there snaps.
+    void noSnapBeforeTheLevelsArrive()
+    {
+        MediaFolder media;
+        const QString wav = tones(media);
+        QVERIFY(!wav.isEmpty());
+        env->settings.snap = true;
+        FrmSrt_2* f = load(numbered(3));
+        QSignalSpy ended(f->Waveform, &WaveformPanel::decodeFinished);
+        openMedia(f, wav);
+        // The levels come through the event loop, which has not run yet.
+        QCOMPARE(f->Waveform->store().binCount(), 0);
+        key(f, 1.2, kVkF9);
+        QCOMPARE(f->timing.LineTimes[1].start, timingSplit(1.2));
+        QVERIFY(decodeCompleted(ended));
+        key(f, 1.2, kVkF9);
+        QCOMPARE(f->timing.LineTimes[1].start, msParts(1130));
+    }
+
+    // The strip shades each timed line with its number and the running line
+    // from its start mark; hidden, it is left alone until it shows again.
+    void stripShadingFollowsTheMarks()
+    {
+        env->settings.waveform = true;
+        FrmSrt_2* f = load(numbered(6));
+        openMedia(f, QStringLiteral("/media/song.mp3"));
+        WaveformStrip* strip = f->Waveform->strip();
+        auto timed = [strip] {
+            QList<QList<double>> out;
+            for (const Span& s : strip->timedLines())
+                out << QList<double>{s.start, s.end, double(s.number)};
+            return out;
+        };
+        auto running = [strip] {
+            const std::optional<Span> r = strip->runningLine();
+            return r ? QList<double>{r->start, double(r->number)} : QList<double>{};
+        };
+        QVERIFY(timed().isEmpty());
+        QVERIFY(running().isEmpty());
+
+        key(f, 1.0, kVkF9);
+        QCOMPARE(running(), (QList<double>{1.0, 1}));
+        QVERIFY(timed().isEmpty());
+        key(f, 2.0, kVkF10);
+        QVERIFY(running().isEmpty());
+        QCOMPARE(timed(), (QList<QList<double>>{{1.0, 2.0, 1}}));
+        key(f, 3.0, kVkF9);
+        key(f, 3.5, kVkF9); // a second F9 moves the start
+        QCOMPARE(running(), (QList<double>{3.5, 2}));
+        key(f, 4.0, kVkF10);
+        QCOMPARE(timed(), (QList<QList<double>>{{1.0, 2.0, 1}, {3.5, 4.0, 2}}));
+        key(f, 5.0, kVkF9);
+
+        // Hidden: the marks go on, the strip is not told.
+        f->ChkWaveform->click();
+        key(f, 6.0, kVkF10);
+        key(f, 7.0, kVkF9);
+        QCOMPARE(timed().size(), 2);
+        QCOMPARE(running(), (QList<double>{5.0, 3}));
+        // Shown again, it gets the whole list.
+        f->ChkWaveform->click();
+        QCOMPARE(timed(), (QList<QList<double>>{{1.0, 2.0, 1}, {3.5, 4.0, 2}, {5.0, 6.0, 3}}));
+        QCOMPARE(running(), (QList<double>{7.0, 4}));
+
+        // Back 5 s from 8.5 s: the lines starting at or after 3.5 s lose their marks.
+        player()->position = 8.5;
+        f->CmdBackward->click();
+        QCOMPARE(timed(), (QList<QList<double>>{{1.0, 2.0, 1}}));
+        QVERIFY(running().isEmpty());
+        key(f, 4.0, kVkF9);
+        key(f, 4.5, kVkF10);
+        QCOMPARE(timed(), (QList<QList<double>>{{1.0, 2.0, 1}, {4.0, 4.5, 2}}));
+    }
+
+    // Another media, or a refused one, stops the decode of the one before.
+    void decodeFollowsTheMedia_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("another file") << false;
+        QTest::newRow("a refused file") << true;
+    }
+    void decodeFollowsTheMedia()
+    {
+        QFETCH(bool, refused);
+        MediaFolder media;
+        const QString longWav = media.tone(600, QStringLiteral("long.wav"));
+        const QString shortWav = media.tone(1, QStringLiteral("short.wav"));
+        QVERIFY2(!longWav.isEmpty() && !shortWav.isEmpty(), qPrintable(media.lastError()));
+        env->settings.waveform = true;
+        FrmSrt_2* f = load(numbered(3));
+        QSignalSpy ended(f->Waveform, &WaveformPanel::decodeFinished);
+        openMedia(f, longWav);
+        QCOMPARE(f->Waveform->media(), longWav);
+        QVERIFY(f->Waveform->isDecoding());
+
+        // Playback fails: the form asks for a media again.
+        player()->failPlay = true;
+        env->dialogs.answerMessage(MsgResult::Ok);
+        if (refused) {
+            env->dialogs.answerOpen(QStringLiteral("/media/broken.mp3"));
+            env->dialogs.answerMessage(MsgResult::Ok);
+            env->dialogs.answerOpen(std::nullopt);
+            env->dialogs.answerOpen(std::nullopt);
+            player()->failOpen = true;
+        } else {
+            env->dialogs.answerOpen(shortWav);
+        }
+        f->CmdStart->click();
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.at(0).at(0).value<DecodeEnd>(), DecodeEnd::Cancelled);
+        if (refused) {
+            QVERIFY(f->Waveform->media().isEmpty());
+            QVERIFY(!f->Waveform->isDecoding());
+            QCOMPARE(f->Waveform->store().binCount(), 0);
+        } else {
+            QCOMPARE(f->Waveform->media(), shortWav);
+            QVERIFY(decodeCompleted(ended));
+            QVERIFY(f->Waveform->store().binCount() <= 101);
+        }
+    }
+
+    // Closing the form in the middle of a long decode stops it at once;
+    // nothing of the decode outlives the form.
+    void closeWhileDecoding()
+    {
+        MediaFolder media;
+        const QString longWav = media.tone(600, QStringLiteral("long.wav"));
+        QVERIFY2(!longWav.isEmpty(), qPrintable(media.lastError()));
+        env->settings.waveform = true;
+        env->settings.snap = true;
+        QPointer<FrmSrt_2> f = load(numbered(3));
+        QPointer<WaveformPanel> panel = f->Waveform;
+        QSignalSpy ended(f->Waveform, &WaveformPanel::decodeFinished);
+        openMedia(f, longWav);
+        // The first levels have arrived; the rest is still under way.
+        QDeadlineTimer deadline(10000);
+        while (f->Waveform->store().binCount() == 0 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QVERIFY(f->Waveform->store().binCount() > 0);
+        QVERIFY(f->Waveform->isDecoding());
+
+        QVERIFY(f->close());
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.at(0).at(0).value<DecodeEnd>(), DecodeEnd::Cancelled);
+        flushDeletes();
+        QVERIFY(f.isNull());
+        QVERIFY(panel.isNull());
+        // Whatever the worker had under way finds nobody to tell.
+        QTest::qWait(300);
+    }
+};
+
+QTEST_MAIN(TestFrmSrt2Waveform)
+#include "test_frmsrt2_waveform.moc"
