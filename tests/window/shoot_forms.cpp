@@ -5,8 +5,8 @@
 // With --all, every form once at its designed size, straight after loading:
 // pictures to compare pixel for pixel before and after a change of the code.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./shoot_forms --all <folder>
-// --waveform takes the pictures with the waveform strip shown (file names end
-// in "-waveform"); --media FILE opens FILE in the forms that have a player
+// --waveform takes the pictures with the waveform strip shown ("-waveform"
+// after the form's name in the file names); --media FILE opens FILE in the forms that have a player
 // (--media generated: a video with speech-like bursts of sound made here) and
 // waits until the strip's decode has finished, so that the strip shows peaks.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./shoot_forms --waveform --media generated docs
@@ -62,7 +62,11 @@ struct Shots {
     QString media; // opened in the forms that have a player; empty: none
     QString suffix; // added to every file stem
 
-    QString file(const QString& stem) const { return QDir(folder).filePath(stem + suffix + QStringLiteral(".png")); }
+    // Where the picture of `stem` goes, e.g. frmsrt2-waveform-designed.png for ("frmsrt2", "-designed").
+    QString file(const QString& stem, const QString& view = QString()) const
+    {
+        return QDir(folder).filePath(stem + suffix + view + QStringLiteral(".png"));
+    }
 };
 
 // Waits until the strip's decode of the form's media has finished (the
@@ -125,12 +129,12 @@ bool shoot(Form* form, const Shots& shots, const QString& stem)
         return false;
     const QSize designed = form->size();
     settle(form, designed);
-    bool ok = form->grab().save(shots.file(stem + QStringLiteral("-designed")));
+    bool ok = form->grab().save(shots.file(stem, QStringLiteral("-designed")));
     const QSize screen = QGuiApplication::primaryScreen()->size();
     form->move(0, 0);
     form->resize(screen);
     ok = settle(form, screen) && ok;
-    ok = form->grab().save(shots.file(stem + QStringLiteral("-screen"))) && ok;
+    ok = form->grab().save(shots.file(stem, QStringLiteral("-screen"))) && ok;
     std::printf("%s: %dx%d and %dx%d\n", qPrintable(stem + shots.suffix), designed.width(), designed.height(),
                 form->width(), form->height());
     form->discard();
@@ -218,7 +222,9 @@ bool shootDocs(const Shots& shots, const QString& workFolder)
     ok = shootLongLine(shots) && ok;
 
     ok = shoot(makeCapture(shots), shots, QStringLiteral("frmlrcmake2")) && ok;
-    ok = shootMenuFocus(shots) && ok;
+    // The menu has no strip: its picture is the same either way.
+    if (shots.suffix.isEmpty())
+        ok = shootMenuFocus(shots) && ok;
     return ok;
 }
 

@@ -113,12 +113,13 @@ public:
         }
     }
 
-    bool start(const QString& form, QString* why)
+    bool start(const QString& form, const QTemporaryDir& runtime, QString* why)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("VELMORA_FORM_DISPLAY"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        if (!env.contains(QStringLiteral("XDG_RUNTIME_DIR")))
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral(VELMORA_SHOOT_FORMS), {QStringLiteral("--show"), form});
@@ -190,8 +191,8 @@ struct Node {
 
 class AccessibilityBus {
 public:
-    // Starts the accessibility bus through the session bus, as a screen
-    // reader's start does, and turns accessibility on.
+    // Starts the accessibility bus through the session bus and turns
+    // accessibility on, as a screen reader does when it starts.
     bool connect(QString* why)
     {
         QDBusConnection session = QDBusConnection::sessionBus();
@@ -208,7 +209,11 @@ public:
                                            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
         enable.setArguments(
             {QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(true))});
-        session.call(enable, QDBus::Block, kCallTimeoutMs);
+        const QDBusMessage enabled = session.call(enable, QDBus::Block, kCallTimeoutMs);
+        if (enabled.type() != QDBusMessage::ReplyMessage) {
+            *why = QStringLiteral("cannot turn accessibility on: ") + enabled.errorMessage();
+            return false;
+        }
         bus_ = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(address.arguments().first().toString(), QStringLiteral("a11y")));
         if (!bus_->isConnected()) {
@@ -356,6 +361,8 @@ class TestAccessibilityBus : public QObject {
     Q_OBJECT
 
     AccessibilityBus bus_;
+    // The hosts' runtime folder when the test has none (as under CI as root).
+    QTemporaryDir runtime_;
     // One host per form, shown once and shared by the tests that read it.
     std::map<QString, std::unique_ptr<FormHost>> hosts_;
     std::map<QString, AccessibleRef> apps_;
@@ -367,7 +374,7 @@ class TestAccessibilityBus : public QObject {
         if (it == hosts_.end()) {
             auto started = std::make_unique<FormHost>();
             QString why;
-            if (!started->start(form, &why)) {
+            if (!started->start(form, runtime_, &why)) {
                 QTest::qFail(qPrintable(why), __FILE__, __LINE__);
                 return nullptr;
             }
