@@ -228,13 +228,13 @@ bool shootDocs(const Shots& shots, const QString& workFolder)
     return ok;
 }
 
-// A minute of test picture with bursts of a gliding tone between pauses of
-// different lengths, so that the strip looks like speech.
+// A minute of test picture with a gliding tone in bursts of syllables,
+// between pauses of different lengths, so that the strip looks like speech.
 QString generatedMedia(MediaFolder& media)
 {
     const QString sound =
-        QStringLiteral("aevalsrc='0.7*sin(2*PI*(180+40*sin(2*PI*0.5*t))*t)*(0.35+0.65*abs(sin(2*PI*0.9*t)))"
-                       "*gt(mod(t\\,4.3)\\,0.9)*lt(mod(t\\,4.3)\\,3.6)':s=44100:d=60");
+        QStringLiteral("aevalsrc='0.8*sin(2*PI*(170+50*sin(2*PI*0.3*t))*t)*(0.15+0.85*abs(sin(2*PI*2.2*t)))"
+                       "*gt(sin(2*PI*0.19*t)+0.8*sin(2*PI*0.53*t+1)+0.35\\,0)':s=44100:d=60");
     const QString path = media.ffmpeg(
         QStringLiteral("speech.mkv"),
         {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),

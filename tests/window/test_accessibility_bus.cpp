@@ -67,10 +67,33 @@ const QDBusArgument& operator>>(const QDBusArgument& arg, AccessibleAction& a)
     return arg;
 }
 
+// A relation of an object to others: its AT-SPI type and the objects.
+struct AccessibleRelation {
+    uint type = 0;
+    QList<AccessibleRef> targets;
+};
+
+QDBusArgument& operator<<(QDBusArgument& arg, const AccessibleRelation& r)
+{
+    arg.beginStructure();
+    arg << r.type << r.targets;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& arg, AccessibleRelation& r)
+{
+    arg.beginStructure();
+    arg >> r.type >> r.targets;
+    arg.endStructure();
+    return arg;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(AccessibleRef)
 Q_DECLARE_METATYPE(AccessibleAction)
+Q_DECLARE_METATYPE(AccessibleRelation)
 
 namespace {
 
@@ -79,6 +102,9 @@ const QString kAction = QStringLiteral("org.a11y.atspi.Action");
 const QString kRegistry = QStringLiteral("org.a11y.atspi.Registry");
 const QString kRoot = QStringLiteral("/org/a11y/atspi/accessible/root");
 const int kCallTimeoutMs = 5000;
+
+// AT-SPI's AtspiRelationType: the targets are labels of the object.
+constexpr uint kRelationLabelledBy = 2;
 
 // Bits of the state set (AT-SPI's AtspiStateType).
 constexpr int kStateChecked = 4;
@@ -181,6 +207,22 @@ struct Node {
     QString role;
     QString name;
     QList<uint> states;
+    // The names of the labels that name it (asked of choices only).
+    QStringList labels;
+
+    // Whether a screen reader calls it `spoken`: by its name or, as Qt
+    // names a choice by its current item on Linux, by the label beside it
+    // (said without its colon).
+    bool calledBy(const QString& spoken) const
+    {
+        if (name == spoken)
+            return true;
+        return std::any_of(labels.begin(), labels.end(), [&](QString label) {
+            if (label.endsWith(QChar(0xFF1A)) || label.endsWith(QLatin1Char(':')))
+                label.chop(1);
+            return label == spoken;
+        });
+    }
 
     bool has(int state) const
     {
@@ -263,7 +305,7 @@ public:
 
     Node node(const AccessibleRef& ref)
     {
-        Node n{ref, {}, {}, {}};
+        Node n{ref, {}, {}, {}, {}};
         n.role = call(ref, kAccessible, QStringLiteral("GetRoleName")).value(0).toString();
         const QVariant name = call(ref, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
                                    {kAccessible, QStringLiteral("Name")})
@@ -271,6 +313,17 @@ public:
         n.name = name.value<QDBusVariant>().variant().toString();
         const QVariant states = call(ref, kAccessible, QStringLiteral("GetState")).value(0);
         n.states = qdbus_cast<QList<uint>>(states);
+        if (n.role == QLatin1String("combo box")) {
+            const QVariantList reply = call(ref, kAccessible, QStringLiteral("GetRelationSet"));
+            const auto relations =
+                reply.isEmpty() ? QList<AccessibleRelation>() : qdbus_cast<QList<AccessibleRelation>>(reply.first());
+            for (const AccessibleRelation& r : relations) {
+                if (r.type == kRelationLabelledBy) {
+                    for (const AccessibleRef& label : r.targets)
+                        n.labels << node(label).name;
+                }
+            }
+        }
         return n;
     }
 
@@ -314,7 +367,7 @@ QList<Node> matching(const QList<Node>& nodes, const QString& role, const QStrin
 {
     QList<Node> found;
     for (const Node& n : nodes) {
-        if (n.role == role && n.name == name)
+        if (n.role == role && n.calledBy(name))
             found.append(n);
     }
     return found;
@@ -324,7 +377,8 @@ QString describe(const QList<Node>& nodes)
 {
     QStringList lines;
     for (const Node& n : nodes)
-        lines << QStringLiteral("%1 \"%2\"").arg(n.role, n.name);
+        lines << QStringLiteral("%1 \"%2\"").arg(n.role, n.name) +
+                     (n.labels.isEmpty() ? QString() : QStringLiteral(" labelled \"%1\"").arg(n.labels.join(u'/')));
     return lines.join(QStringLiteral("; "));
 }
 
@@ -414,6 +468,8 @@ private slots:
         qDBusRegisterMetaType<QList<AccessibleRef>>();
         qDBusRegisterMetaType<AccessibleAction>();
         qDBusRegisterMetaType<QList<AccessibleAction>>();
+        qDBusRegisterMetaType<AccessibleRelation>();
+        qDBusRegisterMetaType<QList<AccessibleRelation>>();
         QString why;
         QVERIFY2(bus_.connect(&why), qPrintable(why));
     }
@@ -450,7 +506,7 @@ private slots:
             const QString role = roleOfKind(c.kind);
             // A screen reader also tells the user whether it can be used now.
             const auto same = [&](const Node& n) {
-                return n.role == role && n.name == c.name && n.has(kStateEnabled) == c.enabled;
+                return n.role == role && n.calledBy(c.name) && n.has(kStateEnabled) == c.enabled;
             };
             const auto it = std::find_if(unclaimed.begin(), unclaimed.end(), same);
             QVERIFY2(it != unclaimed.end(),
