@@ -420,6 +420,7 @@ class TestAccessibilityBus : public QObject {
     // One host per form, shown once and shared by the tests that read it.
     std::map<QString, std::unique_ptr<FormHost>> hosts_;
     std::map<QString, AccessibleRef> apps_;
+    QString hostError_;
 
     // The form's host and its application object on the bus; nullptr after a failure.
     FormHost* host(const QString& form, AccessibleRef* app)
@@ -429,12 +430,12 @@ class TestAccessibilityBus : public QObject {
             auto started = std::make_unique<FormHost>();
             QString why;
             if (!started->start(form, runtime_, &why)) {
-                QTest::qFail(qPrintable(why), __FILE__, __LINE__);
+                hostError_ = why;
                 return nullptr;
             }
             const std::optional<AccessibleRef> found = bus_.application(started->pid());
             if (!found) {
-                QTest::qFail("the form's process never appeared on the accessibility bus", __FILE__, __LINE__);
+                hostError_ = QStringLiteral("the form's process never appeared on the accessibility bus");
                 return nullptr;
             }
             apps_[form] = *found;
@@ -494,7 +495,7 @@ private slots:
         QFETCH(QString, form);
         AccessibleRef app;
         FormHost* h = host(form, &app);
-        QVERIFY(h);
+        QVERIFY2(h, qPrintable(hostError_));
         const QList<Control> controls = h->controls();
         QVERIFY2(!controls.isEmpty(), "the host lists no control");
         const QList<Node> nodes = bus_.tree(app);
@@ -529,7 +530,7 @@ private slots:
         QFETCH(bool, needed);
         AccessibleRef app;
         FormHost* h = host(form, &app);
-        QVERIFY(h);
+        QVERIFY2(h, qPrintable(hostError_));
         if (!needed && !h->control(kind, name))
             QSKIP("expected once the form has them");
         QVERIFY2(h->control(kind, name), "the form does not make this control");
@@ -548,7 +549,7 @@ private slots:
         QFETCH(bool, needed);
         AccessibleRef app;
         FormHost* h = host(form, &app);
-        QVERIFY(h);
+        QVERIFY2(h, qPrintable(hostError_));
         const std::optional<Control> before = h->control(kind, name);
         if (!needed && !before)
             QSKIP("expected once the form has them");
@@ -571,7 +572,7 @@ private slots:
     {
         AccessibleRef app;
         FormHost* h = host(QStringLiteral("frmlrcmake2"), &app);
-        QVERIFY(h);
+        QVERIFY2(h, qPrintable(hostError_));
         const QString end = QStringLiteral("本句结束F10");
         const QString done = QStringLiteral("本句完成");
         const QString button = QStringLiteral("push button");
