@@ -22,6 +22,23 @@ void applyStart(QWidget& w, Start start)
         w.setEnabled(false);
 }
 
+void labelChoices(QWidget& form)
+{
+    const QList<QLabel*> labels = form.findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    for (QComboBox* box : form.findChildren<QComboBox*>(Qt::FindDirectChildrenOnly)) {
+        const QString spoken = box->accessibleName();
+        if (spoken.isEmpty())
+            continue;
+        for (QLabel* label : labels) {
+            QString text = label->text();
+            if (text.endsWith(QChar(0xFF1A)) || text.endsWith(QLatin1Char(':')))
+                text.chop(1);
+            if (text == spoken)
+                label->setBuddy(box);
+        }
+    }
+}
+
 } // namespace table_detail
 
 QFrame* makeLine(QWidget* form, const QString& name, QPoint from, QPoint to, const QColor& colour, int width)

@@ -106,6 +106,8 @@ void setCaption(W& w, const QString& caption)
 void place(QWidget& w, const Twips& place);
 void applyFont(QWidget& w, const FontSpec& font);
 void applyStart(QWidget& w, Start start);
+// Makes each choice the buddy of the label that reads as its spoken name.
+void labelChoices(QWidget& form);
 
 template <class F>
 void connectTo(auto* sender, auto signal, F& form, const Handler<F>& handler)
@@ -363,11 +365,15 @@ TimerRow<F> timer(QTimer* F::*member, const QString& name, Ticking ticking, H ha
     return {member, name, ticking, Handler<F>(handler)};
 }
 
-// Makes every row's control on `form`, in table order.
+// Makes every row's control on `form`, in table order. A label that reads
+// as a choice's spoken name ("速度：" for "速度") is made the label of that
+// choice: Qt on Linux gives the accessibility bus a choice's chosen item as
+// its name, and screen readers there say the label whose buddy it is.
 template <class F, class... Rows>
 void buildControls(F& form, const Rows&... rows)
 {
     (rows.build(form), ...);
+    table_detail::labelChoices(form);
 }
 
 } // namespace velmora

@@ -94,6 +94,32 @@ public:
     void pace() { ran << QStringLiteral("pace ") + CboPace->currentText(); }
 };
 
+// Choices beside labels, each label before or after its choice's row.
+class Labelled final : public Form {
+    Q_OBJECT
+public:
+    Labelled() : Form(QStringLiteral("Labelled"))
+    {
+        using F = Labelled;
+        // clang-format off
+        buildControls(*this,
+            label(&F::LblPace, "LblPace", "快慢：", {120, 120, 615, 255}, kFormFont, Start::Shown),
+            choice(&F::CboPace, "CboPace", "快慢", {"慢", "快"}, {840, 120, 1215, 315}, kFormFont, Start::Shown),
+            choice(&F::CboLoud, "CboLoud", "音量", {"小", "大"}, {840, 600, 1215, 315}, kFormFont, Start::Shown),
+            label(&F::LblLoud, "LblLoud", "音量:", {120, 600, 615, 255}, kFormFont, Start::Shown),
+            label(&F::LblNote, "LblNote", "快", {120, 1080, 615, 255}, kFormFont, Start::Shown),
+            choice(&F::CboBare, "CboBare", "颜色", {"红", "绿"}, {840, 1080, 1215, 315}, kFormFont, Start::Shown));
+        // clang-format on
+    }
+
+    QLabel* LblPace = nullptr;
+    QComboBox* CboPace = nullptr;
+    QComboBox* CboLoud = nullptr;
+    QLabel* LblLoud = nullptr;
+    QLabel* LblNote = nullptr;
+    QComboBox* CboBare = nullptr;
+};
+
 QRect twipsRect(int l, int t, int w, int h) { return QRect(px(l), px(t), px(w), px(h)); }
 
 } // namespace
@@ -307,6 +333,18 @@ private slots:
         QCOMPARE(form->ChkLoud->accessibleName(), QStringLiteral("响亮"));
         QCOMPARE(form->CboPace->accessibleName(), QStringLiteral("快慢"));
         QCOMPARE(form->CboPace->count(), 2);
+    }
+
+    // A label that reads as a choice's spoken name, with either colon and
+    // made before or after it, is the label screen readers say for it; no
+    // other label names a choice.
+    void labelsNameTheirChoices()
+    {
+        Labelled labelled;
+        QCOMPARE(labelled.LblPace->buddy(), labelled.CboPace);
+        QCOMPARE(labelled.LblLoud->buddy(), labelled.CboLoud);
+        QCOMPARE(labelled.LblNote->buddy(), nullptr);
+        QCOMPARE(form->LblNote->buddy(), nullptr);
     }
 
     // The first text of a box is part of its making, not a change.
