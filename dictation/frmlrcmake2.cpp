@@ -98,8 +98,8 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
         checkBox(&F::ChkSnap, "ChkSnap", "吸附到语音边界", {1560, 5010, 2295, 300}, kFormFont, Start::Shown, &F::snapToSpeech, switchLook),
         label(&F::LblSpeed, "LblSpeed", "速度：", {4200, 240, 735, 300}, kFormFont, Start::Shown, nullptr, speedLabelLook),
         choice(&F::CboSpeed, "CboSpeed", kSpeedCaption, speedItems(), {4980, 225, 1215, 330}, kFormFont, Start::Shown, &F::chooseSpeed),
-        // Where the hidden comma tip stands, under the typing box.
-        label(&F::LblMarkKeys, "LblMarkKeys", "", {4440, 4560, 1935, 615}, kFormFont, Start::Hidden, nullptr, captionLook(Qt::black)));
+        // Over the hidden hand-over boxes, beside the save button.
+        label(&F::LblMarkKeys, "LblMarkKeys", "", {1680, 60, 2400, 525}, kFormFont, Start::Hidden, nullptr, captionLook(Qt::black)));
     // clang-format on
 
     // The time captions overlap the left edge of the mark buttons; the

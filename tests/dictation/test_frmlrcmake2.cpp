@@ -132,7 +132,7 @@ private slots:
         env->keys.triggers = {{kVkF9, QStringLiteral("Ctrl+Alt+M")}, {kVkF10, QStringLiteral("Ctrl+Alt+N")}};
         form->hotkeyTick();
         const QRect note = form->LblMarkKeys->geometry();
-        QCOMPARE(note, twipsRect(4440, 4560, 1935, 615));
+        QCOMPARE(note, twipsRect(1680, 60, 2400, 525));
         QVERIFY(form->LblMarkKeys->sizeHint().width() <= note.width());
         QVERIFY(form->LblMarkKeys->sizeHint().height() <= note.height());
         for (QWidget* w : form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {

@@ -397,14 +397,14 @@ struct Expected {
     Need need;
 };
 const Expected kSwitchesAndChoices[] = {
-    {"frmsrt2", "check box", "显示波形", Need::OnceBuilt},
-    {"frmsrt2", "check box", "吸附到语音边界", Need::OnceBuilt},
-    {"frmsrt2", "combo box", "速度", Need::OnceBuilt},
-    {"frmlrcmake2", "check box", "显示波形", Need::OnceBuilt},
-    {"frmlrcmake2", "check box", "吸附到语音边界", Need::OnceBuilt},
-    {"frmlrcmake2", "combo box", "速度", Need::OnceBuilt},
-    {"frmlrcmake1", "combo box", "速度", Need::OnceBuilt},
-    {"frmlrcmake3", "combo box", "编码", Need::OnceBuilt},
+    {"frmsrt2", "check box", "显示波形", Need::Now},
+    {"frmsrt2", "check box", "吸附到语音边界", Need::Now},
+    {"frmsrt2", "combo box", "速度", Need::Now},
+    {"frmlrcmake2", "check box", "显示波形", Need::Now},
+    {"frmlrcmake2", "check box", "吸附到语音边界", Need::Now},
+    {"frmlrcmake2", "combo box", "速度", Need::Now},
+    {"frmlrcmake1", "combo box", "速度", Need::Now},
+    {"frmlrcmake3", "combo box", "编码", Need::Now},
 };
 
 const char* const kForms[] = {"frmmain", "frmabout", "frmsrt1", "frmsrt2", "frmlrcmake1", "frmlrcmake2", "frmlrcmake3"};
