@@ -335,6 +335,9 @@ void FrmLrcMake_2::finishResume()
         TxtLoadFinish->setText(handover::kFalse);
         StartMark = positionNow();
         TxtStart->setText(FormatTimeCode(StartMark));
+        // The saved entries end where the dictation stopped: a snapped start
+        // stays after them.
+        previousEnd_ = StartMark;
         // The resume opened the media on the player itself.
         Waveform->setMedia(MediaPlayer1->url(), qMax(0.0, MediaPlayer1->currentPosition()));
     }

@@ -221,6 +221,26 @@ private slots:
         form->ForwardExit = true;
     }
 
+    // After a resume the saved entries end where the dictation stopped: an
+    // onset before that is not taken for the next start.
+    void snapAfterResumeStaysAfterTheSavedEntries()
+    {
+        MediaFolder media;
+        const QString wav = media.ffmpeg(QStringLiteral("tones.wav"), kTones);
+        QVERIFY2(!wav.isEmpty(), qPrintable(media.lastError()));
+        env->settings.snap = true;
+        form = new FrmLrcMake_2(env->services, QString(), handover::kDictationResume);
+        form->ForwardExit = true;
+        QSignalSpy ended(form->Waveform, &WaveformPanel::decodeFinished);
+        player()->setUrl(wav);
+        player()->position = 1.1;
+        form->TxtLoadFinish->setText(handover::kTrue);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+        // The onset at 1.0 s lies inside the window of a key at 1.2 s.
+        markStartAt(1.2);
+        QCOMPARE(form->StartMark, 1.2f);
+    }
+
     // ---- the designed layout around the strip ----------------------------
 
     void designedRectanglesKeepTheirPlaceWithTheStrip_data()
