@@ -80,10 +80,19 @@ void Navigator::showSrt1()
     enterWorkflow(f);
 }
 
+void Navigator::showSrt1With(const QStringList& lines)
+{
+    auto* f = new FrmSrt_1(services_, lines);
+    connect(f, &FrmSrt_1::mainMenuRequested, this, &Navigator::showMainMenu);
+    connect(f, &FrmSrt_1::nextRequested, this, &Navigator::showSrt2);
+    enterWorkflow(f);
+}
+
 void Navigator::showSrt2()
 {
     auto* f = new FrmSrt_2(services_);
     connect(f, &FrmSrt_2::mainMenuRequested, this, &Navigator::showMainMenu);
+    connect(f, &FrmSrt_2::backRequested, this, &Navigator::showSrt1With);
     enterWorkflow(f);
 }
 

@@ -30,6 +30,8 @@ public:
 
     void showMainMenu();
     void showSrt1();
+    // Step 1 again with the lines step 2 held.
+    void showSrt1With(const QStringList& lines);
     void showSrt2();
     void showLrc1();
     void showLrc2(const QString& mediaPath);

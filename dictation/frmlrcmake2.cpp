@@ -200,20 +200,19 @@ void FrmLrcMake_2::hotkeyTick()
 
 void FrmLrcMake_2::takeStartMark()
 {
-    // The box shows the clock as of its last tick; the mark is read now.
-    TxtStart->setText(LblTime->text());
-    StartMark = positionNow();
-    if (const auto snapped = Waveform->snapStart(StartMark, previousEnd_))
-        setMark(Mark::Start, static_cast<float>(*snapped));
+    // The box shows the mark kept, not the clock's last tick: what is seen is
+    // what srt.tmp and the SRT file get.
+    const float now = positionNow();
+    const auto snapped = Waveform->snapStart(now, previousEnd_);
+    setMark(Mark::Start, snapped ? static_cast<float>(*snapped) : now);
     CmdEnd->setFocus();
 }
 
 void FrmLrcMake_2::takeEndMark()
 {
-    TxtEnd->setText(LblTime->text());
-    EndMark = positionNow();
-    if (const auto snapped = Waveform->snapEnd(EndMark, StartMark))
-        setMark(Mark::End, static_cast<float>(*snapped));
+    const float now = positionNow();
+    const auto snapped = Waveform->snapEnd(now, StartMark);
+    setMark(Mark::End, snapped ? static_cast<float>(*snapped) : now);
     enterLooping();
 }
 
@@ -241,8 +240,7 @@ void FrmLrcMake_2::restartSentenceAt(float mark)
 {
     MediaPlayer1->setCurrentPosition(mark);
     clockTick();
-    TxtStart->setText(LblTime->text());
-    StartMark = positionNow();
+    setMark(Mark::Start, positionNow());
     TxtLyric->clear();
     TxtEnd->setText(kZeroTimeCode);
     CmdEnd->setFocus();
@@ -250,6 +248,19 @@ void FrmLrcMake_2::restartSentenceAt(float mark)
 
 void FrmLrcMake_2::completeSentence()
 {
+    // A backwards, empty or textless entry would show for ever or not at all
+    // in a player: refused, and the loop goes on so it can be mended.
+    if (!partsEarlier(dictationSplit(StartMark), dictationSplit(EndMark))) {
+        services_.dialogs.message(this, QStringLiteral("本句的结束时间必须晚于开始时间！"), MsgIcon::Exclamation,
+                                  MsgButtons::Ok);
+        return;
+    }
+    if (entryText(TxtLyric->toPlainText()).isEmpty()) {
+        services_.dialogs.message(this, QStringLiteral("请先录入本句的字幕内容！"), MsgIcon::Exclamation,
+                                  MsgButtons::Ok);
+        TxtLyric->setFocus();
+        return;
+    }
     // A sentence that cannot reach srt.tmp is never dropped: it stays on the
     // form, still looping, and is not counted.
     if (!workFile_.isOpen() ||
@@ -350,8 +361,7 @@ bool FrmLrcMake_2::unload()
         workFile_.close();
         return true;
     }
-    if (services_.dialogs.message(this, QStringLiteral("您确认要放弃制作字幕么？"), MsgIcon::Exclamation,
-                                  MsgButtons::YesNo) != MsgResult::Yes)
+    if (services_.dialogs.askBeforeLoss(this, QStringLiteral("您确认要放弃制作字幕么？")) != MsgResult::Yes)
         return false;
     workFile_.close();
     emit mainMenuRequested();

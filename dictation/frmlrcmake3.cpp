@@ -12,6 +12,7 @@
 #include "window/texts.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -79,6 +80,10 @@ void FrmLrcMake_3::saveResult()
         services_.dialogs.message(this, kWorkFileRefused, MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     }
+    // However the path came (typed, proposed or chosen), an existing file is
+    // replaced only when the user says so.
+    if (QFileInfo(destination).isFile() && services_.dialogs.askBeforeLoss(this, kOverwriteQuestion) != MsgResult::Yes)
+        return;
     const QString srtTmp = srtTmpPath(services_.folder.path());
     // The work file is the only copy of the dictation: it goes only once the
     // SRT file is complete.
@@ -97,10 +102,8 @@ bool FrmLrcMake_3::unload()
 {
     if (ForwardExit)
         return true;
-    if (services_.dialogs.message(this,
-                                  QStringLiteral("如果您此时退出，所有同步信息将会丢失！") + QChar(13) +
-                                      QStringLiteral("您确认要退出么？"),
-                                  MsgIcon::Exclamation, MsgButtons::YesNo) != MsgResult::Yes)
+    if (services_.dialogs.askBeforeLoss(this, QStringLiteral("如果您此时退出，所有同步信息将会丢失！") + QChar(13) +
+                                                  QStringLiteral("您确认要退出么？")) != MsgResult::Yes)
         return false;
     emit mainMenuRequested();
     return true;

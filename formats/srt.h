@@ -13,15 +13,23 @@ namespace velmora {
 // the view holds fewer; CR LF).
 QByteArray timingSrt(TimedLinesView lines, qint64 count, SrtEncoding encoding = SrtEncoding::Gbk);
 
+// A typed entry text as its lines go to a file: any kind of line break
+// becomes '\n', and empty lines (or lines of blanks) are dropped, since an
+// SRT reader takes an empty line for the end of the entry.
+QString entryText(const QString& typed);
+
 // One dictation entry as appended to srt.tmp: number, time line, the text
-// (a typed line break becomes CR LF), an empty line; GBK.
+// as entryText has it (each line ending CR LF), an empty line; GBK.
 QByteArray dictationEntry(qint64 number, float startMark, float endMark, const QString& text);
 
 // srt.tmp in the application folder.
 QString srtTmpPath(const QString& folder);
 
-// The dictation's SRT text from the bytes of srt.tmp: for GBK every line
-// unchanged; for UTF-8 every line read as GBK text is read and written anew.
+// The dictation's SRT text from the bytes of srt.tmp. srt.tmp keeps the
+// display form of its times ("."), which its readers expect; the SRT file
+// gets the SRT form (","). Empty text lines inside or at the end of an entry
+// (older work files may hold them) are dropped. Other lines come over
+// unchanged: for GBK byte for byte, for UTF-8 read as GBK and written anew.
 // Each line is followed by CR LF.
 QByteArray dictationSrt(const QByteArray& srtTmpBytes, SrtEncoding encoding);
 

@@ -12,6 +12,8 @@ enum class MsgResult { Ok, Yes, No };
 // AnswerRequired: Esc, Alt+F4 and the close button do nothing, so only a
 // button click answers (for questions where 否 throws work away).
 enum class MsgDismiss { Allowed, AnswerRequired };
+// The button Enter answers. A question whose 是 throws work away takes 否.
+enum class MsgDefault { Yes, No };
 
 inline const QString kAppTitle = QStringLiteral("Velmora");
 
@@ -46,7 +48,15 @@ public:
     virtual ~Dialogs() = default;
 
     virtual MsgResult message(QWidget* parent, const QString& text, MsgIcon icon, MsgButtons buttons,
-                              const QString& title = kAppTitle, MsgDismiss dismiss = MsgDismiss::Allowed) = 0;
+                              const QString& title = kAppTitle, MsgDismiss dismiss = MsgDismiss::Allowed,
+                              MsgDefault defaultButton = MsgDefault::Yes) = 0;
+
+    // A Yes/No question whose 是 throws work away: Enter keeps the work.
+    MsgResult askBeforeLoss(QWidget* parent, const QString& text, MsgIcon icon = MsgIcon::Exclamation,
+                            const QString& title = kAppTitle)
+    {
+        return message(parent, text, icon, MsgButtons::YesNo, title, MsgDismiss::Allowed, MsgDefault::No);
+    }
 
     // The chosen or typed FileName; empty when cancelled. std::nullopt when
     // cancelled and the request has cancelError set.

@@ -853,6 +853,15 @@ QStringList MpvPlayerFactory::defaultOptions()
         QStringLiteral("load-unsafe-playlists=no"),
         QStringLiteral("ordered-chapters=no"),
         QStringLiteral("demuxer-lavf-o=protocol_whitelist=file"),
+        // Nor any file that merely lies beside it: an old subtitle file would
+        // run over the video being timed, or show the very sentence to be
+        // typed by ear; an audio track, fonts or a cover would be stray too.
+        QStringLiteral("sub-auto=no"),
+        QStringLiteral("audio-file-auto=no"),
+        QStringLiteral("cover-art-auto=no"),
+        QStringLiteral("autoload-files=no"),
+        // A subtitle track inside the media would give the sentence away as well.
+        QStringLiteral("sid=no"),
         // The program's own controls and keys; mpv draws nothing over the video.
         QStringLiteral("input-default-bindings=no"),
         QStringLiteral("input-vo-keyboard=no"),

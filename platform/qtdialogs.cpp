@@ -74,7 +74,7 @@ private:
 } // namespace
 
 MsgResult QtDialogs::message(QWidget* parent, const QString& text, MsgIcon icon, MsgButtons buttons,
-                             const QString& title, MsgDismiss dismiss)
+                             const QString& title, MsgDismiss dismiss, MsgDefault defaultButton)
 {
     ModalScope modal;
     const bool answerRequired = dismiss == MsgDismiss::AnswerRequired && buttons == MsgButtons::YesNo;
@@ -99,7 +99,7 @@ MsgResult QtDialogs::message(QWidget* parent, const QString& text, MsgIcon icon,
     }
     if (buttons == MsgButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(defaultButton == MsgDefault::No ? QMessageBox::No : QMessageBox::Yes);
         if (!answerRequired)
             box.setEscapeButton(QMessageBox::No);
     } else {

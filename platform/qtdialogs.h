@@ -10,7 +10,8 @@ QString qtFilterFromPairs(const QString& pairs);
 class QtDialogs final : public Dialogs {
 public:
     MsgResult message(QWidget* parent, const QString& text, MsgIcon icon, MsgButtons buttons,
-                      const QString& title = kAppTitle, MsgDismiss dismiss = MsgDismiss::Allowed) override;
+                      const QString& title = kAppTitle, MsgDismiss dismiss = MsgDismiss::Allowed,
+                      MsgDefault defaultButton = MsgDefault::Yes) override;
     std::optional<QString> showOpen(QWidget* parent, const FileDialogRequest& req) override;
     std::optional<SaveChoice> showSave(QWidget* parent, const FileDialogRequest& req) override;
     bool showFont(QWidget* parent, FontDialogState& state) override;

@@ -33,7 +33,8 @@ void singleSelection(QListWidget& l)
 
 } // namespace
 
-FrmSrt_1::FrmSrt_1(const Services& services) : Form(QStringLiteral("FrmSrt_1")), services_(services)
+FrmSrt_1::FrmSrt_1(const Services& services, const QStringList& lines)
+    : Form(QStringLiteral("FrmSrt_1")), services_(services)
 {
     setWindowTitle(QStringLiteral("SRT制作 - Step 1"));
     setClientSizeTwips(8115, 6945, Border::FixedSingle);
@@ -61,9 +62,10 @@ FrmSrt_1::FrmSrt_1(const Services& services) : Form(QStringLiteral("FrmSrt_1")),
         button(&F::CmdExit, "CmdExit", "返回", {6600, 6120, 1215, 495}, song105, Start::Shown, &F::back));
     // clang-format on
     setTabOrderByPlace(this);
-
-    offerKeptList();
+    setEntries(lines);
 }
+
+FrmSrt_1::FrmSrt_1(const Services& services) : FrmSrt_1(services, QStringList()) { offerKeptList(); }
 
 QString FrmSrt_1::workFile(const QString& name) const { return workFilePath(services_.folder.path(), name); }
 
@@ -127,8 +129,7 @@ void FrmSrt_1::deleteLine()
 
 void FrmSrt_1::clearList()
 {
-    if (services_.dialogs.message(this, QStringLiteral("确实要清空歌词重新录入么？"), MsgIcon::Exclamation,
-                                  MsgButtons::YesNo) == MsgResult::Yes)
+    if (services_.dialogs.askBeforeLoss(this, QStringLiteral("确实要清空歌词重新录入么？")) == MsgResult::Yes)
         ListLrc->clear();
 }
 

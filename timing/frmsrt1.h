@@ -16,6 +16,8 @@ class FrmSrt_1 final : public Form {
     Q_OBJECT
 public:
     explicit FrmSrt_1(const Services& services);
+    // Back from step 2: the lines it held, and no question about a kept list.
+    FrmSrt_1(const Services& services, const QStringList& lines);
 
     QLabel* LblTip;
     QLineEdit* TxtLrc;

@@ -37,6 +37,7 @@ const QString kStartCaption = QStringLiteral("开始");
 const QString kContinueCaption = QStringLiteral("继续");
 const QString kBadMedia = QStringLiteral("非法视频/音频文件!");
 const QString kDiscardQuestion = QStringLiteral("计时结果尚未保存，确定要放弃吗？");
+const QString kDiscardTextQuestion = QStringLiteral("字幕文本尚未保存，确定要放弃吗？");
 
 const QColor kGrey(0xC0, 0xC0, 0xC0);
 const QColor kBlack(0x00, 0x00, 0x00);
@@ -110,6 +111,8 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
         button(&F::CmdFont, "CmdFont", "字体设置", {120, 120, 1095, 495}, song105, Start::Shown, &F::chooseFont),
         button(&F::CmdSrtAdd, "CmdSrtAdd", "在当前行后添加字幕", {1320, 120, 2055, 495}, song105, Start::Shown, &F::insertLine),
         button(&F::CmdSrtDel, "CmdSrtDel", "删除下一行字幕", {3480, 120, 1695, 495}, song105, Start::Shown, &F::deleteNextLine),
+        // In the free stretch of the top row: the lines go back to step 1 to be mended.
+        button(&F::CmdBackStep, "CmdBackStep", "返回上一步", {5280, 120, 1335, 495}, song105, Start::Shown, &F::backStep),
         label(&F::Lbl1, "Lbl1", "当前位置：", {7200, 240, 1215, 255}, song12, Start::Shown, nullptr, black),
         label(&F::LblNow, "LblNow", kZeroTimeCode, {8400, 240, 1575, 255}, song12, Start::Shown, nullptr, blackRight),
         player(&F::MediaPlayer1, "MediaPlayer1", {120, 960, 3375, 3015}, services_.players),
@@ -239,19 +242,38 @@ void FrmSrt_2::MarkStart()
     CmdAdd2->setEnabled(true);
     if (CmdAdd2->isVisibleTo(this))
         CmdAdd2->setFocus();
+    // Taken back by the key's time first, so the snap is bounded by the line
+    // that now comes before; and again should the snap reach further back.
+    bool tookBack = timing.takeBackFrom(ClockParts);
+    const TimeParts start = snappedStart(ClockParts);
+    tookBack = timing.takeBackFrom(start) || tookBack;
+    timing.markStart(start);
+    if (tookBack) {
+        ShowLines();
+        writeRecord();
+        showMarksOnStrip();
+    }
     setTextColour(Label2, kBlack);
-    timing.markStart(snappedStart(ClockParts));
     showRunningLine();
+    CmdBackStep->setEnabled(!timing.holdsMarks());
 }
 
 void FrmSrt_2::MarkEnd()
 {
+    const TimeParts end = snappedEnd(ClockParts);
+    // Only after a seek back since the start: such an end would make a cue
+    // that never ends in a player.
+    if (timing.endBeforeStart(end)) {
+        QApplication::beep();
+        return;
+    }
     CmdAdd->setEnabled(true);
     CmdAdd2->setEnabled(false);
     if (CmdAdd->isVisibleTo(this))
         CmdAdd->setFocus();
-    const bool finished = timing.markEnd(snappedEnd(ClockParts));
+    const bool finished = timing.markEnd(end);
     showEndedLine();
+    CmdBackStep->setEnabled(!timing.holdsMarks());
     if (finished) {
         MediaPlayer1->stop();
         services_.dialogs.message(this, QStringLiteral("SRT字幕文件制作完成，请单击“完成”按钮以保存"),
@@ -262,13 +284,18 @@ void FrmSrt_2::MarkEnd()
         return;
     }
 
-    // A failed rewrite of the record must not cost the mark nor stop the
-    // timing; the next end mark writes the whole record again.
-    const bool written = timedLines_.write(workFile(kMakeSrt2Tmp), timing.lines(), timing.DoneCount);
+    writeRecord();
     lines_[0] = lines_[1];
     lines_[1] = lines_[2];
     setLine(Label3, timing.lineText(timing.CurrentLine + 1));
     setTextColour(Label2, kGrey);
+}
+
+void FrmSrt_2::writeRecord()
+{
+    // A failed rewrite of the record must not cost the mark nor stop the
+    // timing; the next end mark writes the whole record again.
+    const bool written = timedLines_.write(workFile(kMakeSrt2Tmp), timing.lines(), timing.DoneCount);
     // Said once a visit: a box at every F10 would bury the marking.
     if (!written && !recordFailureShown_) {
         recordFailureShown_ = true;
@@ -367,6 +394,7 @@ void FrmSrt_2::JumpBack()
     CmdAdd->setEnabled(true);
     CmdAdd2->setEnabled(false);
     showMarksOnStrip();
+    CmdBackStep->setEnabled(!timing.holdsMarks());
 }
 
 void FrmSrt_2::ClockTick()
@@ -430,7 +458,7 @@ void FrmSrt_2::deleteNextLine()
     }
     const QString question =
         QStringLiteral("确定要删除下一行字幕？") + QLatin1Char('\n') + timing.lineText(timing.CurrentLine + 1);
-    if (services_.dialogs.message(this, question, MsgIcon::Exclamation, MsgButtons::YesNo) != MsgResult::Yes)
+    if (services_.dialogs.askBeforeLoss(this, question) != MsgResult::Yes)
         return;
     timing.deleteNext();
     ShowLines();
@@ -481,8 +509,7 @@ void FrmSrt_2::finish()
         if (!probe.open(QIODevice::ReadOnly))
             break; // new file
         probe.close();
-        if (services_.dialogs.message(this, QStringLiteral("文件已存在，是否覆盖？"), MsgIcon::Exclamation,
-                                      MsgButtons::YesNo) == MsgResult::Yes)
+        if (services_.dialogs.askBeforeLoss(this, kOverwriteQuestion) == MsgResult::Yes)
             break;
     }
 
@@ -586,21 +613,38 @@ void FrmSrt_2::showEndedLine()
 
 bool FrmSrt_2::hasUnsavedMarks() const { return !SrtSaved && timing.holdsMarks(); }
 
+bool FrmSrt_2::hasUnsavedLines() const { return !SrtSaved && timing.LineCount > 0; }
+
 bool FrmSrt_2::confirmLeave()
 {
-    if (leaveAgreed_ || !hasUnsavedMarks())
+    if (leaveAgreed_ || backStep_ || !hasUnsavedLines())
         return true;
-    if (services_.dialogs.message(this, kDiscardQuestion, MsgIcon::Exclamation, MsgButtons::YesNo, kAppTitle) !=
-        MsgResult::Yes)
+    // makesrt.tmp was read and deleted at load: the lines live only here now.
+    const QString question = hasUnsavedMarks() ? kDiscardQuestion : kDiscardTextQuestion;
+    if (services_.dialogs.askBeforeLoss(this, question) != MsgResult::Yes)
         return false;
     leaveAgreed_ = true;
     return true;
 }
 
+void FrmSrt_2::backStep()
+{
+    if (timing.holdsMarks())
+        return;
+    backStep_ = true;
+    QStringList lines;
+    for (qint64 i = 1; i <= timing.LineCount; ++i)
+        lines.append(timing.lineText(i));
+    if (close())
+        emit backRequested(lines);
+    else
+        backStep_ = false;
+}
+
 void FrmSrt_2::sessionEnding(QSessionManager& manager)
 {
 #ifndef QT_NO_SESSIONMANAGER
-    if (leaveAgreed_ || !hasUnsavedMarks() || !manager.allowsInteraction())
+    if (leaveAgreed_ || !hasUnsavedLines() || !manager.allowsInteraction())
         return;
     const bool leave = confirmLeave();
     manager.release();
@@ -621,7 +665,8 @@ bool FrmSrt_2::unload()
     Timer2->stop();
     Timer_Hotkey->stop();
     Waveform->cancel();
-    emit mainMenuRequested();
+    if (!backStep_)
+        emit mainMenuRequested();
     return true;
 }
 

@@ -32,6 +32,8 @@ public:
     QPushButton* CmdFont;
     QPushButton* CmdSrtAdd;
     QPushButton* CmdSrtDel;
+    // Back to step 1 with the lines, while none is timed.
+    QPushButton* CmdBackStep;
     QLabel* Lbl1;
     QLabel* LblNow;
     MediaPlayer* MediaPlayer1;
@@ -84,7 +86,9 @@ public:
 
     // True when leaving now would throw away end marks that no SRT file holds.
     bool hasUnsavedMarks() const;
-    // Asks before unsaved marks are thrown away; true when the form may go.
+    // True when leaving now would throw away lines that no file holds.
+    bool hasUnsavedLines() const;
+    // Asks before unsaved lines or marks are thrown away; true when the form may go.
     bool confirmLeave();
 
     // Transport.
@@ -107,6 +111,8 @@ public:
 
     // Saves the SRT file.
     void finish();
+    // Returns to step 1 with the lines.
+    void backStep();
 
     // Timer ticks.
     void ClockTick();
@@ -115,6 +121,7 @@ public:
 
 signals:
     void mainMenuRequested();
+    void backRequested(const QStringList& lines);
 
 protected:
     bool unload() override;
@@ -132,6 +139,7 @@ private:
     void showMarksOnStrip();
     void showRunningLine();
     void showEndedLine();
+    void writeRecord();
 
     Services services_;
     TimedLinesFile timedLines_;
@@ -140,6 +148,8 @@ private:
     std::array<QString, 3> lines_;
     // The user already agreed to throw the marks away.
     bool leaveAgreed_ = false;
+    // Closing for the way back to step 1: nothing is lost, nothing asked.
+    bool backStep_ = false;
     // Lines 1..stripLines_ are shaded on the strip as they are marked; -1:
     // the strip is hidden or behind, and gets the whole list when shown.
     qint64 stripLines_ = -1;

@@ -35,8 +35,33 @@ void TimingModel::ensureSlots(qint64 count)
         LineTimes.resize(size_t(count));
 }
 
+bool TimingModel::takeBackFrom(const TimeParts& at)
+{
+    qint64 k = DoneCount;
+    while (k >= 1 && k < qint64(LineTimes.size()) && !partsEarlier(LineTimes[size_t(k)].start, at))
+        --k;
+    bool changed = k < DoneCount;
+    if (changed) {
+        for (qint64 i = k + 1; i <= DoneCount && i < qint64(LineTimes.size()); ++i)
+            LineTimes[size_t(i)] = LineTime{};
+        CurrentLine = k + 1;
+        DoneCount = k;
+    }
+    if (k >= 1 && k < qint64(LineTimes.size()) && partsEarlier(at, LineTimes[size_t(k)].end)) {
+        LineTimes[size_t(k)].end = at;
+        changed = true;
+    }
+    return changed;
+}
+
+bool TimingModel::endBeforeStart(const TimeParts& at) const
+{
+    return CurrentLine < qint64(LineTimes.size()) && partsEarlier(at, LineTimes[size_t(CurrentLine)].start);
+}
+
 void TimingModel::markStart(const TimeParts& at)
 {
+    takeBackFrom(at);
     ensureSlots(CurrentLine + 1);
     LineTimes[size_t(CurrentLine)].start = at;
 }

@@ -31,7 +31,15 @@ public:
     // A slot's text; slots past the end read as empty.
     QString lineText(qint64 slot) const;
 
+    // A start at or before the start of a timed line (the user went back to
+    // listen again) first takes back every timed line that starts at or after
+    // it, as the jump back does, and ends the last line kept no later than
+    // it: the lines stay in order and never overlap.
     void markStart(const TimeParts& at);
+    // That taking back alone; true when any mark changed.
+    bool takeBackFrom(const TimeParts& at);
+    // Whether an end at `at` would lie before the current line's start.
+    bool endBeforeStart(const TimeParts& at) const;
     // True when this end mark ran past the last line and so ended the timing;
     // such a mark is not counted as done.
     bool markEnd(const TimeParts& at);

@@ -6,6 +6,7 @@ namespace velmora {
 // Messages more than one form shows.
 inline const QString kDiskWriteError = QStringLiteral("磁盘写入错误!");
 inline const QString kSaveDone = QStringLiteral("保存成功！");
+inline const QString kOverwriteQuestion = QStringLiteral("文件已存在，是否覆盖？");
 // The title of the open dialogs for a text or media file.
 inline const QString kOpenTitle = QStringLiteral("打开");
 

@@ -119,7 +119,7 @@ class TestKeyboard : public FormTest {
                                   << QStringList{"TxtLrc",    "CmdAdd",   "ListLrc", "CmdUp",   "CmdDown",
                                                  "CmdDelete", "CmdClear", "CmdOpen", "CmdNext", "CmdExit"};
         QTest::newRow("FrmSrt_2") << "FrmSrt_2"
-                                  << QStringList{"CmdFont", "CmdSrtAdd", "CmdSrtDel"} + kPlayerButtons +
+                                  << QStringList{"CmdFont", "CmdSrtAdd", "CmdSrtDel", "CmdBackStep"} + kPlayerButtons +
                                          QStringList{"CmdOpenMedia", "CmdAdd",      "CmdAdd2",
                                                      "CmdStart",     "CmdPause",    "CmdStop",
                                                      "CmdForward",   "CmdBackward", "CmdFinish"};

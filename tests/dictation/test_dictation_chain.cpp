@@ -7,6 +7,7 @@
 #include "dictation/frmlrcmake3.h"
 #include "tests/support/fakes.h"
 #include "tests/support/formtest.h"
+#include "tests/support/srtcheck.h"
 #include "tests/support/testtexts.h"
 
 #include <QApplication>
@@ -45,6 +46,9 @@ QByteArray entryBytes(int number, const char* timeLine, const QByteArray& text)
 // The two entries of the worked example, as srt.tmp holds them.
 const QByteArray kTwoEntries = entryBytes(1, "00:00:01.500 --> 00:00:03.250", kGbkMorning) +
                                entryBytes(2, "00:01:01.250 --> 00:01:04.000", "Good morning, everyone");
+// The SRT file made of them: the times in the SRT form.
+const QByteArray kTwoEntriesSrt = entryBytes(1, "00:00:01,500 --> 00:00:03,250", kGbkMorning) +
+                                  entryBytes(2, "00:01:01,250 --> 00:01:04,000", "Good morning, everyone");
 
 QByteArray progressHeader(const QByteArray& media, const QByteArray& count, const QByteArray& position)
 {
@@ -178,7 +182,9 @@ private slots:
         f3->CmdFinish->click();
         flushDeletes();
         QCOMPARE(visibleWindows(), QStringList{QStringLiteral("FrmMain")});
-        QCOMPARE(readAll(out), kTwoEntries);
+        // The SRT file has the SRT form of the times; srt.tmp had the dot.
+        QCOMPARE(readAll(out), kTwoEntriesSrt);
+        QCOMPARE(srtProblems(readAll(out), SrtOrder::InOrder), QStringList());
         QVERIFY(!QFile::exists(srtTmp()));
         QCOMPARE(env->dialogs.messageTexts().last(), QStringLiteral("保存成功！"));
     }
@@ -415,7 +421,9 @@ private slots:
         QCOMPARE(readAll(srtTmp()), entries);
         QCOMPARE(f2->MediaPlayer1->url(), QStringLiteral("D:\\video\\课程.avi"));
         QCOMPARE(f2->EntryCount, nextNumber - 1);
+        fakeOf(f2->MediaPlayer1)->position = 77;
         f2->CmdEnd->click();
+        f2->TxtLyric->setPlainText(QStringLiteral("next"));
         f2->CmdLyricOK->click();
         QVERIFY(readAll(srtTmp()).mid(entries.size()).startsWith(QByteArray::number(nextNumber) + "\r\n"));
         QCOMPARE(menu()->TxtStatus->text(), QStringLiteral("none"));

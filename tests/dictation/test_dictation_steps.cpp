@@ -26,6 +26,7 @@ using namespace velmora;
 using namespace velmora::test;
 
 Q_DECLARE_METATYPE(velmora::SrtEncoding)
+Q_DECLARE_METATYPE(velmora::MsgResult)
 
 namespace {
 
@@ -43,13 +44,19 @@ QString textOf(QWidget* w)
 // Two entries as "本句完成" leaves them, one with an ASCII comma.
 const QByteArray kWork = QByteArray("1\r\n00:00:01.500 --> 00:00:03.250\r\n") + QByteArray::fromHex("D4E7C9CFBAC3") +
                          "\r\n\r\n2\r\n00:01:01.250 --> 00:01:04.000\r\n  Good morning, everyone\r\n\r\n";
+// The SRT file made of them: the times in the SRT form.
+const QByteArray kWorkSrt = QByteArray("1\r\n00:00:01,500 --> 00:00:03,250\r\n") + QByteArray::fromHex("D4E7C9CFBAC3") +
+                            "\r\n\r\n2\r\n00:01:01,250 --> 00:01:04,000\r\n  Good morning, everyone\r\n\r\n";
 
 // One entry holding 早上好, as srt.tmp has it (GBK), and as a UTF-8 SRT file
 // has it.
 const QByteArray kEntryGbk =
     QByteArray("1\r\n00:00:01.500 --> 00:00:03.250\r\n") + QByteArray::fromHex("D4E7C9CFBAC3") + "\r\n\r\n";
+// The GBK SRT file made of kEntryGbk.
+const QByteArray kEntryGbkSrt =
+    QByteArray("1\r\n00:00:01,500 --> 00:00:03,250\r\n") + QByteArray::fromHex("D4E7C9CFBAC3") + "\r\n\r\n";
 const QByteArray kEntryUtf8 =
-    QByteArray("1\r\n00:00:01.500 --> 00:00:03.250\r\n") + QByteArray::fromHex("E697A9E4B88AE5A5BD") + "\r\n\r\n";
+    QByteArray("1\r\n00:00:01,500 --> 00:00:03,250\r\n") + QByteArray::fromHex("E697A9E4B88AE5A5BD") + "\r\n\r\n";
 const QString kSrtTypes = QStringLiteral("SRT字幕文件 GBK (*.srt)|*.srt|SRT字幕文件 UTF-8 (*.srt)|*.srt");
 
 } // namespace
@@ -379,20 +386,24 @@ private slots:
         QVERIFY(form);
     }
 
-    // The destination gets srt.tmp line for line, replacing any file there.
+    // The destination gets srt.tmp's entries with SRT times; a file already
+    // there is replaced only when the user says so, however its path came.
     void finishCopiesAndDeletes_data()
     {
         QTest::addColumn<QByteArray>("existing");
         QTest::addColumn<QString>("name");
-        QTest::newRow("new file") << QByteArray() << QStringLiteral("out.srt");
-        QTest::newRow("replaces without asking") << QByteArray(3000, 'z') << QStringLiteral("out.srt");
-        QTest::newRow("no extension added") << QByteArray() << QStringLiteral("film");
+        QTest::addColumn<MsgResult>("answer"); // to the overwrite question
+        QTest::newRow("new file") << QByteArray() << QStringLiteral("out.srt") << MsgResult::Ok;
+        QTest::newRow("replaces when told") << QByteArray(3000, 'z') << QStringLiteral("out.srt") << MsgResult::Yes;
+        QTest::newRow("keeps when told") << QByteArray(3000, 'z') << QStringLiteral("out.srt") << MsgResult::No;
+        QTest::newRow("no extension added") << QByteArray() << QStringLiteral("film") << MsgResult::Ok;
     }
 
     void finishCopiesAndDeletes()
     {
         QFETCH(QByteArray, existing);
         QFETCH(QString, name);
+        QFETCH(MsgResult, answer);
         writeAll(srtTmp(), kWork);
         const QString destination = env->folder.file(name);
         if (!existing.isEmpty())
@@ -400,12 +411,30 @@ private slots:
         auto* f = make<FrmLrcMake_3>();
         QSignalSpy back(f, &FrmLrcMake_3::mainMenuRequested);
         QTest::keyClicks(f->TxtFile, destination);
+        if (answer != MsgResult::Ok)
+            env->dialogs.answerMessage(answer);
 
         f->CmdFinish->click();
 
-        QCOMPARE(readAll(destination), kWork);
+        if (answer != MsgResult::Ok) {
+            const DialogCall& question = env->dialogs.calls.front();
+            QCOMPARE(question.text, QStringLiteral("文件已存在，是否覆盖？"));
+            QCOMPARE(question.icon, MsgIcon::Exclamation);
+            QCOMPARE(question.buttons, MsgButtons::YesNo);
+            QCOMPARE(question.defaultButton, MsgDefault::No);
+        }
+        if (answer == MsgResult::No) {
+            QCOMPARE(readAll(destination), existing);
+            QCOMPARE(readAll(srtTmp()), kWork);
+            QCOMPARE(env->dialogs.calls.size(), size_t(1));
+            QCOMPARE(back.count(), 0);
+            flushDeletes();
+            QVERIFY(form);
+            return;
+        }
+        QCOMPARE(readAll(destination), kWorkSrt);
         QVERIFY(!QFile::exists(srtTmp()));
-        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("保存成功！")});
+        QCOMPARE(env->dialogs.messageTexts().last(), QStringLiteral("保存成功！"));
         QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Information);
         QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::Ok);
         QCOMPARE(back.count(), 1);
@@ -566,10 +595,11 @@ private slots:
         QTest::addColumn<int>("offered");
         QTest::addColumn<SrtEncoding>("stored");
         QTest::addColumn<QByteArray>("written");
-        QTest::newRow("GBK remembered and kept") << SrtEncoding::Gbk << -1 << 0 << SrtEncoding::Gbk << kEntryGbk;
+        QTest::newRow("GBK remembered and kept") << SrtEncoding::Gbk << -1 << 0 << SrtEncoding::Gbk << kEntryGbkSrt;
         QTest::newRow("UTF-8 remembered and kept") << SrtEncoding::Utf8 << -1 << 1 << SrtEncoding::Utf8 << kEntryUtf8;
         QTest::newRow("GBK remembered, UTF-8 chosen") << SrtEncoding::Gbk << 1 << 0 << SrtEncoding::Utf8 << kEntryUtf8;
-        QTest::newRow("UTF-8 remembered, GBK chosen") << SrtEncoding::Utf8 << 0 << 1 << SrtEncoding::Gbk << kEntryGbk;
+        QTest::newRow("UTF-8 remembered, GBK chosen")
+            << SrtEncoding::Utf8 << 0 << 1 << SrtEncoding::Gbk << kEntryGbkSrt;
     }
 
     void encodingFromSaveDialog()
@@ -608,12 +638,12 @@ private slots:
         QTest::addColumn<int>("key"); // pressed in the choice, 0: none
         QTest::addColumn<SrtEncoding>("shown");
         QTest::addColumn<QByteArray>("written");
-        QTest::newRow("GBK remembered, untouched") << SrtEncoding::Gbk << 0 << SrtEncoding::Gbk << kEntryGbk;
+        QTest::newRow("GBK remembered, untouched") << SrtEncoding::Gbk << 0 << SrtEncoding::Gbk << kEntryGbkSrt;
         QTest::newRow("GBK remembered, UTF-8 chosen")
             << SrtEncoding::Gbk << int(Qt::Key_Down) << SrtEncoding::Utf8 << kEntryUtf8;
         QTest::newRow("UTF-8 remembered, untouched") << SrtEncoding::Utf8 << 0 << SrtEncoding::Utf8 << kEntryUtf8;
         QTest::newRow("UTF-8 remembered, GBK chosen")
-            << SrtEncoding::Utf8 << int(Qt::Key_Up) << SrtEncoding::Gbk << kEntryGbk;
+            << SrtEncoding::Utf8 << int(Qt::Key_Up) << SrtEncoding::Gbk << kEntryGbkSrt;
     }
 
     void encodingOfTypedPath()

@@ -295,23 +295,29 @@ private slots:
         QVERIFY(looping());
     }
 
-    void boxTakesClockMarkTakesPlayer()
+    // The boxes show the marks kept, read from the player at the key, not the
+    // clock's last tick: what is seen is what the files get.
+    void boxesShowTheMarksKept()
     {
         load();
         player()->position = 10.0;
         form->clockTick();
         // The player moves on before the next tick.
-        player()->position = 10.04;
+        player()->position = 10.25;
         form->takeStartMark();
-        QCOMPARE(form->TxtStart->text(), QStringLiteral("00:00:10.000"));
-        QCOMPARE(form->StartMark, 10.04f);
+        QCOMPARE(form->TxtStart->text(), QStringLiteral("00:00:10.250"));
+        QCOMPARE(form->StartMark, 10.25f);
 
         player()->position = 12.0;
         form->clockTick();
-        player()->position = 12.03;
+        player()->position = 12.75;
         form->takeEndMark();
-        QCOMPARE(form->TxtEnd->text(), QStringLiteral("00:00:12.000"));
-        QCOMPARE(form->EndMark, 12.03f);
+        QCOMPARE(form->TxtEnd->text(), QStringLiteral("00:00:12.750"));
+        QCOMPARE(form->EndMark, 12.75f);
+
+        form->TxtLyric->setPlainText(QStringLiteral("x"));
+        form->completeSentence();
+        QCOMPARE(readAll(srtTmp()), entryBytes(1, "00:00:10.250 --> 00:00:12.750", "x"));
     }
 
     void markingNeverTouchesPlayer()
@@ -594,7 +600,7 @@ private slots:
             form->hotkeyTick();
             QCOMPARE(form->StartMark, 2.55f);
             QCOMPARE(form->EndMark, 4.75f);
-            QCOMPARE(form->TxtStart->text(), QStringLiteral("00:00:02.500"));
+            QCOMPARE(form->TxtStart->text(), QStringLiteral("00:00:02.549")); // 2.55f is 2.5499999
             QCOMPARE(form->TxtEnd->text(), QStringLiteral("00:00:04.750"));
             QVERIFY(looping());
         }
@@ -649,20 +655,57 @@ private slots:
         QCOMPARE(form->EntryCount, qint64(2));
     }
 
-    void completeTakesMarksAsTheyAre()
+    // An entry a player would show for ever, for no time or with nothing to
+    // read is refused with a word; nothing is written and the loop goes on.
+    void completeRefusesWrongEntries_data()
+    {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("end");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        const QString backwards = QStringLiteral("本句的结束时间必须晚于开始时间！");
+        const QString empty = QStringLiteral("请先录入本句的字幕内容！");
+        QTest::newRow("end before start") << 2.19 << 0.419 << "text" << backwards;
+        QTest::newRow("end at the start (F9, F10 while paused)") << 4.0 << 4.0 << "text" << backwards;
+        QTest::newRow("end within the start's millisecond") << 4.0 << 4.0004 << "text" << backwards;
+        QTest::newRow("no text") << 1.0 << 2.0 << "" << empty;
+        QTest::newRow("blank lines only") << 1.0 << 2.0 << QStringLiteral(" \n\u3000\n\t") << empty;
+    }
+
+    void completeRefusesWrongEntries()
+    {
+        QFETCH(double, start);
+        QFETCH(double, end);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        load();
+        markStartAt(start);
+        markEndAt(end);
+        form->TxtLyric->setPlainText(text);
+        player()->calls.clear();
+
+        form->completeSentence();
+
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{message});
+        QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
+        QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::Ok);
+        QCOMPARE(readAll(srtTmp()), QByteArray());
+        QCOMPARE(form->EntryCount, qint64(0));
+        QCOMPARE(form->TxtLyric->toPlainText(), text);
+        QVERIFY(looping());
+        QVERIFY(player()->calls.isEmpty());
+    }
+
+    // Empty lines typed inside or after the text would end the entry early
+    // in every SRT reader: they are left out.
+    void completeDropsEmptyLines()
     {
         load();
-        // No start marked: the start is 0; the end lies before nothing.
-        markEndAt(0.75);
-        form->completeSentence(); // empty text
-        QCOMPARE(readAll(srtTmp()), entryBytes(1, "00:00:00.000 --> 00:00:00.750", ""));
-        // An end before the start, a text of several lines ending in a break.
         markStartAt(9.5);
-        markEndAt(2.0);
-        form->TxtLyric->setPlainText(QStringLiteral("one\n\nthree\n"));
+        markEndAt(12.0);
+        form->TxtLyric->setPlainText(QStringLiteral("one\n\nthree\n  \n"));
         form->completeSentence();
-        QCOMPARE(readAll(srtTmp()), entryBytes(1, "00:00:00.000 --> 00:00:00.750", "") +
-                                        entryBytes(2, "00:00:09.500 --> 00:00:02.000", "one\r\n\r\nthree\r\n"));
+        QCOMPARE(readAll(srtTmp()), entryBytes(1, "00:00:09.500 --> 00:00:12.000", "one\r\nthree"));
     }
 
     void completeMovesFocusToEnd()
@@ -671,6 +714,7 @@ private slots:
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form));
         markEndAt(1);
+        form->TxtLyric->setPlainText(QStringLiteral("a"));
         form->TxtLyric->setFocus();
         form->completeSentence();
         QCOMPARE(QApplication::focusWidget(), form->CmdEnd);
@@ -771,6 +815,7 @@ private slots:
         load();
         form->TxtLrclineIn->setText(QStringLiteral("32767"));
         markEndAt(1);
+        form->TxtLyric->setPlainText(QStringLiteral("x"));
         form->completeSentence();
         QCOMPARE(form->EntryCount, qint64(32768));
         QVERIFY(readAll(srtTmp()).startsWith("32768\r\n"));
@@ -807,6 +852,7 @@ private slots:
         load();
         form->TxtLrclineIn->setText(QStringLiteral(" 12 "));
         markEndAt(1);
+        form->TxtLyric->setPlainText(QStringLiteral("x"));
         form->completeSentence();
         QVERIFY(readAll(srtTmp()).startsWith("13\r\n"));
         QCOMPARE(form->EntryCount, qint64(13));
@@ -841,8 +887,9 @@ private slots:
         // Appending, not emptying.
         form->TxtLrclineIn->setText(QStringLiteral("1"));
         markEndAt(80);
+        form->TxtLyric->setPlainText(QStringLiteral("next"));
         form->completeSentence();
-        QCOMPARE(readAll(srtTmp()), restored + entryBytes(2, "00:01:15.500 --> 00:01:20.000", ""));
+        QCOMPARE(readAll(srtTmp()), restored + entryBytes(2, "00:01:15.500 --> 00:01:20.000", "next"));
     }
 
     // ---- progress save ----------------------------------------------------------
@@ -886,8 +933,9 @@ private slots:
         QVERIFY(form->workFileOpen());
         markStartAt(80);
         markEndAt(81);
+        form->TxtLyric->setPlainText(QStringLiteral("third"));
         form->completeSentence();
-        QVERIFY(readAll(srtTmp()).endsWith(entryBytes(3, "00:01:20.000 --> 00:01:21.000", "")));
+        QVERIFY(readAll(srtTmp()).endsWith(entryBytes(3, "00:01:20.000 --> 00:01:21.000", "third")));
     }
 
     // The progress dialog opens in the folder of the media the player holds
@@ -1008,9 +1056,10 @@ private slots:
             // The stream is open again and the dictation goes on.
             QVERIFY(form->workFileOpen());
             markEndAt(2);
+            form->TxtLyric->setPlainText(QStringLiteral("second"));
             form->completeSentence();
             QCOMPARE(readAll(srtTmp()), entryBytes(1, "00:00:00.000 --> 00:00:01.000", "first") +
-                                            entryBytes(2, "00:00:01.000 --> 00:00:02.000", ""));
+                                            entryBytes(2, "00:00:01.000 --> 00:00:02.000", "second"));
         }
     }
 
@@ -1054,8 +1103,9 @@ private slots:
         QVERIFY(form->workFileOpen());
         QCOMPARE(form->EntryCount, qint64(1));
         markEndAt(2);
+        form->TxtLyric->setPlainText(QStringLiteral("second"));
         form->completeSentence();
-        QCOMPARE(readAll(srtTmp()), srtBefore + entryBytes(2, "00:00:01.000 --> 00:00:02.000", ""));
+        QCOMPARE(readAll(srtTmp()), srtBefore + entryBytes(2, "00:00:01.000 --> 00:00:02.000", "second"));
     }
 
     void saveProgressRefusesUnreadableMediaPath_data()

@@ -64,25 +64,27 @@ void TestRoundTrip::timedLinesAndSrt()
 void TestRoundTrip::dictationCopyAndProgress()
 {
     QFETCH(QString, text);
+    // A line of blanks would end the entry in an SRT reader: it is left out.
+    const QString kept = text.trimmed().isEmpty() ? QString() : text;
     QTemporaryDir dir;
     const QString tmp = srtTmpPath(dir.path());
     WorkFileStream stream;
     QVERIFY(stream.open(tmp, true));
     QVERIFY(stream.append(dictationEntry(1, 1.0f, 2.0f, text)));
     stream.close();
-    QCOMPARE(readTextLines(tmp)->value(2), text);
+    QCOMPARE(readTextLines(tmp)->value(2), kept);
 
     const QString srt = dir.filePath("out.srt");
     QVERIFY(copySrtTmp(tmp, srt));
-    QCOMPARE(readTextLines(srt)->value(2), text);
+    QCOMPARE(readTextLines(srt)->value(2), kept);
 
     const QString wz = dir.filePath("p.wz");
     QVERIFY(saveProgress(wz, text, 1, 1.5, tmp));
     const ProgressData data = readProgressFile(wz);
     QCOMPARE(data.kind, ProgressData::Kind::Dictation);
     QCOMPARE(data.mediaPath, text);
-    QCOMPARE(decodedLines(data.entryBytes).value(2), text);
-    QCOMPARE(data.lastLine, text.isEmpty() ? QStringLiteral("00:00:01.000 --> 00:00:02.000") : text);
+    QCOMPARE(decodedLines(data.entryBytes).value(2), kept);
+    QCOMPARE(data.lastLine, kept.isEmpty() ? QStringLiteral("00:00:01.000 --> 00:00:02.000") : kept);
 }
 
 QTEST_GUILESS_MAIN(TestRoundTrip)

@@ -1,5 +1,6 @@
 #include "formats/srt.h"
 #include "formats/textfile.h"
+#include "tests/support/srtcheck.h"
 #include "testutil.h"
 
 #include <QTemporaryDir>
@@ -7,6 +8,7 @@
 
 using namespace velmora;
 using namespace velmora::formats_test;
+using namespace velmora::test;
 
 namespace {
 
@@ -38,6 +40,8 @@ private slots:
     void timingSrtInUtf8();
     void dictationCopyInEachEncoding_data();
     void dictationCopyInEachEncoding();
+    void dictationCopyMendsEntries_data();
+    void dictationCopyMendsEntries();
     void srtTmpPaths_data();
     void srtTmpPaths();
     void streamOpensAndAppends();
@@ -106,10 +110,15 @@ void TestSrt::dictationEntryBytes_data()
                                  << QByteArray("4\r\n00:00:01.000 --> 00:00:02.000\r\na\r\nb\r\n\r\n");
     QTest::newRow("CR typed") << qint64(4) << 1.0f << 2.0f << QStringLiteral("a\rb")
                               << QByteArray("4\r\n00:00:01.000 --> 00:00:02.000\r\na\r\nb\r\n\r\n");
-    QTest::newRow("empty line inside") << qint64(5) << 1.0f << 2.0f << QStringLiteral("a\n\nb")
-                                       << QByteArray("5\r\n00:00:01.000 --> 00:00:02.000\r\na\r\n\r\nb\r\n\r\n");
-    QTest::newRow("ends with a break") << qint64(6) << 1.0f << 2.0f << QStringLiteral("A\n")
-                                       << QByteArray("6\r\n00:00:01.000 --> 00:00:02.000\r\nA\r\n\r\n\r\n");
+    // An empty line would end the entry for every SRT reader.
+    QTest::newRow("empty line inside dropped") << qint64(5) << 1.0f << 2.0f << QStringLiteral("a\n\nb")
+                                               << QByteArray("5\r\n00:00:01.000 --> 00:00:02.000\r\na\r\nb\r\n\r\n");
+    QTest::newRow("line of blanks dropped") << qint64(5) << 1.0f << 2.0f << QStringLiteral("a\r\n \u3000\t\r\nb")
+                                            << QByteArray("5\r\n00:00:01.000 --> 00:00:02.000\r\na\r\nb\r\n\r\n");
+    QTest::newRow("ends with breaks") << qint64(6) << 1.0f << 2.0f << QStringLiteral("A\n\n")
+                                      << QByteArray("6\r\n00:00:01.000 --> 00:00:02.000\r\nA\r\n\r\n");
+    QTest::newRow("starts with a break") << qint64(6) << 1.0f << 2.0f << QStringLiteral("\nA")
+                                         << QByteArray("6\r\n00:00:01.000 --> 00:00:02.000\r\nA\r\n\r\n");
     QTest::newRow("mark nudged below zero") << qint64(7) << -0.1f << 0.75f << QStringLiteral("x")
                                             << QByteArray("7\r\n00:00:00.000 --> 00:00:00.750\r\nx\r\n\r\n");
     QTest::newRow("commas and blanks kept") << qint64(12) << 61.25f << 64.0f << QStringLiteral("  A, B")
@@ -137,11 +146,13 @@ void TestSrt::dictationExampleAndCopy()
     stream.close();
     QCOMPARE(readAll(tmp), dictationSrtTmp());
 
-    // The copy keeps every line, "Good morning, everyone" included.
+    // The copy keeps every line, "Good morning, everyone" included; only the
+    // times take the SRT form.
     const QString dest = dir.filePath("out.srt");
     QVERIFY(writeAll(dest, "an older, longer file\r\n\r\n\r\n"));
     QVERIFY(copySrtTmp(tmp, dest));
-    QCOMPARE(readAll(dest), dictationSrtTmp());
+    QCOMPARE(readAll(dest), dictationSrtFile());
+    QCOMPARE(srtProblems(readAll(dest), SrtOrder::Any), QStringList());
     QCOMPARE(readAll(tmp), dictationSrtTmp()); // the caller deletes it
 
     // No sentence completed: an empty destination.
@@ -248,9 +259,9 @@ void TestSrt::dictationCopyInEachEncoding_data()
     QTest::addColumn<QByteArray>("gbk");
     QTest::addColumn<QByteArray>("utf8");
     const QByteArray zao = bytesOf({0xE6, 0x97, 0xA9, 0xE4, 0xB8, 0x8A, 0xE5, 0xA5, 0xBD}); // 早上好
-    QTest::newRow("example") << dictationSrtTmp() << dictationSrtTmp()
-                             << "1\r\n00:00:01.500 --> 00:00:03.250\r\n" + zao + "\r\n\r\n" +
-                                    "2\r\n00:01:01.250 --> 00:01:04.000\r\nGood morning, everyone\r\n\r\n";
+    QTest::newRow("example") << dictationSrtTmp() << dictationSrtFile()
+                             << "1\r\n00:00:01,500 --> 00:00:03,250\r\n" + zao + "\r\n\r\n" +
+                                    "2\r\n00:01:01,250 --> 00:01:04,000\r\nGood morning, everyone\r\n\r\n";
     QTest::newRow("wide comma, lone 0x80, four-byte")
         << bytesOf({0xA3, 0xAC, 0x80, 0x94, 0x39, 0xFC, 0x36, '\r', '\n'})
         << bytesOf({0xA3, 0xAC, 0x80, 0x94, 0x39, 0xFC, 0x36, '\r', '\n'})
@@ -285,6 +296,38 @@ void TestSrt::dictationCopyInEachEncoding()
     QCOMPARE(readAll(dir.filePath("gbk.srt")), gbk);
     QCOMPARE(readAll(dir.filePath("utf8.srt")), utf8);
     QCOMPARE(readAll(tmp), source); // the work file stays GBK
+}
+
+// srt.tmp files written before the mends (and progress files that rebuild
+// them) still have empty lines in their texts: the SRT file gets none, and
+// only a time line in an entry's place takes the comma.
+void TestSrt::dictationCopyMendsEntries_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("srt");
+    QTest::newRow("empty line inside a text") << QByteArray("1\r\n00:00:01.000 --> 00:00:02.000\r\na\r\n\r\nb\r\n\r\n"
+                                                            "2\r\n00:00:03.000 --> 00:00:04.000\r\nc\r\n\r\n")
+                                              << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\na\r\nb\r\n\r\n"
+                                                            "2\r\n00:00:03,000 --> 00:00:04,000\r\nc\r\n\r\n");
+    QTest::newRow("blank lines at a text's end")
+        << QByteArray("1\r\n00:00:01.000 --> 00:00:02.000\r\na\r\n   \r\n\r\n\r\n")
+        << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\na\r\n\r\n");
+    QTest::newRow("a text that reads like a time line")
+        << QByteArray("1\r\n00:00:01.000 --> 00:00:02.000\r\n12\r\n00:00:09.000 --> 00:00:10.000\r\n\r\n")
+        << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\n12\r\n00:00:09.000 --> 00:00:10.000\r\n\r\n");
+    QTest::newRow("hours past 99") << QByteArray("1\r\n100:00:01.500 --> 100:00:02.250\r\nx\r\n\r\n")
+                                   << QByteArray("1\r\n100:00:01,500 --> 100:00:02,250\r\nx\r\n\r\n");
+    QTest::newRow("no final empty line") << QByteArray("1\r\n00:00:01.000 --> 00:00:02.000\r\na")
+                                         << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\na\r\n\r\n");
+}
+
+void TestSrt::dictationCopyMendsEntries()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, srt);
+    QCOMPARE(dictationSrt(source, SrtEncoding::Gbk), srt);
+    QCOMPARE(dictationSrt(source, SrtEncoding::Utf8), srt);
+    QCOMPARE(srtProblems(srt, SrtOrder::Any), QStringList());
 }
 
 void TestSrt::srtTmpPaths_data()

@@ -35,6 +35,14 @@ inline QByteArray dictationSrtTmp()
            "2\r\n00:01:01.250 --> 00:01:04.000\r\nGood morning, everyone\r\n\r\n";
 }
 
+// The SRT file made from dictationSrtTmp(): the same entries, the times in
+// the SRT form.
+inline QByteArray dictationSrtFile()
+{
+    return "1\r\n00:00:01,500 --> 00:00:03,250\r\n" + kZaoShangHao + "\r\n\r\n" +
+           "2\r\n00:01:01,250 --> 00:01:04,000\r\nGood morning, everyone\r\n\r\n";
+}
+
 // `count` alike entries of srt.tmp, for a file larger than a limit.
 inline QByteArray manySrtEntries(int count)
 {

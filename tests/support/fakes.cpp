@@ -128,9 +128,10 @@ static void failUnexpected(ScriptedDialogs& d, const DialogCall& call)
 }
 
 MsgResult ScriptedDialogs::message(QWidget*, const QString& text, MsgIcon icon, MsgButtons buttons,
-                                   const QString& title, MsgDismiss dismiss)
+                                   const QString& title, MsgDismiss dismiss, MsgDefault defaultButton)
 {
     DialogCall c{QStringLiteral("message"), text, title, {}, icon, buttons, false, dismiss};
+    c.defaultButton = defaultButton;
     record(c);
     if (messages.empty()) {
         if (buttons == MsgButtons::Ok)

@@ -86,6 +86,7 @@ struct DialogCall {
     QString startFolder; // file dialogs
     QString proposedName; // file dialogs
     int fileType = 0; // save dialogs: the filter entry preselected
+    MsgDefault defaultButton = MsgDefault::Yes; // messages: the button Enter answers
 };
 
 // A scripted save dialog answer. fileType -1: the type the request preselected.
@@ -100,7 +101,8 @@ struct SaveAnswer {
 class ScriptedDialogs final : public Dialogs {
 public:
     MsgResult message(QWidget* parent, const QString& text, MsgIcon icon, MsgButtons buttons,
-                      const QString& title = kAppTitle, MsgDismiss dismiss = MsgDismiss::Allowed) override;
+                      const QString& title = kAppTitle, MsgDismiss dismiss = MsgDismiss::Allowed,
+                      MsgDefault defaultButton = MsgDefault::Yes) override;
     std::optional<QString> showOpen(QWidget* parent, const FileDialogRequest& req) override;
     std::optional<SaveChoice> showSave(QWidget* parent, const FileDialogRequest& req) override;
     bool showFont(QWidget* parent, FontDialogState& state) override;

@@ -3,6 +3,7 @@
 #include "platform/fonts.h"
 #include "tests/support/fakes.h"
 #include "tests/support/formtest.h"
+#include "tests/support/srtcheck.h"
 #include "tests/support/testtexts.h"
 #include "timing/frmsrt2.h"
 #include "window/form.h"
@@ -33,6 +34,7 @@ const QColor kRed(0xFF, 0, 0);
 
 const QString kEnd = QStringLiteral("(结束)");
 const QString kDiscardQuestion = QStringLiteral("计时结果尚未保存，确定要放弃吗？");
+const QString kDiscardTextQuestion = QStringLiteral("字幕文本尚未保存，确定要放弃吗？");
 const QString kFinishedMessage = QStringLiteral("SRT字幕文件制作完成，请单击“完成”按钮以保存");
 const QString kInsertMessage =
     QStringLiteral("请输入要在当前行后添加的字幕") + QLatin1Char('\n') + QStringLiteral("如需添加空行请输入“<BR>”");
@@ -211,6 +213,7 @@ private slots:
         row("CmdFont", QStringLiteral("字体设置"), twipsRect(120, 120, 1095, 495), kSong, 10.5);
         row("CmdSrtAdd", QStringLiteral("在当前行后添加字幕"), twipsRect(1320, 120, 2055, 495), kSong, 10.5);
         row("CmdSrtDel", QStringLiteral("删除下一行字幕"), twipsRect(3480, 120, 1695, 495), kSong, 10.5);
+        row("CmdBackStep", QStringLiteral("返回上一步"), twipsRect(5280, 120, 1335, 495), kSong, 10.5);
         row("Lbl1", QStringLiteral("当前位置："), twipsRect(7200, 240, 1215, 255), kSong, 12);
         row("LblNow", QStringLiteral("00:00:00.000"), twipsRect(8400, 240, 1575, 255), kSong, 12);
         row("Label1", QString(), twipsRect(3720, 960, 6495, 855), kHei, 18);
@@ -925,6 +928,127 @@ private slots:
         QCOMPARE(f->timing.LineTimes[1].start, timingSplit(1.0));
     }
 
+    // A start taken after a mere seek back (the player's bar, the strip): the
+    // lines that start at or after it are taken back first, the last kept
+    // line ends no later than it, and the file stays in order.
+    void startBeforeTimedLinesTakesThemBack_data()
+    {
+        QTest::addColumn<double>("at");
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<double>("keptEnd"); // the last kept line's end; 0: unchanged
+        // Lines 1..4 start at 1, 4, 8, 12 and end 2 s later.
+        QTest::newRow("inside line 3") << 9.0 << 3 << 9.0;
+        QTest::newRow("between lines 2 and 3") << 7.0 << 2 << 0.0;
+        QTest::newRow("exactly line 3's start") << 8.0 << 2 << 0.0;
+        QTest::newRow("a millisecond after line 3's start") << 8.0015 << 3 << 8.0015;
+        QTest::newRow("before every line") << 0.5 << 0 << 0.0;
+        QTest::newRow("after every line") << 20.0 << 4 << 0.0;
+    }
+
+    void startBeforeTimedLinesTakesThemBack()
+    {
+        QFETCH(double, at);
+        QFETCH(int, kept);
+        QFETCH(double, keptEnd);
+        QPointer<FrmSrt_2> f = load(numbered(6));
+        openMedia(f);
+        f->CmdStart->click();
+        for (double s : {1.0, 4.0, 8.0, 12.0})
+            timeLine(f, s, s + 2);
+        QVERIFY(!f->CmdBackStep->isEnabled());
+
+        clock(f, at);
+        f9(f);
+
+        QCOMPARE(f->timing.DoneCount, qint64(kept));
+        QCOMPARE(f->timing.CurrentLine, qint64(kept + 1));
+        QCOMPARE(f->timing.LineTimes[size_t(kept + 1)].start, timingSplit(at));
+        for (int i = kept + 2; i <= 5; ++i)
+            QCOMPARE(f->timing.LineTimes[size_t(i)], LineTime{});
+        if (kept > 0)
+            QCOMPARE(f->timing.LineTimes[size_t(kept)].end,
+                     timingSplit(keptEnd > 0 ? keptEnd : (QList<double>{1, 4, 8, 12}[kept - 1] + 2)));
+        // The labels show the line being timed again, started.
+        QCOMPARE(f->Label1->text(), kept == 0 ? QString() : QStringLiteral("l%1").arg(kept));
+        QCOMPARE(f->Label2->text(), QStringLiteral("l%1").arg(kept + 1));
+        QCOMPARE(f->Label3->text(), QStringLiteral("l%1").arg(kept + 2));
+        QCOMPARE(textColour(f->Label2), kBlack);
+        QVERIFY(f->CmdAdd2->isEnabled());
+
+        // The record holds the kept lines only, as they now stand.
+        QByteArray expected;
+        for (int i = 1; i <= kept; ++i) {
+            const double s = QList<double>{1, 4, 8, 12}[i - 1];
+            expected += recordGroup(s, i == kept && keptEnd > 0 ? keptEnd : s + 2, QStringLiteral("l%1").arg(i));
+        }
+        QCOMPARE(readAll(record()), expected);
+
+        // Timed on to the end, the SRT file is in order without overlap.
+        clock(f, at + 0.5);
+        f10(f);
+        for (double s = at + 1; f->timing.CurrentLine <= 6; s += 1)
+            timeLine(f, s, s + 0.5);
+        const QString out = work(QStringLiteral("out.srt"));
+        env->dialogs.answerSave(out);
+        f->CmdFinish->click();
+        QCOMPARE(srtProblems(readAll(out), SrtOrder::InOrder), QStringList());
+    }
+
+    // An end before the line's start (a seek back between F9 and F10) is
+    // refused: the line keeps waiting for its end.
+    void endBeforeStartIsRefused()
+    {
+        FrmSrt_2* f = load(numbered(3));
+        openMedia(f);
+        f->CmdStart->click();
+        clock(f, 5.0);
+        f9(f);
+        clock(f, 3.0);
+        f10(f);
+        QCOMPARE(f->timing.CurrentLine, qint64(1));
+        QCOMPARE(f->timing.LineTimes[1].end, TimeParts{});
+        QVERIFY(f->CmdAdd2->isEnabled());
+        clock(f, 6.0);
+        f10(f);
+        QCOMPARE(f->timing.CurrentLine, qint64(2));
+        QCOMPARE(f->timing.LineTimes[1].end, timingSplit(6.0));
+    }
+
+    // 返回上一步 hands the lines, edits included, back to step 1 without a
+    // question; it is there only while no line is timed.
+    void backStepReturnsTheLines()
+    {
+        QPointer<FrmSrt_2> f = load(numbered(3));
+        QSignalSpy back(f.data(), &FrmSrt_2::backRequested);
+        QSignalSpy menu(f.data(), &FrmSrt_2::mainMenuRequested);
+        QCOMPARE(f->CmdBackStep->text(), QStringLiteral("返回上一步"));
+        QVERIFY(f->CmdBackStep->isEnabled());
+        // Clear of every designed control.
+        for (QWidget* w : f->findChildren<QWidget*>())
+            if (w != f->CmdBackStep && w != f->Image1 && w->isVisibleTo(f) && w->parentWidget() == f)
+                QVERIFY2(!w->geometry().intersects(f->CmdBackStep->geometry()), qPrintable(w->objectName()));
+
+        env->dialogs.answerPrompt(QStringLiteral("new"));
+        f->CmdSrtAdd->click();
+        openMedia(f);
+        f->CmdStart->click();
+        timeLine(f, 1.0, 2.0);
+        QVERIFY(!f->CmdBackStep->isEnabled());
+        player()->position = 3.0;
+        f->JumpBack();
+        QVERIFY(f->CmdBackStep->isEnabled());
+
+        env->dialogs.calls.clear();
+        f->CmdBackStep->click();
+        QVERIFY(env->dialogs.calls.empty());
+        QCOMPARE(menu.count(), 0);
+        QCOMPARE(back.count(), 1);
+        QCOMPARE(back.at(0).at(0).toStringList(), (QStringList{QStringLiteral("l1"), QStringLiteral("new"),
+                                                               QStringLiteral("l2"), QStringLiteral("l3")}));
+        flushDeletes();
+        QVERIFY(f.isNull());
+    }
+
     void insertion_data()
     {
         QTest::addColumn<int>("lineCount");
@@ -1227,7 +1351,7 @@ private slots:
         QVERIFY(f.isNull());
     }
 
-    // Entry numbers have no leading zeros; zero marks stay zero.
+    // Entry numbers have no leading zeros.
     void tenEntries()
     {
         FrmSrt_2* f = load(numbered(10));
@@ -1235,6 +1359,7 @@ private slots:
             clock(f, i);
             hotkeys(f, {kVkF9, kVkF10});
         }
+        clock(f, 9.5);
         f->MarkStart();
         f->MarkEnd();
         QVERIFY(f->timingFinished());
@@ -1243,7 +1368,7 @@ private slots:
         f->CmdFinish->click();
         const QByteArray bytes = readAll(out);
         QVERIFY(bytes.startsWith("1\r\n00:00:01,000 --> 00:00:01,000\r\nl1\r\n\r\n2\r\n"));
-        QVERIFY(bytes.endsWith("\r\n10\r\n00:00:09,000 --> 00:00:09,000\r\nl10\r\n\r\n"));
+        QVERIFY(bytes.endsWith("\r\n10\r\n00:00:09,500 --> 00:00:09,500\r\nl10\r\n\r\n"));
     }
 
     void overwriteQuestion()
@@ -1681,26 +1806,33 @@ private slots:
     void leaving_data()
     {
         QTest::addColumn<int>("marks");
-        QTest::addColumn<bool>("asked");
+        // Empty: closing asks nothing.
+        QTest::addColumn<QString>("question");
         QTest::addColumn<MsgResult>("answer");
-        QTest::newRow("no marks") << int(NoMarks) << false << MsgResult::Yes;
-        QTest::newRow("a start mark only") << int(StartOnly) << false << MsgResult::Yes;
-        QTest::newRow("marks, yes") << int(Marked) << true << MsgResult::Yes;
-        QTest::newRow("marks, no") << int(Marked) << true << MsgResult::No;
-        QTest::newRow("one line finished, yes") << int(OneLineFinished) << true << MsgResult::Yes;
-        QTest::newRow("one line finished, no") << int(OneLineFinished) << true << MsgResult::No;
-        QTest::newRow("finished, no") << int(Finished) << true << MsgResult::No;
-        QTest::newRow("save failed, yes") << int(SaveFailed) << true << MsgResult::Yes;
-        QTest::newRow("save failed, no") << int(SaveFailed) << true << MsgResult::No;
-        QTest::newRow("saved") << int(Saved) << false << MsgResult::Yes;
+        const QString lines = kDiscardTextQuestion;
+        const QString marks = kDiscardQuestion;
+        QTest::newRow("no marks, yes") << int(NoMarks) << lines << MsgResult::Yes;
+        QTest::newRow("no marks, no") << int(NoMarks) << lines << MsgResult::No;
+        QTest::newRow("a start mark only, yes") << int(StartOnly) << lines << MsgResult::Yes;
+        QTest::newRow("a start mark only, no") << int(StartOnly) << lines << MsgResult::No;
+        QTest::newRow("marks, yes") << int(Marked) << marks << MsgResult::Yes;
+        QTest::newRow("marks, no") << int(Marked) << marks << MsgResult::No;
+        QTest::newRow("one line finished, yes") << int(OneLineFinished) << marks << MsgResult::Yes;
+        QTest::newRow("one line finished, no") << int(OneLineFinished) << marks << MsgResult::No;
+        QTest::newRow("finished, no") << int(Finished) << marks << MsgResult::No;
+        QTest::newRow("save failed, yes") << int(SaveFailed) << marks << MsgResult::Yes;
+        QTest::newRow("save failed, no") << int(SaveFailed) << marks << MsgResult::No;
+        QTest::newRow("saved") << int(Saved) << QString() << MsgResult::Yes;
     }
 
-    // Closing with end marks no SRT file holds asks first; No leaves the
-    // form exactly as it was.
+    // Closing with lines or end marks that no file holds asks first (makesrt.tmp
+    // is gone once the form has loaded); Enter keeps the work, and No leaves
+    // the form exactly as it was.
     void leaving()
     {
         QFETCH(int, marks);
-        QFETCH(bool, asked);
+        QFETCH(QString, question);
+        const bool asked = !question.isEmpty();
         QFETCH(MsgResult, answer);
 
         QPointer<FrmSrt_2> f = load(marks == OneLineFinished ? QStringList{QStringLiteral("a")} : numbered(3));
@@ -1748,11 +1880,12 @@ private slots:
             QCOMPARE(menu.count(), 1);
             return;
         }
-        QCOMPARE(env->dialogs.messageTexts(), QStringList{kDiscardQuestion});
-        const DialogCall* question = lastMessage();
-        QCOMPARE(question->icon, MsgIcon::Exclamation);
-        QCOMPARE(question->buttons, MsgButtons::YesNo);
-        QCOMPARE(question->title, QStringLiteral("Velmora"));
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{question});
+        const DialogCall* asking = lastMessage();
+        QCOMPARE(asking->icon, MsgIcon::Exclamation);
+        QCOMPARE(asking->buttons, MsgButtons::YesNo);
+        QCOMPARE(asking->title, QStringLiteral("Velmora"));
+        QCOMPARE(asking->defaultButton, MsgDefault::No);
         if (answer == MsgResult::Yes) {
             QVERIFY(closed);
             QCOMPARE(menu.count(), 1);
@@ -1776,7 +1909,7 @@ private slots:
         // Asked again on the next close, and Yes then lets it go.
         env->dialogs.answerMessage(MsgResult::Yes);
         QVERIFY(f->close());
-        QCOMPARE(env->dialogs.messageTexts(), (QStringList{kDiscardQuestion, kDiscardQuestion}));
+        QCOMPARE(env->dialogs.messageTexts(), (QStringList{question, question}));
         QCOMPARE(menu.count(), 1);
     }
 

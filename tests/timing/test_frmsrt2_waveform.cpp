@@ -475,6 +475,7 @@ private slots:
         QVERIFY(f->Waveform->store().binCount() > 0);
         QVERIFY(f->Waveform->isDecoding());
 
+        env->dialogs.answerMessage(MsgResult::Yes); // the lines are given up
         QVERIFY(f->close());
         QCOMPARE(ended.count(), 1);
         QCOMPARE(ended.at(0).at(0).value<DecodeEnd>(), DecodeEnd::Cancelled);
