@@ -103,12 +103,21 @@ private slots:
             QSignalSpy ended(f->Waveform, &WaveformPanel::decodeFinished);
             QVERIFY(ended.wait(10000));
         }
-        QVERIFY(f->MediaPlayer1->play());
-        // F9 a little after the first burst starts, F10 a little after it ends.
-        QVERIFY(QTest::qWaitFor([&] { return f->MediaPlayer1->currentPosition() >= 1.15; }, 5000));
-        QVERIFY(tap("F9", kVkF9, [&] { return !f->TxtStart->text().isEmpty() && f->StartMark > 1; }));
-        QVERIFY(QTest::qWaitFor([&] { return f->MediaPlayer1->currentPosition() >= 2.6; }, 5000));
-        QVERIFY(tap("F10", kVkF10, [&] { return f->CmdLyricOK->isEnabled(); }));
+        if (snap) {
+            // Paused where the keys would come a little late, so the snap's
+            // window surely holds the burst's edges.
+            QVERIFY(f->MediaPlayer1->setCurrentPosition(1.2));
+            QVERIFY(tap("F9", kVkF9, [&] { return f->StartMark > 0.5f; }));
+            QVERIFY(f->MediaPlayer1->setCurrentPosition(2.6));
+            QVERIFY(tap("F10", kVkF10, [&] { return f->CmdLyricOK->isEnabled(); }));
+        } else {
+            // While playing, the clock's last tick and the key's moment differ.
+            QVERIFY(f->MediaPlayer1->play());
+            QVERIFY(QTest::qWaitFor([&] { return f->MediaPlayer1->currentPosition() >= 1.15; }, 5000));
+            QVERIFY(tap("F9", kVkF9, [&] { return f->StartMark > 1; }));
+            QVERIFY(QTest::qWaitFor([&] { return f->MediaPlayer1->currentPosition() >= 2.6; }, 5000));
+            QVERIFY(tap("F10", kVkF10, [&] { return f->CmdLyricOK->isEnabled(); }));
+        }
         const QString shown = f->TxtStart->text() + QStringLiteral(" --> ") + f->TxtEnd->text();
         if (snap) { // the marks went to the burst's edges (within one 10 ms bin), through the snap
             QVERIFY2(qAbs(f->StartMark - 1.0f) <= 0.011f, qPrintable(shown));

@@ -71,7 +71,10 @@ private slots:
         QTest::newRow("timing form") << Where::Timing << QStringList() << false;
         QTest::newRow("dictation form") << Where::Dictation << QStringList() << false;
         QTest::newRow("a player told to load it shows it")
-            << Where::Dictation << QStringList{QStringLiteral("sub-auto=exact"), QStringLiteral("sid=auto")} << true;
+            << Where::Dictation
+            << QStringList{QStringLiteral("autoload-files=yes"), QStringLiteral("sub-auto=exact"),
+                           QStringLiteral("sid=auto")}
+            << true;
     }
 
     void sameNameSubtitleIsNotShown()
