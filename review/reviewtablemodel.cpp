@@ -20,14 +20,16 @@ ReviewTableModel::ReviewTableModel(ReviewDocument* document, QObject* parent)
             [this](qsizetype first, qsizetype last) { beginInsertRows({}, int(first), int(last)); });
     connect(doc_, &ReviewDocument::entriesInserted, this, [this](qsizetype first, qsizetype last) {
         endInsertRows();
-        // The neighbours' gaps and overlaps changed.
+        // The neighbours' gaps and overlaps changed, and every later row's number.
         rowsTouched(first, last);
+        renumberFrom(last + 1);
     });
     connect(doc_, &ReviewDocument::entriesAboutToBeRemoved, this,
             [this](qsizetype first, qsizetype last) { beginRemoveRows({}, int(first), int(last)); });
     connect(doc_, &ReviewDocument::entriesRemoved, this, [this](qsizetype first, qsizetype) {
         endRemoveRows();
         rowsTouched(first, first - 1);
+        renumberFrom(first);
     });
     connect(doc_, &ReviewDocument::documentAboutToBeReset, this, [this] { beginResetModel(); });
     connect(doc_, &ReviewDocument::documentReset, this, [this] {
@@ -45,6 +47,13 @@ void ReviewTableModel::rowsTouched(qsizetype first, qsizetype last)
     if (from > to)
         return;
     emit dataChanged(index(int(from), 0), index(int(to), ColumnCount - 1));
+}
+
+// One signal for the number column alone: a view repaints only what it shows.
+void ReviewTableModel::renumberFrom(qsizetype row)
+{
+    if (row < doc_->count())
+        emit dataChanged(index(int(row), NumberColumn), index(int(doc_->count() - 1), NumberColumn), {Qt::DisplayRole});
 }
 
 void ReviewTableModel::setLimits(const ReviewLimits& limits)
@@ -181,7 +190,9 @@ bool ReviewTableModel::setData(const QModelIndex& index, const QVariant& value, 
     if (!index.isValid() || role != Qt::EditRole || index.row() >= doc_->count())
         return false;
     const qsizetype row = index.row();
+    // The editor is open on this cell: it is where the user is, before and after.
     const ReviewSelection here{row, index.column()};
+    doc_->setSelection(here);
     switch (index.column()) {
     case StartColumn:
     case EndColumn: {

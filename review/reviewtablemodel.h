@@ -60,6 +60,7 @@ public:
 
 private:
     void rowsTouched(qsizetype first, qsizetype last);
+    void renumberFrom(qsizetype row);
     QString displayText(qsizetype row, int column) const;
 
     QPointer<ReviewDocument> doc_;
