@@ -122,6 +122,15 @@ struct SplitText {
     SrtLineEnd firstEnd = SrtLineEnd::CrLf;
 };
 
+// A byte-order mark at the start of a line is left out: files joined end to
+// end carry their marks into the middle, where they would hide a number.
+QStringView withoutMarks(QStringView line)
+{
+    while (!line.isEmpty() && line.front() == QChar(QChar::ByteOrderMark))
+        line = line.sliced(1);
+    return line;
+}
+
 SplitText splitAnyLineEnd(const QString& text)
 {
     SplitText out;
@@ -133,7 +142,7 @@ SplitText splitAnyLineEnd(const QString& text)
         const QChar c = text[i];
         if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
             continue;
-        out.lines.push_back(QStringView(text).sliced(start, i - start));
+        out.lines.push_back(withoutMarks(QStringView(text).sliced(start, i - start)));
         SrtLineEnd end = SrtLineEnd::Lf;
         if (c == QLatin1Char('\r')) {
             end = SrtLineEnd::Cr;
@@ -149,7 +158,7 @@ SplitText splitAnyLineEnd(const QString& text)
         start = i + 1;
     }
     if (start < n)
-        out.lines.push_back(QStringView(text).sliced(start));
+        out.lines.push_back(withoutMarks(QStringView(text).sliced(start)));
     return out;
 }
 

@@ -192,6 +192,12 @@ void TestSrtReader::readsShapes_data()
         << QByteArray("1\n00:00:61,000 --> 00:00:62,000\none\n\nstray\n00:00:03,000 --> 00:00:04,000\ntwo\n")
         << ImportEncoding::Gbk << SrtLineEnd::Lf
         << Entries{unreadable("1\n00:00:61,000 --> 00:00:62,000\none"), unreadable("stray"), entry(3000, 4000, "two")};
+    QTest::newRow("files joined end to end: a mark in the middle")
+        << QByteArray("\xEF\xBB\xBF"
+                      "1\r\n00:00:01,000 --> 00:00:02,000\r\none\r\n\r\n"
+                      "\xEF\xBB\xBF"
+                      "1\r\n00:00:03,000 --> 00:00:04,000\r\ntwo\r\n\r\n")
+        << ImportEncoding::Utf8Bom << SrtLineEnd::CrLf << Entries{entry(1000, 2000, "one"), entry(3000, 4000, "two")};
     QTest::newRow("line ends mixed: the first decides")
         << QByteArray("1\n00:00:01,000 --> 00:00:02,000\r\none\r\n\r2\r\n00:00:03,000 --> 00:00:04,000\ntwo\n")
         << ImportEncoding::Gbk << SrtLineEnd::Lf << Entries{entry(1000, 2000, "one"), entry(3000, 4000, "two")};
