@@ -197,39 +197,53 @@ void appendTime(QString& out, qint64 ms)
     out += QLatin1String(buf, sizeof buf);
 }
 
-// Built with '\n' (entry texts hold '\n' between their lines), then given
-// the file's own line end.
-QString buildText(const SrtDocument& document, QLatin1String eol)
+// Appends text whose lines are separated by '\n', with `eol` between them.
+void appendLines(QString& out, const QString& text, QLatin1String eol)
 {
-    const QLatin1Char nl('\n');
-    QString out;
-    out.reserve(qsizetype(document.entries.size()) * 64);
-    qint64 number = 0;
+    if (eol.size() == 1 && eol[0] == QLatin1Char('\n')) {
+        out += text;
+        return;
+    }
+    qsizetype from = 0;
+    for (qsizetype nl = text.indexOf(QLatin1Char('\n')); nl >= 0; nl = text.indexOf(QLatin1Char('\n'), from)) {
+        out += QStringView(text).sliced(from, nl - from);
+        out += eol;
+        from = nl + 1;
+    }
+    out += QStringView(text).sliced(from);
+}
+
+// One pass with the file's own line end; sized first so that the text of
+// 100,000 entries is never copied while it grows.
+QString buildText(const SrtDocument& document, QLatin1String eol, size_t first, size_t last, qint64 firstNumber)
+{
     const size_t count = document.entries.size();
-    for (size_t k = 0; k < count; ++k) {
+    qsizetype size = 0;
+    for (size_t k = first; k < last; ++k)
+        size += document.entries[k].text.size() + document.entries[k].timeTail.size() + 48;
+    QString out;
+    out.reserve(size);
+    qint64 number = firstNumber - 1;
+    for (size_t k = first; k < last; ++k) {
         const SrtEntry& e = document.entries[k];
         if (e.unreadable) {
-            out += e.text;
+            appendLines(out, e.text, eol);
         } else {
             out += QString::number(++number);
-            out += nl;
+            out += eol;
             appendTime(out, e.startMs);
             out += QLatin1String(" --> ");
             appendTime(out, e.endMs);
             out += e.timeTail;
             // An empty text is still one (empty) line, as the marking forms
             // write it, so their files come back byte for byte.
-            out += nl;
-            out += e.text;
+            out += eol;
+            appendLines(out, e.text, eol);
         }
-        out += nl;
+        out += eol;
         if (k + 1 < count || document.endsWithEmptyLine)
-            out += nl;
+            out += eol;
     }
-    if (eol == QLatin1String("\r"))
-        out.replace(nl, QLatin1Char('\r'));
-    else if (eol != QLatin1String("\n"))
-        out.replace(QString(nl), QString(eol));
     return out;
 }
 
@@ -373,24 +387,47 @@ SrtReadResult readSrtFile(const QString& path, QByteArray* bytesOut)
     return parseSrt(*bytes);
 }
 
-QString srtText(const SrtDocument& document) { return buildText(document, QLatin1String("\n")); }
-
-QByteArray writeSrt(const SrtDocument& document)
+QString srtText(const SrtDocument& document)
 {
-    const QString text = buildText(document, eolOf(document.lineEnd));
+    return buildText(document, QLatin1String("\n"), 0, document.entries.size(), 1);
+}
+
+QByteArray srtMark(ImportEncoding encoding)
+{
+    switch (encoding) {
+    case ImportEncoding::Utf8Bom:
+        return QByteArray("\xEF\xBB\xBF");
+    case ImportEncoding::Utf16LeBom:
+        return QByteArray("\xFF\xFE");
+    case ImportEncoding::Utf16BeBom:
+        return QByteArray("\xFE\xFF");
+    case ImportEncoding::Utf8:
+    case ImportEncoding::Gbk:
+        break;
+    }
+    return {};
+}
+
+QByteArray writeSrtEntries(const SrtDocument& document, size_t first, size_t last, qint64 firstNumber)
+{
+    const QString text = buildText(document, eolOf(document.lineEnd), first, last, firstNumber);
     switch (document.encoding) {
     case ImportEncoding::Utf8Bom:
-        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    case ImportEncoding::Utf16LeBom:
-        return QByteArray("\xFF\xFE") + encodeAs(text, QStringConverter::Utf16LE);
-    case ImportEncoding::Utf16BeBom:
-        return QByteArray("\xFE\xFF") + encodeAs(text, QStringConverter::Utf16BE);
     case ImportEncoding::Utf8:
         return text.toUtf8();
+    case ImportEncoding::Utf16LeBom:
+        return encodeAs(text, QStringConverter::Utf16LE);
+    case ImportEncoding::Utf16BeBom:
+        return encodeAs(text, QStringConverter::Utf16BE);
     case ImportEncoding::Gbk:
         break;
     }
     return encodeGbk(text);
+}
+
+QByteArray writeSrt(const SrtDocument& document)
+{
+    return srtMark(document.encoding) + writeSrtEntries(document, 0, document.entries.size(), 1);
 }
 
 bool saveSrtFile(const QString& path, const SrtDocument& document)

@@ -83,6 +83,13 @@ QString srtText(const SrtDocument& document);
 // GB18030 form for a character it cannot hold.
 QByteArray writeSrt(const SrtDocument& document);
 
+// The byte-order mark writeSrt starts with (empty for GBK and UTF-8 by content).
+QByteArray srtMark(ImportEncoding encoding);
+// The part of writeSrt that holds entries [first, last), the first readable
+// one of them numbered `firstNumber`: the mark followed by the parts of
+// consecutive ranges is writeSrt. Lets a saver re-encode only what changed.
+QByteArray writeSrtEntries(const SrtDocument& document, size_t first, size_t last, qint64 firstNumber);
+
 // Writes the bytes of writeSrt atomically; false when it fails (the old file
 // then stays whole).
 bool saveSrtFile(const QString& path, const SrtDocument& document);

@@ -256,6 +256,7 @@ void ReviewDocument::load(SrtDocument document, const QString& path, const QByte
     undo_.clear();
     closeJournal();
     doc_ = std::move(document);
+    parts_.clear();
     path_ = path;
     sourceSize_ = sourceBytes.size();
     sourceHash_ = hashOf(sourceBytes);
@@ -353,6 +354,11 @@ void ReviewDocument::applyEntry(qsizetype row, const SrtEntry& e)
     record += "E ";
     appendEntryFields(record, row, e);
     journal(record);
+    // A flag that changes renumbers every entry after it.
+    if (doc_.entries[size_t(row)].unreadable != e.unreadable)
+        stalePartsFrom(row);
+    else
+        stalePart(row);
     doc_.entries[size_t(row)] = e;
     emit entriesChanged(row, row);
 }
@@ -364,6 +370,7 @@ void ReviewDocument::applyInsert(qsizetype row, const SrtEntry& e)
     appendEntryFields(record, row, e);
     journal(record);
     emit entriesAboutToBeInserted(row, row);
+    stalePartsFrom(row);
     doc_.entries.insert(doc_.entries.begin() + row, e);
     emit entriesInserted(row, row);
 }
@@ -372,6 +379,7 @@ void ReviewDocument::applyRemove(qsizetype row)
 {
     journal("R " + QByteArray::number(row));
     emit entriesAboutToBeRemoved(row, row);
+    stalePartsFrom(row);
     doc_.entries.erase(doc_.entries.begin() + row);
     emit entriesRemoved(row, row);
 }
@@ -517,15 +525,58 @@ ReplayResult ReviewDocument::replayJournal(const QString& journalPath)
 
 bool ReviewDocument::save() { return saveAs(path_); }
 
+void ReviewDocument::stalePart(qsizetype row)
+{
+    const size_t part = size_t(row) / kPartEntries;
+    if (part < parts_.size())
+        parts_[part] = QByteArray();
+}
+
+void ReviewDocument::stalePartsFrom(qsizetype row)
+{
+    for (size_t part = size_t(row) / kPartEntries; part < parts_.size(); ++part)
+        parts_[part] = QByteArray();
+}
+
+QByteArray ReviewDocument::fileBytes()
+{
+    const size_t n = doc_.entries.size();
+    parts_.resize((n + kPartEntries - 1) / kPartEntries);
+    QByteArray out = srtMark(doc_.encoding);
+    qsizetype size = out.size();
+    qint64 number = 1;
+    for (size_t part = 0; part < parts_.size(); ++part) {
+        const size_t first = part * kPartEntries;
+        const size_t last = std::min(n, first + kPartEntries);
+        if (parts_[part].isNull())
+            parts_[part] = writeSrtEntries(doc_, first, last, number);
+        for (size_t k = first; k < last; ++k)
+            number += doc_.entries[k].unreadable ? 0 : 1;
+        size += parts_[part].size();
+    }
+    out.reserve(size);
+    for (const QByteArray& part : parts_)
+        out += part;
+    return out;
+}
+
 bool ReviewDocument::saveAs(const QString& path, std::optional<ImportEncoding> encoding)
 {
-    SrtDocument out = doc_;
-    if (encoding)
+    const bool otherEncoding = encoding && *encoding != doc_.encoding;
+    QByteArray bytes;
+    if (otherEncoding) {
+        SrtDocument out = doc_;
         out.encoding = *encoding;
-    const QByteArray bytes = writeSrt(out);
+        bytes = writeSrt(out);
+    } else {
+        bytes = fileBytes();
+    }
     if (!writeAtomic(path, bytes, Durability::SyncedOrInPlace))
         return false;
-    doc_.encoding = out.encoding;
+    if (otherEncoding) {
+        doc_.encoding = *encoding;
+        parts_.clear();
+    }
     path_ = path;
     sourceSize_ = bytes.size();
     sourceHash_ = hashOf(bytes);

@@ -115,6 +115,11 @@ private:
     void restoreSelection(ReviewSelection selection);
     void journal(const QByteArray& record);
     void closeJournal();
+    // writeSrt of the document, re-encoding only the parts changed since the
+    // last save: the encoding is most of a save's time.
+    QByteArray fileBytes();
+    void stalePart(qsizetype row);
+    void stalePartsFrom(qsizetype row);
 
     SrtDocument doc_;
     QString path_;
@@ -127,6 +132,9 @@ private:
     QFile journalFile_;
     qint64 journalSeq_ = 0;
     bool replaying_ = false;
+    // Encoded bytes of each run of kPartEntries entries; null when stale.
+    static constexpr size_t kPartEntries = 512;
+    std::vector<QByteArray> parts_;
 };
 
 } // namespace velmora

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -99,6 +100,8 @@ private slots:
     void saveWritesClearsTheJournalAndMarksClean();
     void failedSaveKeepsEverything();
     void unchangedCanonicalFileSavedByteForByte();
+    void savesAfterChangesMatchAWholeWrite_data();
+    void savesAfterChangesMatchAWholeWrite();
 };
 
 void TestReviewDocument::undoRedoEachKind_data()
@@ -427,6 +430,64 @@ void TestReviewDocument::unchangedCanonicalFileSavedByteForByte()
     doc.undoStack()->undo();
     QVERIFY(doc.save());
     QCOMPARE(test::readAll(f.srt), gbk);
+}
+
+void TestReviewDocument::savesAfterChangesMatchAWholeWrite_data()
+{
+    QTest::addColumn<QByteArray>("mark");
+    QTest::addColumn<QString>("codec");
+    QTest::newRow("GBK") << QByteArray() << "GBK";
+    QTest::newRow("UTF-8") << QByteArray() << "UTF-8";
+    QTest::newRow("UTF-8 BOM") << QByteArray("\xEF\xBB\xBF") << "UTF-8";
+    QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE") << "UTF-16LE";
+    QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF") << "UTF-16BE";
+}
+
+// A save encodes again only the parts of the file that changed; after any
+// sequence of changes the file must still be what a whole write gives.
+void TestReviewDocument::savesAfterChangesMatchAWholeWrite()
+{
+    QFETCH(QByteArray, mark);
+    QFETCH(QString, codec);
+    QString text;
+    for (int i = 0; i < 1300; ++i) {
+        if (i == 700) {
+            text += QStringLiteral("701\r\n00:11:40 --> 00:11:41\r\n坏的时间\r\n\r\n");
+            continue;
+        }
+        text += QStringLiteral("%1\r\n%2 --> %3\r\n第%1条\r\n\r\n")
+                    .arg(i + 1)
+                    .arg(formatSrtTime(i * 1000), formatSrtTime(i * 1000 + 800));
+    }
+    QStringEncoder encoder(codec.toLatin1().constData());
+    Fixture f(mark + encoder.encode(text));
+    ReviewDocument doc;
+    f.open(doc);
+    QCOMPARE(doc.unreadableCount(), 1);
+    QVERIFY(doc.save());
+
+    SrtEntry added;
+    added.startMs = 599900;
+    added.endMs = 599950;
+    added.text = QStringLiteral("新加的");
+    const std::function<void()> changes[] = {
+        [&] { doc.setText(5, QStringLiteral("改了")); },
+        [&] { doc.setTimes(1000, 1000100, 1000700); },
+        [&] { doc.setTimes(700, 700000, 700800); }, // readable now: every later number moves
+        [&] { doc.insertEntry(600, added); },
+        [&] { doc.removeEntry(10); },
+        [&] { doc.removeEntry(doc.count() - 1); },
+        [&] { doc.undoStack()->undo(); },
+        [&] { doc.undoStack()->undo(); },
+        [&] { doc.undoStack()->undo(); },
+        [&] { doc.undoStack()->undo(); }, // entry 701 unreadable again
+    };
+    for (const auto& change : changes) {
+        change();
+        QVERIFY(doc.save());
+        QCOMPARE(test::readAll(f.srt), writeSrt(doc.document()));
+    }
+    QCOMPARE(doc.unreadableCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestReviewDocument)
