@@ -59,6 +59,7 @@ void BM_Review_Parse(benchmark::State& state)
             state.SkipWithError("wrong entry count");
         benchmark::DoNotOptimize(r.document.entries.data());
     }
+    state.counters["file_MB"] = double(bytes.size()) / (1024.0 * 1024.0);
     perItem(state, state.range(0));
 }
 BENCHMARK(BM_Review_Parse)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
