@@ -400,6 +400,7 @@ void ReviewDocument::closeJournal()
 {
     journalFile_.close();
     journalSeq_ = 0;
+    journalStarted_ = false;
 }
 
 // One write per record, flushed at once: a kill loses at most the record
@@ -410,11 +411,18 @@ void ReviewDocument::journal(const QByteArray& record)
         return;
     QByteArray bytes;
     if (!journalFile_.isOpen()) {
+        // A journal already started (its header written, or replayed) is
+        // only ever appended to: its records are the only copy of those
+        // changes.
         journalFile_.setFileName(journalPath_);
-        if (!journalFile_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const auto mode = journalStarted_ ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
+        if (!journalFile_.open(mode)) {
             emit journalWriteFailed();
             return;
         }
+    }
+    if (!journalStarted_) {
+        journalStarted_ = true;
         journalSeq_ = 0;
         bytes += kMagic;
         bytes += "\nsource ";
@@ -515,10 +523,13 @@ ReplayResult ReviewDocument::replayJournal(const QString& journalPath)
     closeJournal();
     journalPath_ = journalPath;
     journalFile_.setFileName(journalPath);
+    journalStarted_ = true;
+    journalSeq_ = seq;
     if (journalFile_.open(QIODevice::ReadWrite)) {
         journalFile_.resize(goodEnd);
         journalFile_.seek(goodEnd);
-        journalSeq_ = seq;
+    } else {
+        emit journalWriteFailed();
     }
     return result;
 }

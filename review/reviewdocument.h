@@ -131,6 +131,7 @@ private:
     QString journalPath_;
     QFile journalFile_;
     qint64 journalSeq_ = 0;
+    bool journalStarted_ = false; // the file holds this document's header
     bool replaying_ = false;
     // Encoded bytes of each run of kPartEntries entries; null when stale.
     static constexpr size_t kPartEntries = 512;

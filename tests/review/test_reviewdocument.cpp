@@ -97,6 +97,7 @@ private slots:
     void journalReplayReproducesTheDocument();
     void journalReplayLeavesOutATornRecord();
     void journalOfAnotherFileIsRefused();
+    void journalThatCannotBeWrittenIsReported();
     void saveWritesClearsTheJournalAndMarksClean();
     void failedSaveKeepsEverything();
     void unchangedCanonicalFileSavedByteForByte();
@@ -368,6 +369,20 @@ void TestReviewDocument::journalOfAnotherFileIsRefused()
     QVERIFY(test::writeAll(f.journal, "not a journal\n"));
     QVERIFY(!ReviewDocument::readJournalHeader(f.journal));
     QVERIFY(!ReviewDocument::readJournalHeader(f.dir.filePath("missing")));
+}
+
+void TestReviewDocument::journalThatCannotBeWrittenIsReported()
+{
+    Fixture f;
+    ReviewDocument doc;
+    f.open(doc, false);
+    doc.setJournalPath(f.dir.filePath("no-such-folder/review.journal"));
+    QSignalSpy failed(&doc, &ReviewDocument::journalWriteFailed);
+    QVERIFY(doc.setStart(0, 900));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(doc.entry(0).startMs, 900); // the change still happened
+    QVERIFY(doc.setStart(0, 800));
+    QCOMPARE(failed.count(), 2);
 }
 
 void TestReviewDocument::saveWritesClearsTheJournalAndMarksClean()
