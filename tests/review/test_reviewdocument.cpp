@@ -96,6 +96,7 @@ private slots:
     void journalAppendsBeforeTheChangeIsShown();
     void journalReplayReproducesTheDocument();
     void journalReplayLeavesOutATornRecord();
+    void journalCutAnywhereReplaysAWholePrefix();
     void journalOfAnotherFileIsRefused();
     void journalThatCannotBeWrittenIsReported();
     void saveWritesClearsTheJournalAndMarksClean();
@@ -347,6 +348,49 @@ void TestReviewDocument::journalReplayLeavesOutATornRecord()
     QVERIFY(r3.damaged);
     QCOMPARE(r3.applied, 3);
     QCOMPARE(entriesOf(third), now);
+}
+
+// A kill can stop the last write at any byte: whatever is left replays to
+// the document as it was after some whole number of changes.
+void TestReviewDocument::journalCutAnywhereReplaysAWholePrefix()
+{
+    Fixture f;
+    QList<QList<SrtEntry>> states;
+    {
+        ReviewDocument doc;
+        f.open(doc);
+        states << entriesOf(doc);
+        doc.setTimes(0, 700, 2100);
+        states << entriesOf(doc);
+        doc.setText(1, QStringLiteral("第一行 \\ 一\n第二行"));
+        states << entriesOf(doc);
+        SrtEntry e;
+        e.startMs = 4200;
+        e.endMs = 4800;
+        e.text = QStringLiteral("插");
+        doc.insertEntry(2, e);
+        states << entriesOf(doc);
+        doc.removeEntry(0);
+        states << entriesOf(doc);
+        doc.undoStack()->undo();
+        states << entriesOf(doc);
+    }
+    const QByteArray whole = test::readAll(f.journal);
+    const qsizetype headerEnd = whole.indexOf('\n', whole.indexOf('\n', whole.indexOf('\n') + 1) + 1) + 1;
+    QVERIFY(headerEnd > 0);
+    for (qsizetype cut = headerEnd; cut <= whole.size(); ++cut) {
+        const QByteArray part = whole.left(cut);
+        QVERIFY(test::writeAll(f.journal, part));
+        ReviewDocument doc;
+        f.open(doc, false);
+        const ReplayResult r = doc.replayJournal(f.journal);
+        const QByteArray where = "cut at " + QByteArray::number(cut);
+        QVERIFY2(r.ok && !r.damaged, where.constData());
+        const qsizetype wholeRecords = part.count('\n') - 3;
+        QVERIFY2(r.applied == wholeRecords, where.constData());
+        QVERIFY2(r.tornTail == !part.endsWith('\n'), where.constData());
+        QVERIFY2(entriesOf(doc) == states[r.applied], where.constData());
+    }
 }
 
 void TestReviewDocument::journalOfAnotherFileIsRefused()
