@@ -1,0 +1,601 @@
+#include "review/reviewdocument.h"
+
+#include "formats/textfile.h"
+
+#include <QCryptographicHash>
+#include <QUndoCommand>
+
+namespace velmora {
+
+namespace {
+
+constexpr char kMagic[] = "velmora-review-journal 1";
+constexpr int kTypingId = 1;
+
+QByteArray hashOf(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex(); }
+
+// A field without spaces or line ends, so that a record is one line of
+// space-separated fields.
+void appendEscaped(QByteArray& out, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case ' ':
+            out += "\\s";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+std::optional<QString> unescape(QByteArrayView field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char c = field[i];
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++i >= field.size())
+            return std::nullopt;
+        switch (field[i]) {
+        case '\\':
+            out += '\\';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 's':
+            out += ' ';
+            break;
+        default:
+            return std::nullopt;
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+std::optional<qint64> number(QByteArrayView field)
+{
+    bool ok = false;
+    const qint64 value = field.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+void appendEntryFields(QByteArray& out, qsizetype row, const SrtEntry& e)
+{
+    out += QByteArray::number(row);
+    out += ' ';
+    out += QByteArray::number(e.startMs);
+    out += ' ';
+    out += QByteArray::number(e.endMs);
+    out += e.unreadable ? " 1 " : " 0 ";
+    appendEscaped(out, e.timeTail);
+    out += ' ';
+    appendEscaped(out, e.text);
+}
+
+// row start end unreadable tail text
+std::optional<std::pair<qsizetype, SrtEntry>> entryFields(const QList<QByteArray>& f, qsizetype from)
+{
+    if (f.size() != from + 6)
+        return std::nullopt;
+    const auto row = number(f[from]);
+    const auto start = number(f[from + 1]);
+    const auto end = number(f[from + 2]);
+    const auto tail = unescape(f[from + 4]);
+    const auto text = unescape(f[from + 5]);
+    if (!row || !start || !end || !tail || !text || (f[from + 3] != "0" && f[from + 3] != "1"))
+        return std::nullopt;
+    SrtEntry e;
+    e.startMs = *start;
+    e.endMs = *end;
+    e.unreadable = f[from + 3] == "1";
+    e.timeTail = *tail;
+    e.text = *text;
+    return std::make_pair(qsizetype(*row), e);
+}
+
+QString normalizedText(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return out;
+}
+
+} // namespace
+
+// The selection carried by every change: undo goes back to where the user was
+// before it, redo to where the change left them. The first redo is the push,
+// where the form already shows the right selection.
+class SelectionCommand : public QUndoCommand {
+public:
+    SelectionCommand(ReviewDocument* doc, ReviewSelection before, ReviewSelection after)
+        : doc_(doc), selBefore_(before), selAfter_(after)
+    {}
+
+protected:
+    void restoreBefore() { doc_->restoreSelection(selBefore_); }
+    void restoreAfter()
+    {
+        if (pushed_)
+            doc_->restoreSelection(selAfter_);
+        pushed_ = true;
+    }
+
+    ReviewDocument* doc_;
+    ReviewSelection selBefore_;
+    ReviewSelection selAfter_;
+    bool pushed_ = false;
+};
+
+class EntryCommand : public SelectionCommand {
+public:
+    EntryCommand(ReviewDocument* doc, qsizetype row, SrtEntry before, SrtEntry after, ReviewSelection selBefore,
+                 ReviewSelection selAfter, int mergeSession)
+        : SelectionCommand(doc, selBefore, selAfter),
+          row_(row),
+          before_(std::move(before)),
+          after_(std::move(after)),
+          mergeSession_(mergeSession)
+    {}
+    void redo() override
+    {
+        doc_->applyEntry(row_, after_);
+        restoreAfter();
+    }
+    void undo() override
+    {
+        doc_->applyEntry(row_, before_);
+        restoreBefore();
+    }
+    int id() const override { return mergeSession_ >= 0 ? kTypingId : -1; }
+    bool mergeWith(const QUndoCommand* other) override
+    {
+        const auto* o = static_cast<const EntryCommand*>(other);
+        if (o->row_ != row_ || o->mergeSession_ != mergeSession_)
+            return false;
+        after_ = o->after_;
+        selAfter_ = o->selAfter_;
+        return true;
+    }
+
+private:
+    qsizetype row_;
+    SrtEntry before_;
+    SrtEntry after_;
+    int mergeSession_; // -1: never merges
+};
+
+class InsertCommand : public SelectionCommand {
+public:
+    InsertCommand(ReviewDocument* doc, qsizetype row, SrtEntry entry, ReviewSelection selBefore,
+                  ReviewSelection selAfter)
+        : SelectionCommand(doc, selBefore, selAfter), row_(row), entry_(std::move(entry))
+    {
+        setText(QStringLiteral("插入"));
+    }
+    void redo() override
+    {
+        doc_->applyInsert(row_, entry_);
+        restoreAfter();
+    }
+    void undo() override
+    {
+        doc_->applyRemove(row_);
+        restoreBefore();
+    }
+
+private:
+    qsizetype row_;
+    SrtEntry entry_;
+};
+
+class RemoveCommand : public SelectionCommand {
+public:
+    RemoveCommand(ReviewDocument* doc, qsizetype row, SrtEntry entry, ReviewSelection selBefore,
+                  ReviewSelection selAfter)
+        : SelectionCommand(doc, selBefore, selAfter), row_(row), entry_(std::move(entry))
+    {
+        setText(QStringLiteral("删除"));
+    }
+    void redo() override
+    {
+        doc_->applyRemove(row_);
+        restoreAfter();
+    }
+    void undo() override
+    {
+        doc_->applyInsert(row_, entry_);
+        restoreBefore();
+    }
+
+private:
+    qsizetype row_;
+    SrtEntry entry_;
+};
+
+ReviewDocument::ReviewDocument(QObject* parent) : QObject(parent) { qRegisterMetaType<ReviewSelection>(); }
+
+ReviewDocument::~ReviewDocument()
+{
+    // The commands call back into the document: they go first.
+    undo_.clear();
+}
+
+SrtReadStatus ReviewDocument::open(const QString& path)
+{
+    QByteArray bytes;
+    SrtReadResult result = readSrtFile(path, &bytes);
+    if (result.status != SrtReadStatus::Ok)
+        return result.status;
+    load(std::move(result.document), path, bytes);
+    return SrtReadStatus::Ok;
+}
+
+void ReviewDocument::load(SrtDocument document, const QString& path, const QByteArray& sourceBytes)
+{
+    emit documentAboutToBeReset();
+    undo_.clear();
+    closeJournal();
+    doc_ = std::move(document);
+    parts_.clear();
+    path_ = path;
+    sourceSize_ = sourceBytes.size();
+    sourceHash_ = hashOf(sourceBytes);
+    selection_ = {};
+    emit documentReset();
+}
+
+qsizetype ReviewDocument::unreadableCount() const
+{
+    qsizetype n = 0;
+    for (const SrtEntry& e : doc_.entries)
+        n += e.unreadable ? 1 : 0;
+    return n;
+}
+
+bool ReviewDocument::pushEntry(qsizetype row, SrtEntry after, std::optional<ReviewSelection> selAfter, int mergeSession)
+{
+    if (row < 0 || row >= count())
+        return false;
+    SrtEntry before = entry(row);
+    auto* cmd = new EntryCommand(this, row, std::move(before), std::move(after), selection_,
+                                 selAfter.value_or(selection_), mergeSession);
+    undo_.push(cmd);
+    return true;
+}
+
+bool ReviewDocument::setStart(qsizetype row, qint64 ms, std::optional<ReviewSelection> after)
+{
+    if (row < 0 || row >= count())
+        return false;
+    SrtEntry e = entry(row);
+    e.startMs = ms;
+    e.unreadable = false;
+    endTyping();
+    return pushEntry(row, std::move(e), after, -1);
+}
+
+bool ReviewDocument::setEnd(qsizetype row, qint64 ms, std::optional<ReviewSelection> after)
+{
+    if (row < 0 || row >= count())
+        return false;
+    SrtEntry e = entry(row);
+    e.endMs = ms;
+    e.unreadable = false;
+    endTyping();
+    return pushEntry(row, std::move(e), after, -1);
+}
+
+bool ReviewDocument::setTimes(qsizetype row, qint64 startMs, qint64 endMs, std::optional<ReviewSelection> after)
+{
+    if (row < 0 || row >= count())
+        return false;
+    SrtEntry e = entry(row);
+    e.startMs = startMs;
+    e.endMs = endMs;
+    e.unreadable = false;
+    endTyping();
+    return pushEntry(row, std::move(e), after, -1);
+}
+
+bool ReviewDocument::setText(qsizetype row, const QString& text, bool typing, std::optional<ReviewSelection> after)
+{
+    if (row < 0 || row >= count())
+        return false;
+    SrtEntry e = entry(row);
+    e.text = normalizedText(text);
+    if (!typing)
+        endTyping();
+    return pushEntry(row, std::move(e), after, typing ? typingSession_ : -1);
+}
+
+bool ReviewDocument::insertEntry(qsizetype row, const SrtEntry& entry, std::optional<ReviewSelection> after)
+{
+    if (row < 0 || row > count())
+        return false;
+    endTyping();
+    SrtEntry e = entry;
+    e.text = normalizedText(e.text);
+    undo_.push(new InsertCommand(this, row, std::move(e), selection_, after.value_or(selection_)));
+    return true;
+}
+
+bool ReviewDocument::removeEntry(qsizetype row, std::optional<ReviewSelection> after)
+{
+    if (row < 0 || row >= count())
+        return false;
+    endTyping();
+    undo_.push(new RemoveCommand(this, row, entry(row), selection_, after.value_or(selection_)));
+    return true;
+}
+
+void ReviewDocument::applyEntry(qsizetype row, const SrtEntry& e)
+{
+    QByteArray record;
+    record += "E ";
+    appendEntryFields(record, row, e);
+    journal(record);
+    // A flag that changes renumbers every entry after it.
+    if (doc_.entries[size_t(row)].unreadable != e.unreadable)
+        stalePartsFrom(row);
+    else
+        stalePart(row);
+    doc_.entries[size_t(row)] = e;
+    emit entriesChanged(row, row);
+}
+
+void ReviewDocument::applyInsert(qsizetype row, const SrtEntry& e)
+{
+    QByteArray record;
+    record += "I ";
+    appendEntryFields(record, row, e);
+    journal(record);
+    emit entriesAboutToBeInserted(row, row);
+    stalePartsFrom(row);
+    doc_.entries.insert(doc_.entries.begin() + row, e);
+    emit entriesInserted(row, row);
+}
+
+void ReviewDocument::applyRemove(qsizetype row)
+{
+    journal("R " + QByteArray::number(row));
+    emit entriesAboutToBeRemoved(row, row);
+    stalePartsFrom(row);
+    doc_.entries.erase(doc_.entries.begin() + row);
+    emit entriesRemoved(row, row);
+}
+
+void ReviewDocument::restoreSelection(ReviewSelection selection)
+{
+    selection_ = selection;
+    emit selectionRestored(selection);
+}
+
+void ReviewDocument::setJournalPath(const QString& path)
+{
+    closeJournal();
+    journalPath_ = path;
+}
+
+void ReviewDocument::closeJournal()
+{
+    journalFile_.close();
+    journalSeq_ = 0;
+    journalStarted_ = false;
+}
+
+// One write per record, flushed at once: a kill loses at most the record
+// being written, and that one is cut short, never half-applied on replay.
+void ReviewDocument::journal(const QByteArray& record)
+{
+    if (replaying_ || journalPath_.isEmpty())
+        return;
+    QByteArray bytes;
+    if (!journalFile_.isOpen()) {
+        // A journal already started (its header written, or replayed) is
+        // only ever appended to: its records are the only copy of those
+        // changes.
+        journalFile_.setFileName(journalPath_);
+        const auto mode = journalStarted_ ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
+        if (!journalFile_.open(mode)) {
+            emit journalWriteFailed();
+            return;
+        }
+    }
+    if (!journalStarted_) {
+        journalStarted_ = true;
+        journalSeq_ = 0;
+        bytes += kMagic;
+        bytes += "\nsource ";
+        appendEscaped(bytes, path_);
+        bytes += "\nsha " + QByteArray::number(sourceSize_) + ' ' + sourceHash_ + '\n';
+    }
+    bytes += QByteArray::number(++journalSeq_);
+    bytes += ' ';
+    bytes += record;
+    bytes += '\n';
+    if (journalFile_.write(bytes) != bytes.size() || !journalFile_.flush())
+        emit journalWriteFailed();
+}
+
+namespace {
+
+struct JournalText {
+    JournalHeader header;
+    QList<QByteArray> records; // whole lines only
+    qint64 headerEnd = 0; // byte offset of the first record
+    bool tornTail = false;
+};
+
+std::optional<JournalText> readJournal(const QString& journalPath)
+{
+    const auto bytes = readFileBytes(journalPath);
+    if (!bytes)
+        return std::nullopt;
+    JournalText j;
+    QList<QByteArray> lines = bytes->split('\n');
+    // split() leaves the part after the last LF: empty when the last record
+    // is whole, a torn record otherwise.
+    const QByteArray last = lines.takeLast();
+    j.tornTail = !last.isEmpty();
+    if (lines.size() < 3 || lines[0] != kMagic || !lines[1].startsWith("source ") || !lines[2].startsWith("sha "))
+        return std::nullopt;
+    const auto source = unescape(QByteArrayView(lines[1]).sliced(7));
+    const QList<QByteArray> sha = lines[2].split(' ');
+    if (!source || sha.size() != 3 || !number(sha[1]))
+        return std::nullopt;
+    j.header = {*source, *number(sha[1]), sha[2]};
+    j.headerEnd = lines[0].size() + lines[1].size() + lines[2].size() + 3;
+    j.records = lines.mid(3);
+    return j;
+}
+
+} // namespace
+
+std::optional<JournalHeader> ReviewDocument::readJournalHeader(const QString& journalPath)
+{
+    const auto j = readJournal(journalPath);
+    if (!j)
+        return std::nullopt;
+    return j->header;
+}
+
+ReplayResult ReviewDocument::replayJournal(const QString& journalPath)
+{
+    ReplayResult result;
+    const auto j = readJournal(journalPath);
+    if (!j || j->header.sourceSize != sourceSize_ || j->header.sourceHash != sourceHash_)
+        return result;
+    result.ok = true;
+    result.tornTail = j->tornTail;
+    endTyping();
+    replaying_ = true;
+    qint64 seq = 0;
+    qint64 goodEnd = j->headerEnd;
+    for (const QByteArray& line : j->records) {
+        const QList<QByteArray> f = line.split(' ');
+        const auto n = f.isEmpty() ? std::nullopt : number(f[0]);
+        bool applied = false;
+        if (n && *n == seq + 1 && f.size() >= 2) {
+            if (f[1] == "E" || f[1] == "I") {
+                if (const auto e = entryFields(f, 2)) {
+                    if (f[1] == "E")
+                        applied = pushEntry(e->first, e->second, std::nullopt, -1);
+                    else
+                        applied = insertEntry(e->first, e->second);
+                }
+            } else if (f[1] == "R" && f.size() == 3) {
+                if (const auto row = number(f[2]))
+                    applied = removeEntry(*row);
+            }
+        }
+        if (!applied) {
+            result.damaged = true;
+            break;
+        }
+        ++seq;
+        ++result.applied;
+        goodEnd += line.size() + 1;
+    }
+    replaying_ = false;
+
+    // Go on appending after the last good record, dropping a torn or
+    // damaged tail so that the next record starts on a line of its own.
+    closeJournal();
+    journalPath_ = journalPath;
+    journalFile_.setFileName(journalPath);
+    journalStarted_ = true;
+    journalSeq_ = seq;
+    if (journalFile_.open(QIODevice::ReadWrite)) {
+        journalFile_.resize(goodEnd);
+        journalFile_.seek(goodEnd);
+    } else {
+        emit journalWriteFailed();
+    }
+    return result;
+}
+
+bool ReviewDocument::save() { return saveAs(path_); }
+
+void ReviewDocument::stalePart(qsizetype row)
+{
+    const size_t part = size_t(row) / kPartEntries;
+    if (part < parts_.size())
+        parts_[part] = QByteArray();
+}
+
+void ReviewDocument::stalePartsFrom(qsizetype row)
+{
+    for (size_t part = size_t(row) / kPartEntries; part < parts_.size(); ++part)
+        parts_[part] = QByteArray();
+}
+
+QByteArray ReviewDocument::fileBytes()
+{
+    const size_t n = doc_.entries.size();
+    parts_.resize((n + kPartEntries - 1) / kPartEntries);
+    QByteArray out = srtMark(doc_.encoding);
+    qsizetype size = out.size();
+    qint64 number = 1;
+    for (size_t part = 0; part < parts_.size(); ++part) {
+        const size_t first = part * kPartEntries;
+        const size_t last = std::min(n, first + kPartEntries);
+        if (parts_[part].isNull())
+            parts_[part] = writeSrtEntries(doc_, first, last, number);
+        for (size_t k = first; k < last; ++k)
+            number += doc_.entries[k].unreadable ? 0 : 1;
+        size += parts_[part].size();
+    }
+    out.reserve(size);
+    for (const QByteArray& part : parts_)
+        out += part;
+    return out;
+}
+
+bool ReviewDocument::saveAs(const QString& path, std::optional<ImportEncoding> encoding)
+{
+    const bool otherEncoding = encoding && *encoding != doc_.encoding;
+    QByteArray bytes;
+    if (otherEncoding) {
+        SrtDocument out = doc_;
+        out.encoding = *encoding;
+        bytes = writeSrt(out);
+    } else {
+        bytes = fileBytes();
+    }
+    if (!writeAtomic(path, bytes, Durability::SyncedOrInPlace))
+        return false;
+    if (otherEncoding) {
+        doc_.encoding = *encoding;
+        parts_.clear();
+    }
+    path_ = path;
+    sourceSize_ = bytes.size();
+    sourceHash_ = hashOf(bytes);
+    undo_.setClean();
+    closeJournal();
+    if (!journalPath_.isEmpty())
+        removeFile(journalPath_);
+    return true;
+}
+
+} // namespace velmora

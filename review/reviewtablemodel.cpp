@@ -1,0 +1,211 @@
+#include "review/reviewtablemodel.h"
+
+#include <QBrush>
+
+namespace velmora {
+
+namespace {
+
+QString seconds3(qint64 ms) { return QString::number(double(ms) / 1000.0, 'f', 3); }
+
+const char* const kHeaders[] = {"序号", "开始", "结束", "时长", "字数", "字/秒", "间隔", "文本", "问题"};
+
+} // namespace
+
+ReviewTableModel::ReviewTableModel(ReviewDocument* document, QObject* parent)
+    : QAbstractTableModel(parent), doc_(document)
+{
+    connect(doc_, &ReviewDocument::entriesChanged, this, &ReviewTableModel::rowsTouched);
+    connect(doc_, &ReviewDocument::entriesAboutToBeInserted, this,
+            [this](qsizetype first, qsizetype last) { beginInsertRows({}, int(first), int(last)); });
+    connect(doc_, &ReviewDocument::entriesInserted, this, [this](qsizetype first, qsizetype last) {
+        endInsertRows();
+        // The neighbours' gaps and overlaps changed, and every later row's number.
+        rowsTouched(first, last);
+        renumberFrom(last + 1);
+    });
+    connect(doc_, &ReviewDocument::entriesAboutToBeRemoved, this,
+            [this](qsizetype first, qsizetype last) { beginRemoveRows({}, int(first), int(last)); });
+    connect(doc_, &ReviewDocument::entriesRemoved, this, [this](qsizetype first, qsizetype) {
+        endRemoveRows();
+        rowsTouched(first, first - 1);
+        renumberFrom(first);
+    });
+    connect(doc_, &ReviewDocument::documentAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(doc_, &ReviewDocument::documentReset, this, [this] {
+        playingRow_ = -1;
+        endResetModel();
+    });
+}
+
+// The rows first..last and one on either side: a row's gap depends on the
+// next entry, its overlap on the previous one.
+void ReviewTableModel::rowsTouched(qsizetype first, qsizetype last)
+{
+    const qsizetype from = std::max<qsizetype>(0, first - 1);
+    const qsizetype to = std::min<qsizetype>(doc_->count() - 1, last + 1);
+    if (from > to)
+        return;
+    emit dataChanged(index(int(from), 0), index(int(to), ColumnCount - 1));
+}
+
+// One signal for the number column alone: a view repaints only what it shows.
+void ReviewTableModel::renumberFrom(qsizetype row)
+{
+    if (row < doc_->count())
+        emit dataChanged(index(int(row), NumberColumn), index(int(doc_->count() - 1), NumberColumn), {Qt::DisplayRole});
+}
+
+void ReviewTableModel::setLimits(const ReviewLimits& limits)
+{
+    limits_ = limits;
+    if (doc_->count() > 0)
+        emit dataChanged(index(0, 0), index(int(doc_->count() - 1), ColumnCount - 1));
+}
+
+void ReviewTableModel::setPlayingRow(qsizetype row)
+{
+    if (row == playingRow_)
+        return;
+    const qsizetype old = playingRow_;
+    playingRow_ = row;
+    for (const qsizetype r : {old, row}) {
+        if (r >= 0 && r < doc_->count())
+            emit dataChanged(index(int(r), 0), index(int(r), ColumnCount - 1));
+    }
+}
+
+QList<Problem> ReviewTableModel::problems(qsizetype row) const
+{
+    const auto& entries = doc_->document().entries;
+    const SrtEntry* previous = row > 0 ? &entries[size_t(row - 1)] : nullptr;
+    const SrtEntry* next = row + 1 < qsizetype(entries.size()) ? &entries[size_t(row + 1)] : nullptr;
+    return entryProblems(previous, entries[size_t(row)], next, limits_);
+}
+
+QColor ReviewTableModel::flaggedTint() { return QColor(255, 228, 196); }
+
+int ReviewTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(doc_->count()); }
+
+int ReviewTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QString ReviewTableModel::displayText(qsizetype row, int column) const
+{
+    const SrtEntry& e = doc_->entry(row);
+    if (column == NumberColumn)
+        return QString::number(row + 1);
+    if (column == TextColumn)
+        return e.text;
+    if (column == ProblemsColumn)
+        return problemsText(problems(row));
+    // An unreadable entry has no times, nor anything counted from them.
+    if (e.unreadable)
+        return {};
+    const qint64 duration = e.endMs - e.startMs;
+    switch (column) {
+    case StartColumn:
+        return formatSrtTime(e.startMs);
+    case EndColumn:
+        return formatSrtTime(e.endMs);
+    case DurationColumn:
+        return seconds3(duration);
+    case LengthColumn:
+        return QString::number(readingLength(e.text), 'g', 12);
+    case SpeedColumn:
+        return duration > 0 ? QString::number(readingSpeed(e), 'f', 1) : QString();
+    case GapColumn: {
+        if (row + 1 >= doc_->count())
+            return {};
+        const SrtEntry& next = doc_->entry(row + 1);
+        return next.unreadable ? QString() : seconds3(next.startMs - e.endMs);
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant ReviewTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= doc_->count() || index.column() >= ColumnCount)
+        return {};
+    const qsizetype row = index.row();
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayText(row, index.column());
+    case Qt::EditRole:
+        if (index.column() == StartColumn || index.column() == EndColumn || index.column() == TextColumn)
+            return displayText(row, index.column());
+        return {};
+    case Qt::BackgroundRole:
+        if (!problems(row).isEmpty())
+            return QBrush(flaggedTint());
+        return {};
+    case Qt::TextAlignmentRole:
+        if (index.column() == TextColumn || index.column() == ProblemsColumn)
+            return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    case ProblemsRole: {
+        QStringList texts;
+        for (const Problem& p : problems(row))
+            texts.append(p.text);
+        return texts;
+    }
+    case ProblemKindsRole: {
+        QList<int> kinds;
+        for (const Problem& p : problems(row))
+            kinds.append(int(p.kind));
+        return QVariant::fromValue(kinds);
+    }
+    case FlaggedRole:
+        return !problems(row).isEmpty();
+    case StartMsRole:
+        return doc_->entry(row).startMs;
+    case EndMsRole:
+        return doc_->entry(row).endMs;
+    case PlayingRole:
+        return row == playingRow_;
+    default:
+        return {};
+    }
+}
+
+QVariant ReviewTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
+        return QString::fromUtf8(kHeaders[section]);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags ReviewTableModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() &&
+        (index.column() == StartColumn || index.column() == EndColumn || index.column() == TextColumn))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool ReviewTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || index.row() >= doc_->count())
+        return false;
+    const qsizetype row = index.row();
+    // The editor is open on this cell: it is where the user is, before and after.
+    const ReviewSelection here{row, index.column()};
+    doc_->setSelection(here);
+    switch (index.column()) {
+    case StartColumn:
+    case EndColumn: {
+        const qint64 ms = parseSrtTime(value.toString());
+        if (ms < 0)
+            return false;
+        return index.column() == StartColumn ? doc_->setStart(row, ms, here) : doc_->setEnd(row, ms, here);
+    }
+    case TextColumn:
+        return doc_->setText(row, value.toString(), false, here);
+    default:
+        return false;
+    }
+}
+
+} // namespace velmora

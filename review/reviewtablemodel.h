@@ -1,0 +1,71 @@
+#pragma once
+#include "formats/srtrules.h"
+#include "review/reviewdocument.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QPointer>
+
+namespace velmora {
+
+// The review document as a table. Qt::DisplayRole is the text a person reads
+// (and a screen reader says); the problems come from the rules on each ask,
+// never from a stored copy.
+class ReviewTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column {
+        NumberColumn,
+        StartColumn,
+        EndColumn,
+        DurationColumn,
+        LengthColumn,
+        SpeedColumn,
+        GapColumn,
+        TextColumn,
+        ProblemsColumn,
+        ColumnCount
+    };
+    enum Role {
+        ProblemsRole = Qt::UserRole + 1, // QStringList: each problem's text
+        ProblemKindsRole, // QList<int>: each problem's ProblemKind
+        FlaggedRole, // bool: the row has a problem
+        StartMsRole, // qint64
+        EndMsRole, // qint64
+        PlayingRole, // bool: the entry under the play position
+    };
+
+    explicit ReviewTableModel(ReviewDocument* document, QObject* parent = nullptr);
+
+    ReviewDocument* document() const { return doc_; }
+    const ReviewLimits& limits() const { return limits_; }
+    // Every row's problems may change: the problem-bearing columns of all
+    // rows are announced.
+    void setLimits(const ReviewLimits& limits);
+    qsizetype playingRow() const { return playingRow_; }
+    void setPlayingRow(qsizetype row);
+
+    QList<Problem> problems(qsizetype row) const;
+    // The tint of a flagged row.
+    static QColor flaggedTint();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Start and end as "hh:mm:ss,mmm" ('.' taken too) and the text; each a
+    // change on the document. A time that does not read is refused (false).
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+private:
+    void rowsTouched(qsizetype first, qsizetype last);
+    void renumberFrom(qsizetype row);
+    QString displayText(qsizetype row, int column) const;
+
+    QPointer<ReviewDocument> doc_;
+    ReviewLimits limits_ = adultChineseLimits();
+    qsizetype playingRow_ = -1;
+};
+
+} // namespace velmora
