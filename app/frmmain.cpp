@@ -52,6 +52,8 @@ FrmMain::FrmMain() : Form(QStringLiteral("FrmMain"))
         button(&F::CmdLrcMakeA, "CmdLrcMakeA", "我已有字幕文本，想制作成SRT字幕文件", {480, 1800, 5055, 615}, menu, Start::Shown, &F::timingRequested, menuFace),
         button(&F::CmdLrcMakeB, "CmdLrcMakeB", "我没有字幕文本，想边听歌边录入字幕内容", {480, 2640, 5055, 615}, menu, Start::Shown, &F::dictationRequested, menuFace),
         button(&F::CmdLoad, "CmdLoad", "读入未完成的进度", {480, 3480, 5055, 615}, menu, Start::Shown, &F::resumeRequested, menuFace),
+        // In the free row under the others: nothing else moves.
+        button(&F::CmdReview, "CmdReview", "校对已有的SRT字幕文件", {480, 4320, 5055, 615}, menu, Start::Shown, &F::reviewRequested, menuFace),
         button(&F::CmdAbout, "CmdAbout", "关于", {600, 5280, 1095, 615}, menu, Start::Shown, &F::aboutRequested, menuFace),
         button(&F::CmdExit, "CmdExit", "退出", {1920, 5280, 1095, 615}, menu, Start::Shown, &F::close, menuFace),
         label(&F::LblTitle, "LblTitle", "欢迎您使用 Velmora", {960, 480, 4335, 375}, {kKai, 15, true}, Start::Shown, nullptr, whiteText),

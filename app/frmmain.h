@@ -16,6 +16,7 @@ public:
     QPushButton* CmdLrcMakeA;
     QPushButton* CmdLrcMakeB;
     QPushButton* CmdLoad;
+    QPushButton* CmdReview;
     QPushButton* CmdAbout;
     QPushButton* CmdExit;
     QLabel* LblTitle;
@@ -31,6 +32,7 @@ signals:
     void timingRequested();
     void dictationRequested();
     void resumeRequested();
+    void reviewRequested();
     void aboutRequested();
     void exitRequested();
 

@@ -6,12 +6,18 @@
 #include "dictation/frmlrcmake1.h"
 #include "dictation/frmlrcmake2.h"
 #include "dictation/frmlrcmake3.h"
+#include "formats/savenames.h"
+#include "formats/workfiles.h"
+#include "review/frmreview.h"
 #include "timing/frmsrt1.h"
 #include "timing/frmsrt2.h"
 #include "window/texts.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace velmora {
 
@@ -45,10 +51,63 @@ void Navigator::start()
     connect(main_.get(), &FrmMain::timingRequested, this, &Navigator::showSrt1);
     connect(main_.get(), &FrmMain::dictationRequested, this, &Navigator::showLrc1);
     connect(main_.get(), &FrmMain::resumeRequested, this, &Navigator::resume);
+    connect(main_.get(), &FrmMain::reviewRequested, this, &Navigator::showReview);
     connect(main_.get(), &FrmMain::aboutRequested, this, &Navigator::showAbout);
     connect(main_.get(), &FrmMain::exitRequested, this, &Navigator::endProgram);
     main_->centerOnScreen();
     main_->show();
+    // Asked over the menu once it is on the screen.
+    if (QFileInfo::exists(workFilePath(services_.folder.path(), kReviewJournal)))
+        QTimer::singleShot(0, this, &Navigator::offerReviewRecovery);
+}
+
+void Navigator::showReview()
+{
+    FileDialogRequest req;
+    req.title = QStringLiteral("打开SRT字幕文件");
+    req.filter = QStringLiteral("SRT字幕文件 (*.srt)|*.srt|所有文件 (*)|*");
+    const QString last = services_.settings.value(kLastSrtKey).toString();
+    if (!last.isEmpty()) {
+        req.startFolder = folderOf(last);
+        req.proposedName = QFileInfo(last).fileName();
+    }
+    const QString chosen = services_.dialogs.showOpen(main_.get(), req).value_or(QString());
+    if (chosen.isEmpty())
+        return;
+    openReview(chosen);
+}
+
+Form* Navigator::openReview(const QString& srtPath, const QString& journalPath)
+{
+    auto* f = new FrmReview(services_);
+    if (!f->openFile(srtPath)) {
+        f->discard();
+        return nullptr;
+    }
+    connect(f, &FrmReview::mainMenuRequested, this, &Navigator::showMainMenu);
+    enterWorkflow(f);
+    if (!journalPath.isEmpty())
+        f->recover(journalPath);
+    f->chooseMedia();
+    f->reportUnreadable();
+    return f;
+}
+
+void Navigator::offerReviewRecovery()
+{
+    const QString journal = workFilePath(services_.folder.path(), kReviewJournal);
+    if (ending_ || !main_ || current_ || !QFileInfo::exists(journal))
+        return;
+    const std::optional<JournalHeader> header = ReviewDocument::readJournalHeader(journal);
+    if (services_.dialogs.message(main_.get(), QStringLiteral("上次的校对尚未保存，是否恢复？"), MsgIcon::Question,
+                                  MsgButtons::YesNo) == MsgResult::Yes) {
+        if (header && openReview(header->sourcePath, journal))
+            return;
+        // Nothing to replay it on: it stays for another try.
+        return;
+    }
+    if (services_.dialogs.askBeforeLoss(main_.get(), QStringLiteral("确定要放弃这些修改吗？")) == MsgResult::Yes)
+        QFile::remove(journal);
 }
 
 void Navigator::showMainMenu()

@@ -38,6 +38,13 @@ public:
     void showLrc3(const QString& mediaPath = QString());
     void showAbout();
     void resume();
+    // Asks for an SRT file and opens it for review.
+    void showReview();
+    // The review form on `srtPath`, with the changes of `journalPath` (if
+    // given) replayed; nullptr when the file could not be opened.
+    Form* openReview(const QString& srtPath, const QString& journalPath = QString());
+    // A review the program could not save before it ended: offered again.
+    void offerReviewRecovery();
 
     // Creates FrmLrcMake_2 with its signals connected, without showing it.
     FrmLrcMake_2* createLrc2(const QString& mediaPath);

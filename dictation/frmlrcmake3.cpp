@@ -92,6 +92,8 @@ void FrmLrcMake_3::saveResult()
         return;
     }
     removeFile(srtTmp);
+    services_.settings.setValue(kLastSrtKey, QFileInfo(destination).absoluteFilePath());
+    services_.settings.setValue(kLastSrtMediaKey, mediaPath_);
     services_.dialogs.message(this, kSaveDone, MsgIcon::Information, MsgButtons::Ok);
     ForwardExit = true;
     if (close())

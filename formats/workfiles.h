@@ -14,6 +14,8 @@ inline const QString kMakeSrtSav = QStringLiteral("makesrt.sav");
 inline const QString kMakeSrtTmp = QStringLiteral("makesrt.tmp");
 inline const QString kMakeSrt2Tmp = QStringLiteral("makesrt2.tmp");
 inline const QString kSrtTmp = QStringLiteral("srt.tmp");
+// The changes made while reviewing an SRT file, until it is saved.
+inline const QString kReviewJournal = QStringLiteral("review.journal");
 
 // A work file's path in the application folder, with no doubled separator.
 QString workFilePath(const QString& folder, const QString& name);

@@ -141,6 +141,8 @@ static std::optional<QString> runFileDialog(QWidget* parent, const FileDialogReq
     // Never the program's own folder, which shows its work files.
     const QFileInfo start(req.startFolder);
     dlg.setDirectory(!req.startFolder.isEmpty() && start.isDir() ? start.absoluteFilePath() : QDir::homePath());
+    if (!save && !req.proposedName.isEmpty())
+        dlg.selectFile(req.proposedName);
     if (save && !req.proposedName.isEmpty()) {
         dlg.selectFile(req.proposedName);
         // Typing replaces the whole proposal, so a typed extension is not

@@ -36,6 +36,11 @@ bool IniSettings::snapToSpeech() const { return flag(kSnapToSpeechKey); }
 
 void IniSettings::setSnapToSpeech(bool on) { set(kSnapToSpeechKey, on); }
 
+QVariant IniSettings::value(const QString& key, const QVariant& fallback) const
+{
+    return store_.value(key, fallback);
+}
+
 bool IniSettings::flag(const QString& key) const
 {
     // Only a clear "true" turns a choice on; anything else is the default.

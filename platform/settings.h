@@ -6,6 +6,11 @@
 
 namespace velmora {
 
+// The SRT file last saved or reviewed, and the media it was made on: the
+// review starts there.
+inline const QString kLastSrtKey = QStringLiteral("review/lastSrt");
+inline const QString kLastSrtMediaKey = QStringLiteral("review/lastMedia");
+
 // The user's choices that outlive a run.
 class Settings {
 public:
@@ -22,6 +27,10 @@ public:
     // Marks move to the nearest start or end of speech; off until chosen.
     virtual bool snapToSpeech() const = 0;
     virtual void setSnapToSpeech(bool on) = 0;
+
+    // Any other choice, by key ("review/limits"); `fallback` when unset.
+    virtual QVariant value(const QString& key, const QVariant& fallback = {}) const = 0;
+    virtual void setValue(const QString& key, const QVariant& value) = 0;
 };
 
 // One INI file in the user's configuration folder
@@ -37,6 +46,8 @@ public:
     void setShowWaveform(bool on) override;
     bool snapToSpeech() const override;
     void setSnapToSpeech(bool on) override;
+    QVariant value(const QString& key, const QVariant& fallback = {}) const override;
+    void setValue(const QString& key, const QVariant& value) override { set(key, value); }
 
     // The file the values live in.
     QString fileName() const { return store_.fileName(); }

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSessionManager>
@@ -521,6 +522,8 @@ void FrmSrt_2::finish()
         return;
     }
     SrtSaved = true;
+    services_.settings.setValue(kLastSrtKey, QFileInfo(destination).absoluteFilePath());
+    services_.settings.setValue(kLastSrtMediaKey, MediaPath);
     removeFile(workFile(kMakeSrt2Tmp));
     services_.dialogs.message(this, kSaveDone, MsgIcon::Information, MsgButtons::Ok);
     close();

@@ -99,10 +99,10 @@ private slots:
         env->settings.snap = snap;
         QPointer<FrmLrcMake_2> f = open(wav);
         QVERIFY(QTest::qWaitForWindowExposed(f));
-        if (snap) {
-            QSignalSpy ended(f->Waveform, &WaveformPanel::decodeFinished);
-            QVERIFY(ended.wait(10000));
-        }
+        // The levels the snap needs (the decode may end before anyone listens).
+        if (snap)
+            QVERIFY(QTest::qWaitFor(
+                [&] { return !f->Waveform->isDecoding() && f->Waveform->store().binCount() > 0; }, 10000));
         if (snap) {
             // Paused where the keys would come a little late, so the snap's
             // window surely holds the burst's edges.

@@ -8,6 +8,7 @@
 #include "tests/support/files.h"
 #include "tests/support/media.h"
 #include "tests/support/realenv.h"
+#include "tests/support/srtcheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,10 +23,10 @@ using namespace velmora::test;
 
 namespace {
 
-// "hh:mm:ss.mmm" in milliseconds, -1 when malformed.
+// "hh:mm:ss,mmm" in milliseconds, -1 when malformed.
 qint64 millis(const QString& code)
 {
-    static const QRegularExpression re(QStringLiteral("^(\\d{2,}):(\\d{2}):(\\d{2})\\.(\\d{3})$"));
+    static const QRegularExpression re(QStringLiteral("^(\\d{2,}):(\\d{2}):(\\d{2}),(\\d{3})$"));
     const QRegularExpressionMatch m = re.match(code);
     if (!m.hasMatch())
         return -1;
@@ -172,6 +173,7 @@ private slots:
 
         // ---- the result ----
         QVERIFY(!QFile::exists(srtTmp()));
+        QCOMPARE(srtProblems(readAll(result), SrtOrder::InOrder), QStringList());
         const auto entries = parseEntries(result);
         QVERIFY2(entries, qPrintable(QString::fromLatin1(readAll(result))));
         QCOMPARE(entries->size(), size_t(3));

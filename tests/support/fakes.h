@@ -153,10 +153,16 @@ public:
     void setShowWaveform(bool on) override { waveform = on; }
     bool snapToSpeech() const override { return snap; }
     void setSnapToSpeech(bool on) override { snap = on; }
+    QVariant value(const QString& key, const QVariant& fallback = {}) const override
+    {
+        return values.value(key, fallback);
+    }
+    void setValue(const QString& key, const QVariant& value) override { values.insert(key, value); }
 
     SrtEncoding encoding = SrtEncoding::Gbk;
     bool waveform = false;
     bool snap = false;
+    QHash<QString, QVariant> values;
 };
 
 // A temporary application folder.

@@ -8,6 +8,8 @@
 #include "tests/support/fakes.h"
 #include "tests/support/media.h"
 #include "tests/support/realenv.h"
+#include "tests/support/srtcheck.h"
+#include "tests/support/files.h"
 #include "timing/frmsrt1.h"
 #include "timing/frmsrt2.h"
 
@@ -137,6 +139,7 @@ private slots:
         QVERIFY(step2.isNull());
         QVERIFY(nav.mainMenu()->isVisible());
 
+        QCOMPARE(srtProblems(readAll(out), SrtOrder::InOrder), QStringList());
         const std::optional<QStringList> lines = readTextLines(out);
         QVERIFY(lines);
         qInfo().noquote() << lines->join(QStringLiteral(" | "));

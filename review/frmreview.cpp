@@ -1,0 +1,904 @@
+#include "review/frmreview.h"
+
+#include "formats/savenames.h"
+#include "formats/srtreader.h"
+#include "formats/workfiles.h"
+#include "review/reviewtablemodel.h"
+#include "waveform/waveformpanel.h"
+#include "window/speedchoice.h"
+#include "window/srtfiletypes.h"
+#include "window/texts.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace velmora {
+
+namespace {
+
+const QString kTitle = QStringLiteral("校对字幕 - ");
+const QString kDiscardQuestion = QStringLiteral("校对结果尚未保存，确定要放弃吗？");
+// Played around the selected entry, so its edges can be heard.
+constexpr double kLeadSeconds = 1.0;
+
+// Settings keys.
+const QString kLimitsKey = QStringLiteral("review/limits");
+const QString kWaveformKey = QStringLiteral("review/showWaveform");
+
+qint64 toMs(double seconds) { return std::llround(seconds * 1000); }
+
+// The review form's strip is shown by default and remembered on its own;
+// the snap switch and everything else are the marking forms'.
+class ReviewStripSettings final : public Settings {
+public:
+    explicit ReviewStripSettings(Settings& base) : base_(base) {}
+    SrtEncoding srtEncoding() const override { return base_.srtEncoding(); }
+    void setSrtEncoding(SrtEncoding e) override { base_.setSrtEncoding(e); }
+    bool showWaveform() const override { return base_.value(kWaveformKey, true).toBool(); }
+    void setShowWaveform(bool on) override { base_.setValue(kWaveformKey, on); }
+    bool snapToSpeech() const override { return base_.snapToSpeech(); }
+    void setSnapToSpeech(bool on) override { base_.setSnapToSpeech(on); }
+    QVariant value(const QString& key, const QVariant& fallback) const override { return base_.value(key, fallback); }
+    void setValue(const QString& key, const QVariant& value) override { base_.setValue(key, value); }
+
+private:
+    Settings& base_;
+};
+
+// Text cells: Enter commits, Shift+Enter starts a new line. Time cells: a
+// time that does not read keeps the editor open and says why.
+class EntryDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.column() == ReviewTableModel::TextColumn) {
+            auto* edit = new QPlainTextEdit(parent);
+            edit->setAccessibleName(QStringLiteral("字幕文本"));
+            edit->setTabChangesFocus(true);
+            return edit;
+        }
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setAccessibleName(index.column() == ReviewTableModel::StartColumn ? QStringLiteral("开始时间")
+                                                                                    : QStringLiteral("结束时间"));
+        return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(editor)) {
+            edit->setPlainText(index.data(Qt::EditRole).toString());
+            edit->selectAll();
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(editor)) {
+            if (edit->toPlainText() != index.data(Qt::EditRole).toString())
+                model->setData(index, edit->toPlainText());
+            return;
+        }
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            if (line->text() != index.data(Qt::EditRole).toString())
+                model->setData(index, line->text());
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override
+    {
+        QRect r = option.rect;
+        // A text of several lines gets room for them.
+        if (index.column() == ReviewTableModel::TextColumn)
+            r.setHeight(qMax(r.height(), option.fontMetrics.lineSpacing() * 4 + 8));
+        editor->setGeometry(r);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (enter && qobject_cast<QPlainTextEdit*>(editor)) {
+                if (key->modifiers() & Qt::ShiftModifier) {
+                    static_cast<QPlainTextEdit*>(editor)->insertPlainText(QStringLiteral("\n"));
+                    return true;
+                }
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                return true;
+            }
+            if (enter) {
+                if (auto* line = qobject_cast<QLineEdit*>(editor); line && parseSrtTime(line->text()) < 0) {
+                    const QString why = QStringLiteral("时间格式应为 hh:mm:ss,mmm");
+                    line->setToolTip(why);
+                    QToolTip::showText(line->mapToGlobal(QPoint(0, line->height())), why, line);
+                    return true;
+                }
+            }
+        }
+        if (editor && event->type() == QEvent::FocusOut) {
+            // Leaving a time cell with a wrong time keeps nothing of it.
+            if (auto* line = qobject_cast<QLineEdit*>(editor); line && parseSrtTime(line->text()) < 0) {
+                emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+                return false;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+};
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QString& spoken = {})
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAccessibleName(spoken.isEmpty() ? caption : spoken);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QCheckBox* makeCheckBox(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* c = new QCheckBox(caption, parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setAccessibleName(caption);
+    return c;
+}
+
+// The limits of a preset, with any figures the settings file holds for it.
+ReviewLimits limitsWithSettings(const ReviewLimits& preset, int index, const Settings& settings)
+{
+    ReviewLimits out = preset;
+    const QString group = QStringLiteral("reviewLimits%1/").arg(index + 1);
+    auto number = [&](const char* key, double fallback) {
+        bool ok = false;
+        const double v = settings.value(group + QString::fromLatin1(key)).toDouble(&ok);
+        return ok && v > 0 ? v : fallback;
+    };
+    out.maxCharsPerSecond = number("maxCharsPerSecond", out.maxCharsPerSecond);
+    out.maxCharsPerLine = number("maxCharsPerLine", out.maxCharsPerLine);
+    out.maxLines = int(number("maxLines", out.maxLines));
+    out.minDurationSeconds = number("minDurationSeconds", out.minDurationSeconds);
+    out.maxDurationSeconds = number("maxDurationSeconds", out.maxDurationSeconds);
+    out.minGapFrames = number("minGapFrames", out.minGapFrames);
+    return out;
+}
+
+} // namespace
+
+QStringList reviewMediaExtensions()
+{
+    return {QStringLiteral("mp4"),  QStringLiteral("mkv"), QStringLiteral("avi"), QStringLiteral("mov"),
+            QStringLiteral("webm"), QStringLiteral("flv"), QStringLiteral("wmv"), QStringLiteral("mpg"),
+            QStringLiteral("ts"),   QStringLiteral("m4v"), QStringLiteral("mp3"), QStringLiteral("wav"),
+            QStringLiteral("flac"), QStringLiteral("m4a"), QStringLiteral("aac"), QStringLiteral("ogg"),
+            QStringLiteral("opus"), QStringLiteral("wma"), QStringLiteral("ape")};
+}
+
+QString mediaBeside(const QString& srtPath)
+{
+    const QFileInfo srt(srtPath);
+    const QDir dir = srt.absoluteDir();
+    const QString base = srt.completeBaseName();
+    for (const QString& ext : reviewMediaExtensions())
+        for (const QString& e : {ext, ext.toUpper()}) {
+            const QFileInfo media(dir.filePath(base + QLatin1Char('.') + e));
+            if (media.isFile())
+                return media.absoluteFilePath();
+        }
+    return QString();
+}
+
+FrmReview::FrmReview(const Services& services) : Form(QStringLiteral("FrmReview")), services_(services)
+{
+    services_.keys.beginMarking();
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildForm();
+    // A size that fits the screen, whatever it is.
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+    resize(qMin(1100, screen.width() * 9 / 10), qMin(760, screen.height() * 9 / 10));
+    setMinimumSize(640, 480);
+    showTitle();
+    updateButtons();
+}
+
+FrmReview::~FrmReview()
+{
+    if (Waveform)
+        Waveform->cancel();
+    services_.keys.endMarking();
+}
+
+void FrmReview::buildForm()
+{
+    model = new ReviewTableModel(&document, this);
+
+    // The player with its controls, and the switches under it.
+    QWidget* playerBox = new QWidget(this);
+    playerBox->setObjectName(QStringLiteral("PlayerBox"));
+    MediaPlayer1 = services_.players.create(playerBox);
+    QWidget* playerWidget = MediaPlayer1->widget();
+    playerWidget->setObjectName(QStringLiteral("MediaPlayer1"));
+    playerWidget->setMinimumSize(320, 200);
+    playerWidget->setToolTip(QStringLiteral("播放器"));
+
+    CmdOpenMedia = makeButton(this, "CmdOpenMedia", QStringLiteral("打开音、视频文件"));
+    CmdPlay = makeButton(this, "CmdPlay", QStringLiteral("播放本条"));
+    ChkLoop = makeCheckBox(this, "ChkLoop", QStringLiteral("循环"));
+    CmdStartEarlier = makeButton(this, "CmdStartEarlier", QStringLiteral("开始-0.1s"), QStringLiteral("开始提前0.1秒"));
+    CmdStartLater = makeButton(this, "CmdStartLater", QStringLiteral("开始+0.1s"), QStringLiteral("开始推后0.1秒"));
+    CmdEndEarlier = makeButton(this, "CmdEndEarlier", QStringLiteral("结束-0.1s"), QStringLiteral("结束提前0.1秒"));
+    CmdEndLater = makeButton(this, "CmdEndLater", QStringLiteral("结束+0.1s"), QStringLiteral("结束推后0.1秒"));
+    CmdPrevProblem = makeButton(this, "CmdPrevProblem", QStringLiteral("上一个问题"));
+    CmdNextProblem = makeButton(this, "CmdNextProblem", QStringLiteral("下一个问题"));
+    CmdUndo = makeButton(this, "CmdUndo", QStringLiteral("撤销"));
+    CmdRedo = makeButton(this, "CmdRedo", QStringLiteral("重做"));
+    CmdSave = makeButton(this, "CmdSave", QStringLiteral("保存"));
+    CmdSaveAs = makeButton(this, "CmdSaveAs", QStringLiteral("另存为"));
+    ChkWaveform = makeCheckBox(this, "ChkWaveform", QStringLiteral("显示波形"));
+    ChkSnap = makeCheckBox(this, "ChkSnap", QStringLiteral("吸附到语音边界"));
+    LblSpeed = new QLabel(QStringLiteral("速度："), this);
+    LblSpeed->setObjectName(QStringLiteral("LblSpeed"));
+    CboSpeed = new QComboBox(this);
+    CboSpeed->setObjectName(QStringLiteral("CboSpeed"));
+    CboSpeed->addItems(speedItems());
+    CboSpeed->setCurrentIndex(kNormalSpeedIndex);
+    CboSpeed->setAccessibleName(kSpeedCaption);
+    LblSpeed->setBuddy(CboSpeed);
+    LblLimits = new QLabel(QStringLiteral("标准："), this);
+    LblLimits->setObjectName(QStringLiteral("LblLimits"));
+    CboLimits = new QComboBox(this);
+    CboLimits->setObjectName(QStringLiteral("CboLimits"));
+    CboLimits->setAccessibleName(QStringLiteral("标准"));
+    for (const ReviewLimits& l : limitPresets())
+        CboLimits->addItem(l.name);
+    LblLimits->setBuddy(CboLimits);
+    LblStatus = new QLabel(this);
+    LblStatus->setObjectName(QStringLiteral("LblStatus"));
+    LblStatus->setTextFormat(Qt::PlainText);
+
+    TblEntries = new QTableView(this);
+    TblEntries->setObjectName(QStringLiteral("TblEntries"));
+    TblEntries->setAccessibleName(QStringLiteral("字幕条目"));
+    TblEntries->setModel(model);
+    TblEntries->setItemDelegate(new EntryDelegate(TblEntries));
+    TblEntries->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TblEntries->setSelectionMode(QAbstractItemView::SingleSelection);
+    TblEntries->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    TblEntries->setWordWrap(true);
+    TblEntries->setAlternatingRowColors(false);
+    TblEntries->verticalHeader()->hide();
+    // Row heights follow their lines only for rows that hold several; a
+    // whole-table resize to contents would read every row.
+    TblEntries->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    TblEntries->horizontalHeader()->setStretchLastSection(true);
+    const int digit = TblEntries->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    TblEntries->setColumnWidth(ReviewTableModel::NumberColumn, digit * 7);
+    TblEntries->setColumnWidth(ReviewTableModel::StartColumn, digit * 14);
+    TblEntries->setColumnWidth(ReviewTableModel::EndColumn, digit * 14);
+    for (int c : {ReviewTableModel::DurationColumn, ReviewTableModel::LengthColumn, ReviewTableModel::SpeedColumn,
+                  ReviewTableModel::GapColumn})
+        TblEntries->setColumnWidth(c, digit * 8);
+    TblEntries->setColumnWidth(ReviewTableModel::TextColumn, digit * 40);
+    TblEntries->installEventFilter(this);
+
+    // The strip lives in a host of its own inside the layout.
+    stripHost_ = new QWidget(this);
+    stripHost_->setObjectName(QStringLiteral("StripHost"));
+    stripHost_->setFixedHeight(0);
+    stripHost_->installEventFilter(this);
+    auto* stripSettings = new ReviewStripSettings(services_.settings);
+    Waveform = new WaveformPanel(*stripHost_, *MediaPlayer1, *stripSettings);
+    connect(Waveform, &QObject::destroyed, this, [stripSettings] { delete stripSettings; });
+
+    auto* playerColumn = new QVBoxLayout;
+    playerBox->setLayout(new QVBoxLayout);
+    playerBox->layout()->setContentsMargins(0, 0, 0, 0);
+    playerBox->layout()->addWidget(playerWidget);
+    playerColumn->addWidget(playerBox, 1);
+    auto* switches = new QHBoxLayout;
+    switches->addWidget(ChkWaveform);
+    switches->addWidget(ChkSnap);
+    switches->addStretch(1);
+    switches->addWidget(LblSpeed);
+    switches->addWidget(CboSpeed);
+    playerColumn->addLayout(switches);
+    auto* openRow = new QHBoxLayout;
+    openRow->addWidget(CmdOpenMedia);
+    openRow->addStretch(1);
+    openRow->addWidget(LblLimits);
+    openRow->addWidget(CboLimits);
+    playerColumn->addLayout(openRow);
+
+    auto* playRow = new QHBoxLayout;
+    playRow->addWidget(CmdPlay);
+    playRow->addWidget(ChkLoop);
+    playRow->addSpacing(12);
+    playRow->addWidget(CmdStartEarlier);
+    playRow->addWidget(CmdStartLater);
+    playRow->addWidget(CmdEndEarlier);
+    playRow->addWidget(CmdEndLater);
+    playRow->addSpacing(12);
+    playRow->addWidget(CmdPrevProblem);
+    playRow->addWidget(CmdNextProblem);
+    playRow->addStretch(1);
+    playRow->addWidget(CmdUndo);
+    playRow->addWidget(CmdRedo);
+    playRow->addSpacing(12);
+    playRow->addWidget(CmdSave);
+    playRow->addWidget(CmdSaveAs);
+
+    auto* top = new QHBoxLayout;
+    top->addLayout(playerColumn, 2);
+    auto* help = new QLabel(
+        QStringLiteral("选中一条后按“播放本条”（或回车、双击）试听；播放时F9重标开始，F10重标结束并转到下一条。"
+                       "F8转到下一个问题，Shift+F8转到上一个。"),
+        this);
+    help->setObjectName(QStringLiteral("LblHelp"));
+    help->setWordWrap(true);
+    help->setTextFormat(Qt::PlainText);
+    auto* side = new QVBoxLayout;
+    side->addWidget(help);
+    side->addWidget(LblStatus);
+    side->addStretch(1);
+    top->addLayout(side, 3);
+
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(top, 2);
+    all->addLayout(playRow);
+    all->addWidget(TblEntries, 5);
+    all->addWidget(stripHost_);
+
+    // The tab chain in reading order.
+    QWidget* chain[] = {playerWidget,  ChkWaveform, ChkSnap,        CboSpeed,        CmdOpenMedia,
+                        CboLimits,     CmdPlay,     ChkLoop,        CmdStartEarlier, CmdStartLater,
+                        CmdEndEarlier, CmdEndLater, CmdPrevProblem, CmdNextProblem,  CmdUndo,
+                        CmdRedo,       CmdSave,     CmdSaveAs,      TblEntries};
+    for (size_t i = 1; i < std::size(chain); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(50);
+    Timer1->setTimerType(Qt::PreciseTimer);
+    connect(Timer1, &QTimer::timeout, this, &FrmReview::playbackTick);
+    Timer1->start();
+    Timer_Hotkey = new QTimer(this);
+    Timer_Hotkey->setObjectName(QStringLiteral("Timer_Hotkey"));
+    Timer_Hotkey->setInterval(50);
+    Timer_Hotkey->setTimerType(Qt::PreciseTimer);
+    connect(Timer_Hotkey, &QTimer::timeout, this, &FrmReview::hotkeyTick);
+    Timer_Hotkey->start();
+
+    connect(CmdPlay, &QPushButton::clicked, this, &FrmReview::playSelected);
+    connect(CmdStartEarlier, &QPushButton::clicked, this, [this] { nudge(true, -0.1); });
+    connect(CmdStartLater, &QPushButton::clicked, this, [this] { nudge(true, 0.1); });
+    connect(CmdEndEarlier, &QPushButton::clicked, this, [this] { nudge(false, -0.1); });
+    connect(CmdEndLater, &QPushButton::clicked, this, [this] { nudge(false, 0.1); });
+    connect(CmdPrevProblem, &QPushButton::clicked, this, [this] { nextProblem(-1); });
+    connect(CmdNextProblem, &QPushButton::clicked, this, [this] { nextProblem(1); });
+    connect(CmdUndo, &QPushButton::clicked, document.undoStack(), &QUndoStack::undo);
+    connect(CmdRedo, &QPushButton::clicked, document.undoStack(), &QUndoStack::redo);
+    connect(CmdSave, &QPushButton::clicked, this, &FrmReview::save);
+    connect(CmdSaveAs, &QPushButton::clicked, this, &FrmReview::saveAs);
+    connect(CmdOpenMedia, &QPushButton::clicked, this, &FrmReview::openMediaDialog);
+    // A screen reader's toggle changes the state without a click: act on the state.
+    connect(ChkWaveform, &QCheckBox::toggled, this, [this](bool on) {
+        Waveform->setShown(on);
+        stripHost_->setFixedHeight(on ? WaveformPanel::kStripHeight : 0);
+        Waveform->placeStrip();
+        showAllOnStrip();
+    });
+    connect(ChkSnap, &QCheckBox::toggled, this, [this](bool on) { Waveform->setSnapping(on); });
+    connect(CboSpeed, &QComboBox::currentIndexChanged, this, [this](int i) { MediaPlayer1->setSpeed(speedAt(i)); });
+    connect(CboLimits, &QComboBox::currentIndexChanged, this, &FrmReview::chooseLimits);
+
+    connect(TblEntries, &QTableView::doubleClicked, this, [this](const QModelIndex&) { playSelected(); });
+    connect(TblEntries->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
+        document.setSelection({i.row(), i.column()});
+        updateButtons();
+    });
+    connect(TblEntries->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { userScrolled_ = true; });
+
+    QUndoStack* undo = document.undoStack();
+    connect(undo, &QUndoStack::indexChanged, this, [this] {
+        updateButtons();
+        showTitle();
+    });
+    connect(undo, &QUndoStack::cleanChanged, this, [this] { showTitle(); });
+    connect(&document, &ReviewDocument::selectionRestored, this, &FrmReview::selectionRestored);
+    connect(&document, &ReviewDocument::entriesChanged, this, &FrmReview::updateStrip);
+    connect(&document, &ReviewDocument::entriesInserted, this, [this] { showAllOnStrip(); });
+    connect(&document, &ReviewDocument::entriesRemoved, this, [this] { showAllOnStrip(); });
+    connect(&document, &ReviewDocument::documentReset, this, [this] { showAllOnStrip(); });
+    connect(&document, &ReviewDocument::journalWriteFailed, this,
+            [this] { LblStatus->setText(QStringLiteral("修改记录无法写入，请尽快保存！")); });
+
+    auto shortcut = [this](const QKeySequence& keys, auto action) {
+        auto* s = new QShortcut(keys, this);
+        connect(s, &QShortcut::activated, this, action);
+    };
+    shortcut(QKeySequence(Qt::Key_F8), [this] { nextProblem(1); });
+    shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8), [this] { nextProblem(-1); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { document.undoStack()->undo(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { document.undoStack()->redo(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { document.undoStack()->redo(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save(); });
+
+    // The remembered choices.
+    {
+        const QSignalBlocker quiet(CboLimits);
+        const int chosen = services_.settings.value(kLimitsKey, 0).toInt();
+        CboLimits->setCurrentIndex(chosen >= 0 && chosen < CboLimits->count() ? chosen : 0);
+    }
+    limits_ = limitsWithSettings(limitPresets().value(CboLimits->currentIndex()), CboLimits->currentIndex(),
+                                 services_.settings);
+    model->setLimits(limits_);
+    Waveform->restore();
+    {
+        const QSignalBlocker quiet1(ChkWaveform);
+        const QSignalBlocker quiet2(ChkSnap);
+        ChkWaveform->setChecked(Waveform->isShown());
+        ChkSnap->setChecked(Waveform->isSnapping());
+    }
+    stripHost_->setFixedHeight(Waveform->isShown() ? WaveformPanel::kStripHeight : 0);
+}
+
+bool FrmReview::openFile(const QString& srtPath)
+{
+    const SrtReadStatus status = document.open(srtPath);
+    switch (status) {
+    case SrtReadStatus::Ok:
+        break;
+    case SrtReadStatus::TooLarge:
+        services_.dialogs.message(this, QStringLiteral("文件太大，无法打开！"), MsgIcon::Exclamation, MsgButtons::Ok);
+        return false;
+    case SrtReadStatus::CannotRead:
+        services_.dialogs.message(this, QStringLiteral("无法读取文件！"), MsgIcon::Exclamation, MsgButtons::Ok);
+        return false;
+    case SrtReadStatus::NotSrt:
+    case SrtReadStatus::NotAFile:
+        services_.dialogs.message(this, QStringLiteral("不是SRT字幕文件！"), MsgIcon::Exclamation, MsgButtons::Ok);
+        return false;
+    }
+    document.setJournalPath(workFilePath(services_.folder.path(), kReviewJournal));
+    services_.settings.setValue(kLastSrtKey, QFileInfo(srtPath).absoluteFilePath());
+    showTitle();
+    showAllOnStrip();
+    if (document.count() > 0)
+        selectRow(0, ReviewTableModel::TextColumn);
+    updateButtons();
+    return true;
+}
+
+void FrmReview::reportUnreadable()
+{
+    const qsizetype n = document.unreadableCount();
+    if (n > 0)
+        services_.dialogs.message(this, QStringLiteral("有%1处无法识别，已在表中标出").arg(n), MsgIcon::Exclamation,
+                                  MsgButtons::Ok);
+}
+
+ReplayResult FrmReview::recover(const QString& journalPath)
+{
+    const ReplayResult result = document.replayJournal(journalPath);
+    showAllOnStrip();
+    if (document.selection().row >= 0)
+        selectionRestored(document.selection());
+    showTitle();
+    updateButtons();
+    return result;
+}
+
+void FrmReview::chooseMedia()
+{
+    const QString srt = QFileInfo(document.path()).absoluteFilePath();
+    QString media;
+    if (services_.settings.value(kLastSrtKey).toString() == srt) {
+        const QString remembered = services_.settings.value(kLastSrtMediaKey).toString();
+        if (!remembered.isEmpty() && QFileInfo(remembered).isFile())
+            media = remembered;
+    }
+    if (media.isEmpty())
+        media = mediaBeside(srt);
+    if (media.isEmpty()) {
+        openMediaDialog();
+        return;
+    }
+    setMedia(media);
+}
+
+void FrmReview::openMediaDialog()
+{
+    FileDialogRequest req;
+    req.title = QStringLiteral("打开音、视频文件");
+    req.startFolder = services_.lastFolders.media.isEmpty() ? folderOf(document.path()) : services_.lastFolders.media;
+    const QString chosen = services_.dialogs.showOpen(this, req).value_or(QString());
+    if (chosen.isEmpty())
+        return;
+    services_.lastFolders.media = folderOf(chosen);
+    setMedia(chosen);
+}
+
+void FrmReview::setMedia(const QString& mediaPath)
+{
+    if (mediaPath.isEmpty() || !MediaPlayer1->setUrl(mediaPath) || !MediaPlayer1->stop()) {
+        if (!mediaPath.isEmpty() && !MediaPlayer1->playerMissing())
+            services_.dialogs.message(this, QStringLiteral("非法视频/音频文件!"), MsgIcon::Exclamation, MsgButtons::Ok);
+        media_.clear();
+        Waveform->setMedia(QString());
+        updateButtons();
+        return;
+    }
+    media_ = mediaPath;
+    MediaPlayer1->setSpeed(speedAt(CboSpeed->currentIndex()));
+    Waveform->setMedia(media_, 0);
+    remember();
+    updateButtons();
+}
+
+void FrmReview::remember()
+{
+    if (document.path().isEmpty())
+        return;
+    services_.settings.setValue(kLastSrtKey, QFileInfo(document.path()).absoluteFilePath());
+    services_.settings.setValue(kLastSrtMediaKey, media_);
+}
+
+bool FrmReview::hasPlayer() const { return !media_.isEmpty(); }
+
+void FrmReview::showTitle()
+{
+    const QString name = document.path().isEmpty() ? QString() : QFileInfo(document.path()).fileName();
+    setWindowTitle(kTitle + name + (document.isModified() ? QStringLiteral(" *") : QString()));
+}
+
+qsizetype FrmReview::selectedRow() const
+{
+    const QModelIndex i = TblEntries->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void FrmReview::selectRow(qsizetype row, int column)
+{
+    if (row < 0 || row >= document.count())
+        return;
+    const int col = column >= 0 ? column : qMax(0, TblEntries->currentIndex().column());
+    const QModelIndex index = model->index(int(row), col);
+    TblEntries->setCurrentIndex(index);
+    TblEntries->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    TblEntries->scrollTo(index);
+    document.setSelection({row, col});
+    updateButtons();
+}
+
+void FrmReview::selectionRestored(ReviewSelection selection) { selectRow(selection.row, selection.column); }
+
+void FrmReview::updateButtons()
+{
+    const bool row = selectedRow() >= 0;
+    const bool player = hasPlayer();
+    CmdPlay->setEnabled(row && player);
+    ChkLoop->setEnabled(player);
+    for (QPushButton* b : {CmdStartEarlier, CmdStartLater, CmdEndEarlier, CmdEndLater})
+        b->setEnabled(row);
+    CmdUndo->setEnabled(document.undoStack()->canUndo());
+    CmdRedo->setEnabled(document.undoStack()->canRedo());
+    ChkWaveform->setEnabled(player);
+    ChkSnap->setEnabled(player);
+    CboSpeed->setEnabled(player);
+    const bool anyProblem = document.count() > 0;
+    CmdNextProblem->setEnabled(anyProblem);
+    CmdPrevProblem->setEnabled(anyProblem);
+    CmdSave->setEnabled(!document.path().isEmpty());
+    CmdSaveAs->setEnabled(!document.path().isEmpty());
+}
+
+void FrmReview::chooseLimits()
+{
+    const int index = CboLimits->currentIndex();
+    services_.settings.setValue(kLimitsKey, index);
+    limits_ = limitsWithSettings(limitPresets().value(index), index, services_.settings);
+    model->setLimits(limits_);
+}
+
+// ---- playing and re-marking ---------------------------------------------------
+
+void FrmReview::playSelected()
+{
+    const qsizetype row = selectedRow();
+    if (row < 0 || !hasPlayer())
+        return;
+    const SrtEntry& e = document.entry(row);
+    playedRow_ = row;
+    playUntil_ = e.endMs / 1000.0 + kLeadSeconds;
+    userScrolled_ = false;
+    MediaPlayer1->setCurrentPosition(qMax(0.0, e.startMs / 1000.0 - kLeadSeconds));
+    MediaPlayer1->play();
+}
+
+void FrmReview::playbackTick()
+{
+    if (!hasPlayer())
+        return;
+    const double p = MediaPlayer1->currentPosition();
+    const bool playing = MediaPlayer1->state() == PlaybackState::Playing;
+    if (playing && playedRow_ >= 0 && p >= playUntil_) {
+        if (ChkLoop->isChecked() && playedRow_ < document.count()) {
+            MediaPlayer1->setCurrentPosition(qMax(0.0, document.entry(playedRow_).startMs / 1000.0 - kLeadSeconds));
+        } else {
+            MediaPlayer1->pause();
+            playedRow_ = -1;
+        }
+    }
+    if (playing)
+        followPlayback(p);
+}
+
+void FrmReview::followPlayback(double position)
+{
+    // The entry under the play position: the last one that starts at or before it.
+    const qint64 ms = toMs(position);
+    qsizetype lo = 0, hi = document.count();
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi) / 2;
+        if (document.entry(mid).startMs <= ms)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    qsizetype row = lo - 1;
+    if (row >= 0 && document.entry(row).endMs < ms)
+        row = -1;
+    if (row == model->playingRow())
+        return;
+    model->setPlayingRow(row);
+    if (row >= 0 && !userScrolled_)
+        TblEntries->scrollTo(model->index(int(row), 0));
+}
+
+double FrmReview::previousEnd(qsizetype row) const
+{
+    return row > 0 ? document.entry(row - 1).endMs / 1000.0 : -std::numeric_limits<double>::infinity();
+}
+
+void FrmReview::hotkeyTick()
+{
+    // One mark a press: a held key marks once.
+    const bool f9 = services_.keys.keyIsDown(kVkF9);
+    const bool f10 = services_.keys.keyIsDown(kVkF10);
+    if (f9 && !f9Down_)
+        markStart();
+    if (f10 && !f10Down_)
+        markEnd();
+    f9Down_ = f9;
+    f10Down_ = f10;
+}
+
+void FrmReview::markStart()
+{
+    const qsizetype row = selectedRow();
+    if (row < 0 || !hasPlayer() || MediaPlayer1->state() != PlaybackState::Playing)
+        return;
+    const double key = MediaPlayer1->currentPosition();
+    const double at = Waveform->snapStart(key, previousEnd(row)).value_or(key);
+    const qint64 ms = toMs(at);
+    if (ms >= document.entry(row).endMs) {
+        QApplication::beep();
+        return;
+    }
+    document.setStart(row, ms);
+}
+
+void FrmReview::markEnd()
+{
+    const qsizetype row = selectedRow();
+    if (row < 0 || !hasPlayer() || MediaPlayer1->state() != PlaybackState::Playing)
+        return;
+    const double key = MediaPlayer1->currentPosition();
+    const double at = Waveform->snapEnd(key, document.entry(row).startMs / 1000.0).value_or(key);
+    const qint64 ms = toMs(at);
+    if (ms <= document.entry(row).startMs) {
+        QApplication::beep();
+        return;
+    }
+    const int column = qMax(0, TblEntries->currentIndex().column());
+    const qsizetype next = row + 1 < document.count() ? row + 1 : row;
+    document.setEnd(row, ms, ReviewSelection{next, column});
+    // A run is re-marked in a row: playing goes on through the next entry.
+    selectRow(next, column);
+    if (next != row && playedRow_ >= 0) {
+        playedRow_ = next;
+        playUntil_ = document.entry(next).endMs / 1000.0 + kLeadSeconds;
+    }
+}
+
+void FrmReview::nudge(bool start, double seconds)
+{
+    const qsizetype row = selectedRow();
+    if (row < 0)
+        return;
+    const SrtEntry& e = document.entry(row);
+    const qint64 ms = qMax<qint64>(0, (start ? e.startMs : e.endMs) + toMs(seconds));
+    if (start)
+        document.setStart(row, ms);
+    else
+        document.setEnd(row, ms);
+}
+
+void FrmReview::nextProblem(int direction)
+{
+    const qsizetype n = document.count();
+    if (n == 0)
+        return;
+    const qsizetype from = selectedRow();
+    for (qsizetype step = 1; step <= n; ++step) {
+        qsizetype row = ((from < 0 ? (direction > 0 ? -1 : 0) : from) + direction * step) % n;
+        if (row < 0)
+            row += n;
+        if (model->data(model->index(int(row), 0), ReviewTableModel::FlaggedRole).toBool()) {
+            selectRow(row, ReviewTableModel::ProblemsColumn);
+            playSelected();
+            return;
+        }
+    }
+    QApplication::beep();
+}
+
+// ---- the strip ----------------------------------------------------------------
+
+void FrmReview::showAllOnStrip()
+{
+    if (!Waveform || !Waveform->isShown())
+        return;
+    QVector<WaveformStrip::Span> spans;
+    spans.reserve(document.count());
+    for (qsizetype i = 0; i < document.count(); ++i) {
+        const SrtEntry& e = document.entry(i);
+        if (!e.unreadable)
+            spans.append({e.startMs / 1000.0, e.endMs / 1000.0, int(i + 1)});
+    }
+    Waveform->strip()->setTimedLines(std::move(spans));
+}
+
+void FrmReview::updateStrip(qsizetype first, qsizetype last)
+{
+    if (!Waveform || !Waveform->isShown())
+        return;
+    for (qsizetype i = first; i <= last && i < document.count(); ++i) {
+        const SrtEntry& e = document.entry(i);
+        if (!e.unreadable)
+            Waveform->strip()->putTimedLine({e.startMs / 1000.0, e.endMs / 1000.0, int(i + 1)});
+    }
+}
+
+// ---- saving -------------------------------------------------------------------
+
+bool FrmReview::save()
+{
+    if (document.path().isEmpty())
+        return false;
+    if (!document.save()) {
+        services_.dialogs.message(this, kDiskWriteError, MsgIcon::Exclamation, MsgButtons::Ok);
+        return false;
+    }
+    remember();
+    showTitle();
+    services_.dialogs.message(this, kSaveDone, MsgIcon::Information, MsgButtons::Ok);
+    return true;
+}
+
+bool FrmReview::saveAs()
+{
+    const ImportEncoding current = document.document().encoding;
+    const bool utf8 = current == ImportEncoding::Utf8 || current == ImportEncoding::Utf8Bom;
+    FileDialogRequest req;
+    req.title = QStringLiteral("另存为");
+    req.filter = kSrtFileTypes;
+    req.fileType = utf8 ? 1 : 0;
+    req.startFolder = folderOf(document.path());
+    req.proposedName = QFileInfo(document.path()).fileName();
+    for (;;) {
+        const SaveChoice choice = services_.dialogs.showSave(this, req).value_or(SaveChoice());
+        if (choice.fileName.isEmpty())
+            return false;
+        req.fileType = choice.fileType;
+        const QString destination = withDefaultExtension(choice.fileName, kSrtExtension);
+        if (isWorkFile(destination, services_.folder.path())) {
+            services_.dialogs.message(this, kWorkFileRefused, MsgIcon::Exclamation, MsgButtons::Ok);
+            continue;
+        }
+        if (QFileInfo(destination).isFile() &&
+            QFileInfo(destination).absoluteFilePath() != QFileInfo(document.path()).absoluteFilePath() &&
+            services_.dialogs.askBeforeLoss(this, kOverwriteQuestion) != MsgResult::Yes)
+            continue;
+        services_.settings.setSrtEncoding(srtEncodingOfType(choice.fileType));
+        // The chosen type decides unless it is the file's own kind already
+        // (a file with a mark keeps its mark).
+        std::optional<ImportEncoding> encoding;
+        const bool wantUtf8 = choice.fileType == 1;
+        if (wantUtf8 != utf8)
+            encoding = wantUtf8 ? ImportEncoding::Utf8 : ImportEncoding::Gbk;
+        if (!document.saveAs(destination, encoding)) {
+            services_.dialogs.message(this, kDiskWriteError, MsgIcon::Exclamation, MsgButtons::Ok);
+            return false;
+        }
+        remember();
+        showTitle();
+        services_.dialogs.message(this, kSaveDone, MsgIcon::Information, MsgButtons::Ok);
+        return true;
+    }
+}
+
+void FrmReview::discardJournal()
+{
+    const QString journal = document.journalPath();
+    document.setJournalPath(QString());
+    if (!journal.isEmpty())
+        QFile::remove(journal);
+}
+
+bool FrmReview::unload()
+{
+    if (!leaveAgreed_ && document.isModified()) {
+        if (services_.dialogs.askBeforeLoss(this, kDiscardQuestion) != MsgResult::Yes)
+            return false;
+        leaveAgreed_ = true;
+    }
+    // Nothing unsaved remains to recover.
+    discardJournal();
+    Timer1->stop();
+    Timer_Hotkey->stop();
+    Waveform->cancel();
+    MediaPlayer1->stop();
+    emit mainMenuRequested();
+    return true;
+}
+
+bool FrmReview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == stripHost_ && event->type() == QEvent::Resize) {
+        Waveform->placeStrip();
+    } else if (watched == TblEntries && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter) {
+            playSelected();
+            return true;
+        }
+    }
+    return Form::eventFilter(watched, event);
+}
+
+} // namespace velmora

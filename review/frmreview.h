@@ -1,0 +1,135 @@
+#pragma once
+#include "formats/srtrules.h"
+#include "platform/services.h"
+#include "review/reviewdocument.h"
+#include "window/form.h"
+
+#include <QPointer>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+class QTimer;
+class QWidget;
+
+namespace velmora {
+
+class ReviewTableModel;
+class WaveformPanel;
+
+// The extensions a media file beside an SRT file may have.
+QStringList reviewMediaExtensions();
+// A media file with the SRT file's base name beside it; empty when none.
+QString mediaBeside(const QString& srtPath);
+
+// Reviewing an SRT file: every entry in a table with its figures and
+// problems, played by ear and re-marked with F9/F10, edited, undone, saved.
+class FrmReview final : public Form {
+    Q_OBJECT
+public:
+    explicit FrmReview(const Services& services);
+    ~FrmReview() override;
+
+    // Reads `srtPath`. Says why and returns false when nothing could be opened.
+    bool openFile(const QString& srtPath);
+    // Plays `mediaPath` beside the table; empty: no player (play, re-mark and
+    // strip stay off, editing and saving work).
+    void setMedia(const QString& mediaPath);
+    // Finds the media as a user expects: the one remembered with this file,
+    // one beside it, else asks; a cancel leaves the form without a player.
+    void chooseMedia();
+    // Replays the journal of an earlier run over the opened file.
+    ReplayResult recover(const QString& journalPath);
+    // Says how many entries could not be read, if any (after the form shows).
+    void reportUnreadable();
+
+    ReviewDocument document;
+    ReviewTableModel* model = nullptr;
+
+    QTableView* TblEntries;
+    MediaPlayer* MediaPlayer1 = nullptr;
+    QPushButton* CmdPlay;
+    QCheckBox* ChkLoop;
+    QPushButton* CmdStartEarlier;
+    QPushButton* CmdStartLater;
+    QPushButton* CmdEndEarlier;
+    QPushButton* CmdEndLater;
+    QPushButton* CmdPrevProblem;
+    QPushButton* CmdNextProblem;
+    QPushButton* CmdUndo;
+    QPushButton* CmdRedo;
+    QPushButton* CmdSave;
+    QPushButton* CmdSaveAs;
+    QPushButton* CmdOpenMedia;
+    QCheckBox* ChkWaveform;
+    QCheckBox* ChkSnap;
+    QLabel* LblSpeed;
+    QComboBox* CboSpeed;
+    QLabel* LblLimits;
+    QComboBox* CboLimits;
+    QLabel* LblStatus;
+    WaveformPanel* Waveform = nullptr;
+    QTimer* Timer1; // playback: end of the played entry, the playing row
+    QTimer* Timer_Hotkey; // F9/F10
+
+    // The selected entry's row; -1 for none.
+    qsizetype selectedRow() const;
+    void selectRow(qsizetype row, int column = -1);
+
+    // Actions.
+    void playSelected();
+    void markStart();
+    void markEnd();
+    void nudge(bool start, double seconds);
+    void nextProblem(int direction);
+    bool save();
+    bool saveAs();
+    void openMediaDialog();
+    void chooseLimits();
+
+    // Timer ticks.
+    void playbackTick();
+    void hotkeyTick();
+
+    // The limits the rules use now.
+    ReviewLimits limits() const { return limits_; }
+    // The row being played by 播放本条, -1 when none.
+    qsizetype playedRow() const { return playedRow_; }
+
+signals:
+    void mainMenuRequested();
+
+protected:
+    bool unload() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildForm();
+    void showTitle();
+    void updateButtons();
+    void updateStrip(qsizetype first, qsizetype last);
+    void showAllOnStrip();
+    bool hasPlayer() const;
+    void selectionRestored(ReviewSelection selection);
+    void followPlayback(double position);
+    double previousEnd(qsizetype row) const;
+    void remember();
+    void discardJournal();
+
+    Services services_;
+    ReviewLimits limits_;
+    QWidget* stripHost_ = nullptr;
+    QString media_;
+    // Played with 播放本条: the entry and where playing stops.
+    qsizetype playedRow_ = -1;
+    double playUntil_ = -1;
+    bool userScrolled_ = false;
+    bool f9Down_ = false;
+    bool f10Down_ = false;
+    bool leaveAgreed_ = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,458 @@
+// The review form with fakes: opening a file and its media, playing an entry
+// with its lead-in, re-marking it with F9/F10, nudges, problems, undo and
+// redo, saving, the unsaved-close question, and the main menu's way in with
+// the recovery of a review that was never saved.
+#include "app/frmmain.h"
+#include "app/navigator.h"
+#include "formats/workfiles.h"
+#include "review/frmreview.h"
+#include "review/reviewtablemodel.h"
+#include "tests/support/fakes.h"
+#include "tests/support/files.h"
+#include "tests/support/formtest.h"
+#include "tests/support/srtcheck.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+using namespace velmora;
+using namespace velmora::test;
+
+Q_DECLARE_METATYPE(velmora::MsgResult)
+
+namespace {
+
+// Three entries, the second one too fast to read (10 characters in 1 s).
+const QByteArray kThree = "1\r\n00:00:01,000 --> 00:00:03,000\r\n第一句\r\n\r\n"
+                          "2\r\n00:00:04,000 --> 00:00:05,000\r\n这一句的字数太多了啊\r\n\r\n"
+                          "3\r\n00:00:06,000 --> 00:00:08,000\r\n第三句\r\n\r\n";
+
+QString cell(FrmReview* f, int row, int column) { return f->model->data(f->model->index(row, column)).toString(); }
+
+} // namespace
+
+class TestFrmReview : public FormTest {
+    Q_OBJECT
+
+    QPointer<FrmReview> form;
+    QString dir() const { return env->folder.file(QStringLiteral("files")); }
+    FakePlayer* player() const { return env->lastPlayer(); }
+    QString journal() const { return env->folder.file(QStringLiteral("review.journal")); }
+
+    // A review of `bytes` as `name`, with a media file of the same base name beside it.
+    FrmReview* open(const QByteArray& bytes = kThree, const QString& name = QStringLiteral("film.srt"),
+                    bool media = true)
+    {
+        QDir().mkpath(dir());
+        const QString srt = dir() + QLatin1Char('/') + name;
+        writeAll(srt, bytes);
+        if (media)
+            writeAll(dir() + QStringLiteral("/film.mp4"), "not read by the fake player");
+        form = new FrmReview(env->services);
+        if (!form->openFile(srt))
+            return nullptr;
+        form->chooseMedia();
+        form->show();
+        form->activateWindow();
+        // Shortcuts reach an active window only.
+        if (!QTest::qWaitForWindowActive(form))
+            qWarning("the review form did not become active");
+        return form;
+    }
+
+    void keys(QSet<int> down)
+    {
+        env->keys.down = down;
+        form->hotkeyTick();
+    }
+
+private slots:
+    void init() { startFormTest(); }
+    void cleanup()
+    {
+        if (form)
+            form->discard();
+        endFormTest();
+    }
+
+    void opensWithEveryEntryInTheTable()
+    {
+        FrmReview* f = open();
+        QVERIFY(f);
+        QCOMPARE(f->windowTitle(), QStringLiteral("校对字幕 - film.srt"));
+        QStringList headers;
+        for (int c = 0; c < f->model->columnCount(); ++c)
+            headers << f->model->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(headers, (QStringList{"序号", "开始", "结束", "时长", "字数", "字/秒", "间隔", "文本", "问题"}));
+        QCOMPARE(f->model->rowCount(), 3);
+        QCOMPARE(cell(f, 0, ReviewTableModel::StartColumn), QStringLiteral("00:00:01,000"));
+        QCOMPARE(cell(f, 1, ReviewTableModel::ProblemsColumn), QStringLiteral("字/秒 10.0>9"));
+        QVERIFY(cell(f, 0, ReviewTableModel::ProblemsColumn).isEmpty());
+        // The media beside it opened by itself, without a dialog.
+        QCOMPARE(player()->url(), QDir(dir()).filePath(QStringLiteral("film.mp4")));
+        QVERIFY(env->dialogs.calls.empty());
+        QVERIFY(f->CmdPlay->isEnabled());
+        // Every control has a name a person would say.
+        for (QWidget* w : f->findChildren<QWidget*>())
+            if ((qobject_cast<QPushButton*>(w) || qobject_cast<QCheckBox*>(w)) && w->isVisibleTo(f))
+                QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+        QCOMPARE(f->TblEntries->accessibleName(), QStringLiteral("字幕条目"));
+    }
+
+    void refusesWhatIsNoSrt_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("不是SRT字幕文件！");
+        QTest::newRow("plain text") << QByteArray("hello\r\nworld\r\n") << QStringLiteral("不是SRT字幕文件！");
+        QTest::newRow("binary") << QByteArray("\x00\x01\x02\xFF\xFE", 5) << QStringLiteral("不是SRT字幕文件！");
+    }
+
+    void refusesWhatIsNoSrt()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QVERIFY(!open(bytes));
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{message});
+        QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
+    }
+
+    void unreadableBlocksAreCountedAndKept()
+    {
+        FrmReview* f = open("1\r\n00:00:01,000 --> 00:00:02,000\r\na\r\n\r\n2\r\nsoon\r\nb\r\n\r\n"
+                            "3\r\n00:00:03,000 --> 00:00:04,000\r\nc\r\n\r\n");
+        QVERIFY(f);
+        f->reportUnreadable();
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("有1处无法识别，已在表中标出")});
+        QCOMPARE(f->model->rowCount(), 3);
+        QVERIFY(cell(f, 1, ReviewTableModel::ProblemsColumn).contains(QStringLiteral("无法识别的时间")));
+    }
+
+    // Without media beside it the usual dialog asks; a cancel leaves a table
+    // without a player, where editing and saving still work.
+    void withoutMediaTheTableStillWorks()
+    {
+        env->dialogs.answerOpen(QString());
+        FrmReview* f = open(kThree, QStringLiteral("film.srt"), false);
+        QVERIFY(f);
+        QCOMPARE(env->dialogs.calls.front().title, QStringLiteral("打开音、视频文件"));
+        QVERIFY(!f->CmdPlay->isEnabled());
+        QVERIFY(!f->ChkWaveform->isEnabled());
+        f->selectRow(0);
+        f->CmdEndLater->click();
+        QCOMPARE(f->document.entry(0).endMs, qint64(3100));
+        f->CmdSave->click();
+        QVERIFY(readAll(dir() + QStringLiteral("/film.srt")).contains("00:00:01,000 --> 00:00:03,100"));
+    }
+
+    // 播放本条 plays from a second before the start to a second after the
+    // end, and stops there; 循环 goes round instead.
+    void playsTheEntryWithItsLeadIn()
+    {
+        FrmReview* f = open();
+        f->selectRow(1);
+        player()->calls.clear();
+        f->CmdPlay->click();
+        QCOMPARE(player()->calls, (QStringList{QStringLiteral("seek:3"), QStringLiteral("play")}));
+        QCOMPARE(f->playedRow(), qsizetype(1));
+        player()->position = 4.5;
+        f->playbackTick();
+        QVERIFY(player()->playing);
+        QVERIFY(f->model->data(f->model->index(1, 0), ReviewTableModel::PlayingRole).toBool());
+        player()->position = 6.0;
+        f->playbackTick();
+        QVERIFY(!player()->playing);
+
+        f->ChkLoop->setChecked(true);
+        f->CmdPlay->click();
+        player()->position = 6.05;
+        player()->calls.clear();
+        f->playbackTick();
+        QVERIFY(player()->playing);
+        QCOMPARE(player()->calls, QStringList{QStringLiteral("seek:3")});
+    }
+
+    // While the entry plays, F9 sets its start and F10 its end at the
+    // player's position; F10 moves on to the next entry. A press marks once.
+    void remarksWhilePlaying()
+    {
+        FrmReview* f = open();
+        f->selectRow(0);
+        f->CmdPlay->click();
+        player()->position = 1.234;
+        keys({kVkF9});
+        player()->position = 1.5;
+        keys({kVkF9}); // still held: no second mark
+        QCOMPARE(f->document.entry(0).startMs, qint64(1234));
+        keys({});
+        player()->position = 2.75;
+        keys({kVkF10});
+        QCOMPARE(f->document.entry(0).endMs, qint64(2750));
+        QCOMPARE(f->selectedRow(), qsizetype(1));
+        QCOMPARE(f->playedRow(), qsizetype(1));
+        keys({});
+        // One undo step each, and undo goes back to where the user was.
+        QCOMPARE(f->document.undoStack()->count(), 2);
+        f->CmdUndo->click();
+        QCOMPARE(f->document.entry(0).endMs, qint64(3000));
+        QCOMPARE(f->selectedRow(), qsizetype(0));
+        f->CmdRedo->click();
+        QCOMPARE(f->document.entry(0).endMs, qint64(2750));
+        QCOMPARE(f->selectedRow(), qsizetype(1));
+    }
+
+    void remarkRefusals_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<double>("at");
+        QTest::addColumn<bool>("playing");
+        QTest::newRow("start after the end") << kVkF9 << 3.5 << true;
+        QTest::newRow("start at the end") << kVkF9 << 3.0 << true;
+        QTest::newRow("end before the start") << kVkF10 << 0.5 << true;
+        QTest::newRow("not playing") << kVkF9 << 1.5 << false;
+    }
+
+    void remarkRefusals()
+    {
+        QFETCH(int, key);
+        QFETCH(double, at);
+        QFETCH(bool, playing);
+        FrmReview* f = open();
+        f->selectRow(0);
+        if (playing)
+            f->CmdPlay->click();
+        player()->position = at;
+        keys({key});
+        QCOMPARE(f->document.entry(0).startMs, qint64(1000));
+        QCOMPARE(f->document.entry(0).endMs, qint64(3000));
+        QCOMPARE(f->document.undoStack()->count(), 0);
+        QCOMPARE(f->selectedRow(), qsizetype(0));
+    }
+
+    void nudgesMoveTheSelectedEntry()
+    {
+        FrmReview* f = open();
+        f->selectRow(2);
+        f->CmdStartEarlier->click();
+        f->CmdStartEarlier->click();
+        f->CmdEndLater->click();
+        QCOMPARE(f->document.entry(2).startMs, qint64(5800));
+        QCOMPARE(f->document.entry(2).endMs, qint64(8100));
+        QCOMPARE(cell(f, 2, ReviewTableModel::StartColumn), QStringLiteral("00:00:05,800"));
+        // Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo.
+        QTest::keyClick(f, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f->document.entry(2).endMs, qint64(8000));
+        QTest::keyClick(f, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(f->document.entry(2).endMs, qint64(8100));
+        QTest::keyClick(f, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(f, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(f->document.entry(2).endMs, qint64(8100));
+    }
+
+    // F8 goes to the next flagged entry and plays it; Shift+F8 back.
+    void nextProblemSelectsAndPlays()
+    {
+        FrmReview* f = open();
+        f->selectRow(0);
+        QTest::keyClick(f, Qt::Key_F8);
+        QCOMPARE(f->selectedRow(), qsizetype(1));
+        QVERIFY(player()->playing);
+        QTest::keyClick(f, Qt::Key_F8); // the only one: round again to it
+        QCOMPARE(f->selectedRow(), qsizetype(1));
+        f->selectRow(2);
+        QTest::keyClick(f, Qt::Key_F8, Qt::ShiftModifier);
+        QCOMPARE(f->selectedRow(), qsizetype(1));
+    }
+
+    // A time typed into its cell is stored; one that does not read is not.
+    void typedTimesAndTexts()
+    {
+        FrmReview* f = open();
+        QVERIFY(f->model->setData(f->model->index(0, ReviewTableModel::EndColumn), QStringLiteral("00:00:03,500")));
+        QCOMPARE(f->document.entry(0).endMs, qint64(3500));
+        QVERIFY(!f->model->setData(f->model->index(0, ReviewTableModel::EndColumn), QStringLiteral("3 and a half")));
+        QCOMPARE(f->document.entry(0).endMs, qint64(3500));
+        QVERIFY(f->model->setData(f->model->index(2, ReviewTableModel::TextColumn), QStringLiteral("两行\n第二行")));
+        QCOMPARE(f->document.entry(2).text, QStringLiteral("两行\n第二行"));
+        QCOMPARE(f->windowTitle(), QStringLiteral("校对字幕 - film.srt *"));
+    }
+
+    // Saving writes the file in place, renumbered and in its form; the
+    // journal goes, and so does the title's mark.
+    void saveWritesInPlace()
+    {
+        FrmReview* f = open(QByteArray(kThree).replace("2\r\n00:00:04", "7\r\n00:00:04"));
+        f->selectRow(0);
+        f->CmdEndLater->click();
+        QVERIFY(QFile::exists(journal()));
+        f->CmdSave->click();
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("保存成功！")});
+        const QByteArray saved = readAll(dir() + QStringLiteral("/film.srt"));
+        QCOMPARE(srtProblems(saved, SrtOrder::InOrder), QStringList());
+        QVERIFY(saved.contains("2\r\n00:00:04,000"));
+        QVERIFY(!QFile::exists(journal()));
+        QCOMPARE(f->windowTitle(), QStringLiteral("校对字幕 - film.srt"));
+        // Remembered for the next review.
+        QCOMPARE(env->settings.value(kLastSrtKey).toString(),
+                 QFileInfo(dir() + QStringLiteral("/film.srt")).absoluteFilePath());
+    }
+
+    void saveFailureKeepsTheChanges()
+    {
+        FrmReview* f = open();
+        f->selectRow(0);
+        f->CmdEndLater->click();
+        const QString srt = dir() + QStringLiteral("/film.srt");
+        QVERIFY(QFile::remove(srt));
+        QVERIFY(QDir().mkdir(srt)); // a folder where the file was: the write fails
+        f->CmdSave->click();
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("磁盘写入错误!")});
+        QVERIFY(f->document.isModified());
+        QVERIFY(QFile::exists(journal()));
+    }
+
+    void unsavedCloseAsks_data()
+    {
+        QTest::addColumn<MsgResult>("answer");
+        QTest::newRow("no keeps the form") << MsgResult::No;
+        QTest::newRow("yes gives the changes up") << MsgResult::Yes;
+    }
+
+    void unsavedCloseAsks()
+    {
+        QFETCH(MsgResult, answer);
+        FrmReview* f = open();
+        QSignalSpy menu(f, &FrmReview::mainMenuRequested);
+        f->selectRow(0);
+        f->CmdEndLater->click();
+        env->dialogs.answerMessage(answer);
+        const bool closed = f->close();
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("校对结果尚未保存，确定要放弃吗？")});
+        QCOMPARE(env->dialogs.calls.back().defaultButton, MsgDefault::No);
+        QCOMPARE(closed, answer == MsgResult::Yes);
+        QCOMPARE(menu.count(), answer == MsgResult::Yes ? 1 : 0);
+        // Given up, there is nothing to recover at the next start.
+        QCOMPARE(QFile::exists(journal()), answer == MsgResult::No);
+        flushDeletes();
+    }
+};
+
+// The main menu's way in, and a review recovered after the program died.
+class TestReviewNavigation : public FormTest {
+    Q_OBJECT
+
+private slots:
+    void init() { startFormTest(); }
+    void cleanup() { endFormTest(); }
+
+    void menuButtonOpensTheChosenFile()
+    {
+        QDir().mkpath(env->folder.file(QStringLiteral("f")));
+        const QString srt = env->folder.file(QStringLiteral("f/talk.srt"));
+        writeAll(srt, kThree);
+        writeAll(env->folder.file(QStringLiteral("f/talk.wav")), "x");
+        env->settings.setValue(kLastSrtKey, srt);
+        Navigator nav(env->services);
+        nav.onQuit = [] {};
+        nav.start();
+        QPushButton* b = nav.mainMenu()->CmdReview;
+        QCOMPARE(b->text(), QStringLiteral("校对已有的SRT字幕文件"));
+        QCOMPARE(b->geometry().size(), nav.mainMenu()->CmdLoad->geometry().size());
+        QVERIFY(b->geometry().top() > nav.mainMenu()->CmdLoad->geometry().bottom());
+        QVERIFY(b->geometry().bottom() < nav.mainMenu()->CmdAbout->geometry().top());
+
+        env->dialogs.answerOpen(srt);
+        b->click();
+        const DialogCall& asked = env->dialogs.calls.front();
+        QCOMPARE(asked.title, QStringLiteral("打开SRT字幕文件"));
+        QCOMPARE(asked.filter, QStringLiteral("SRT字幕文件 (*.srt)|*.srt|所有文件 (*)|*"));
+        QCOMPARE(asked.startFolder, QFileInfo(srt).absolutePath());
+        QCOMPARE(asked.proposedName, QStringLiteral("talk.srt"));
+        auto* review = qobject_cast<FrmReview*>(nav.current());
+        QVERIFY(review);
+        QVERIFY(!nav.mainMenu()->isVisible());
+        QCOMPARE(env->lastPlayer()->url(),
+                 QFileInfo(env->folder.file(QStringLiteral("f/talk.wav"))).absoluteFilePath());
+        review->discard();
+    }
+
+    void recoveryQuestion_data()
+    {
+        QTest::addColumn<MsgResult>("restore");
+        QTest::addColumn<MsgResult>("giveUp"); // to the second question, after 否
+        QTest::newRow("restored") << MsgResult::Yes << MsgResult::Ok;
+        QTest::newRow("given up") << MsgResult::No << MsgResult::Yes;
+        QTest::newRow("kept for later") << MsgResult::No << MsgResult::No;
+    }
+
+    void recoveryQuestion()
+    {
+        QFETCH(MsgResult, restore);
+        QFETCH(MsgResult, giveUp);
+        QDir().mkpath(env->folder.file(QStringLiteral("f")));
+        const QString srt = env->folder.file(QStringLiteral("f/talk.srt"));
+        writeAll(srt, kThree);
+        writeAll(env->folder.file(QStringLiteral("f/talk.wav")), "x");
+        const QString journal = env->folder.file(QStringLiteral("review.journal"));
+        {
+            // A review whose program died after two changes.
+            FrmReview* f = new FrmReview(env->services);
+            QVERIFY(f->openFile(srt));
+            f->selectRow(1);
+            f->CmdEndLater->click();
+            f->CmdStartEarlier->click();
+            f->discard();
+            flushDeletes();
+        }
+        QVERIFY(QFile::exists(journal));
+
+        env->dialogs.answerMessage(restore);
+        if (giveUp != MsgResult::Ok)
+            env->dialogs.answerMessage(giveUp);
+        Navigator nav(env->services);
+        nav.onQuit = [] {};
+        nav.start();
+        QTest::qWait(20);
+        QCOMPARE(env->dialogs.messageTexts().value(0), QStringLiteral("上次的校对尚未保存，是否恢复？"));
+        auto* review = qobject_cast<FrmReview*>(nav.current());
+        if (restore == MsgResult::Yes) {
+            QVERIFY(review);
+            QCOMPARE(review->document.entry(1).startMs, qint64(3900));
+            QCOMPARE(review->document.entry(1).endMs, qint64(5100));
+            QVERIFY(review->document.isModified());
+            // The source is untouched until saved.
+            QCOMPARE(readAll(srt), kThree);
+            review->discard();
+            return;
+        }
+        QVERIFY(!review);
+        QCOMPARE(env->dialogs.messageTexts().value(1), QStringLiteral("确定要放弃这些修改吗？"));
+        QCOMPARE(env->dialogs.calls.back().defaultButton, MsgDefault::No);
+        QCOMPARE(QFile::exists(journal), giveUp == MsgResult::No);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int status = 0;
+    {
+        TestFrmReview t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        TestReviewNavigation t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    return status;
+}
+
+#include "test_frmreview.moc"
