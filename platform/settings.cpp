@@ -36,10 +36,7 @@ bool IniSettings::snapToSpeech() const { return flag(kSnapToSpeechKey); }
 
 void IniSettings::setSnapToSpeech(bool on) { set(kSnapToSpeechKey, on); }
 
-QVariant IniSettings::value(const QString& key, const QVariant& fallback) const
-{
-    return store_.value(key, fallback);
-}
+QVariant IniSettings::value(const QString& key, const QVariant& fallback) const { return store_.value(key, fallback); }
 
 bool IniSettings::flag(const QString& key) const
 {

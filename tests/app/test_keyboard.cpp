@@ -112,8 +112,8 @@ class TestKeyboard : public FormTest {
     {
         QTest::addColumn<QString>("form");
         QTest::addColumn<QStringList>("order");
-        QTest::newRow("FrmMain") << "FrmMain"
-                                 << QStringList{"CmdLrcMakeA", "CmdLrcMakeB", "CmdLoad", "CmdReview", "CmdAbout", "CmdExit"};
+        QTest::newRow("FrmMain") << "FrmMain" << QStringList{"CmdLrcMakeA", "CmdLrcMakeB", "CmdLoad",
+                                                             "CmdReview",   "CmdAbout",    "CmdExit"};
         QTest::newRow("FrmAbout") << "FrmAbout" << QStringList{"CmdOK"};
         QTest::newRow("FrmSrt_1") << "FrmSrt_1"
                                   << QStringList{"TxtLrc",    "CmdAdd",   "ListLrc", "CmdUp",   "CmdDown",

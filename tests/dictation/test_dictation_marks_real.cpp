@@ -101,8 +101,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(f));
         // The levels the snap needs (the decode may end before anyone listens).
         if (snap)
-            QVERIFY(QTest::qWaitFor(
-                [&] { return !f->Waveform->isDecoding() && f->Waveform->store().binCount() > 0; }, 10000));
+            QVERIFY(QTest::qWaitFor([&] { return !f->Waveform->isDecoding() && f->Waveform->store().binCount() > 0; },
+                                    10000));
         if (snap) {
             // Paused where the keys would come a little late, so the snap's
             // window surely holds the burst's edges.

@@ -6,10 +6,10 @@
 #include "platform/fonts.h"
 #include "platform/x11keystate.h"
 #include "tests/support/fakes.h"
+#include "tests/support/files.h"
 #include "tests/support/media.h"
 #include "tests/support/realenv.h"
 #include "tests/support/srtcheck.h"
-#include "tests/support/files.h"
 #include "timing/frmsrt1.h"
 #include "timing/frmsrt2.h"
 
