@@ -498,6 +498,8 @@ bool FrmReview::openFile(const QString& srtPath)
     showAllOnStrip();
     if (document.count() > 0)
         selectRow(0, ReviewTableModel::TextColumn);
+    // The keys go to the table first: arrows walk it, typing edits a cell.
+    TblEntries->setFocus();
     updateButtons();
     return true;
 }
