@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -194,3 +195,28 @@ void BM_Review_WriteBytes(benchmark::State& state)
 BENCHMARK(BM_Review_WriteBytes)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+// The table scrolled by a page and painted, at 100,000 entries: only the
+// rows on the screen are asked for. Goal: <= 4 ms a paint, the same at any depth.
+void BM_Review_ScrollPage(benchmark::State& state)
+{
+    SrtOnDisk file(state.range(0));
+    ReviewDocument doc;
+    ReviewTableModel model(&doc);
+    QTableView view;
+    view.resize(1200, 700);
+    if (doc.open(file.path) != SrtReadStatus::Ok)
+        state.SkipWithError("not opened");
+    view.setModel(&model);
+    view.show();
+    settle();
+    QScrollBar* bar = view.verticalScrollBar();
+    for (auto _ : state) {
+        if (bar->value() >= bar->maximum())
+            bar->setValue(0);
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        const QPixmap shot = view.viewport()->grab();
+        benchmark::DoNotOptimize(shot.cacheKey());
+    }
+}
+BENCHMARK(BM_Review_ScrollPage)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
