@@ -1,6 +1,7 @@
 #include "review/reviewtablemodel.h"
 
 #include <QBrush>
+#include <QFont>
 
 namespace velmora {
 
@@ -164,6 +165,18 @@ QVariant ReviewTableModel::data(const QModelIndex& index, int role) const
         return doc_->entry(row).endMs;
     case PlayingRole:
         return row == playingRow_;
+    case Qt::FontRole:
+        // The entry under the play position stands out while it plays.
+        if (row == playingRow_) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
+    case Qt::ForegroundRole:
+        if (row == playingRow_)
+            return QBrush(QColor(0, 70, 160));
+        return {};
     default:
         return {};
     }

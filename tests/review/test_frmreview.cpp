@@ -167,6 +167,9 @@ private slots:
         f->playbackTick();
         QVERIFY(player()->playing);
         QVERIFY(f->model->data(f->model->index(1, 0), ReviewTableModel::PlayingRole).toBool());
+        // Shown in bold while it plays.
+        QVERIFY(f->model->data(f->model->index(1, ReviewTableModel::TextColumn), Qt::FontRole).value<QFont>().bold());
+        QVERIFY(!f->model->data(f->model->index(0, ReviewTableModel::TextColumn), Qt::FontRole).value<QFont>().bold());
         player()->position = 6.0;
         f->playbackTick();
         QVERIFY(!player()->playing);
