@@ -73,6 +73,9 @@ public:
     // component is missing). The user has been told so by then: a form need
     // not blame the file.
     virtual bool playerMissing() const { return false; }
+
+    // Frames a second of the media's video; 0 for sound alone or unknown.
+    virtual double frameRate() { return 0; }
 };
 
 class PlayerFactory {

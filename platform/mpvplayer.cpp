@@ -145,6 +145,13 @@ public:
     double currentPosition() override;
     bool setCurrentPosition(double seconds) override;
     double duration() override { return media_ == Media::None ? 0 : duration_; }
+    double frameRate() override
+    {
+        double fps = 0;
+        if (!mpv_ || media_ == Media::None || mpv_get_property(mpv_, "container-fps", MPV_FORMAT_DOUBLE, &fps) < 0)
+            return 0;
+        return fps > 0 && fps < 1000 ? fps : 0;
+    }
     PlaybackState state() override;
     bool setSpeed(double rate) override;
     double speed() const override;

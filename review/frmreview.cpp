@@ -631,7 +631,9 @@ void FrmReview::chooseLimits()
 {
     const int index = CboLimits->currentIndex();
     services_.settings.setValue(kLimitsKey, index);
+    const double rate = limits_.frameRate;
     limits_ = limitsWithSettings(limitPresets().value(index), index, services_.settings);
+    limits_.frameRate = rate;
     model->setLimits(limits_);
 }
 
@@ -666,6 +668,13 @@ void FrmReview::playbackTick()
     }
     if (playing)
         followPlayback(p);
+    // Gaps are counted in the media's frames once the player knows them.
+    const double fps = MediaPlayer1->frameRate();
+    const double rate = fps > 0 ? fps : 24;
+    if (rate != limits_.frameRate) {
+        limits_.frameRate = rate;
+        model->setLimits(limits_);
+    }
 }
 
 void FrmReview::followPlayback(double position)

@@ -29,6 +29,7 @@ public:
     double currentPosition() override { return player_->currentPosition(); }
     bool setCurrentPosition(double seconds) override { return player_->setCurrentPosition(seconds); }
     double duration() override { return player_->duration(); }
+    double frameRate() override { return player_->frameRate(); }
     PlaybackState state() override { return player_->state(); }
     bool setSpeed(double rate) override { return player_->setSpeed(rate); }
     double speed() const override { return player_->speed(); }

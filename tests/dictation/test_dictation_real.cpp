@@ -218,9 +218,14 @@ private slots:
         const QString step2 = prog->findWindow(QStringLiteral("SRT字幕边听边做 - Step 2"));
         QVERIFY2(!step2.isEmpty(), "step 2 appears");
 
+        // Playing, so the sentence lasts: an entry of no length is refused.
+        const QPoint play(centreOf(120, 840, 0, 0).x() + 12, centreOf(0, 840 + 4095, 0, 0).y() - 12);
+        QVERIFY(prog->click(step2, play));
+        QTest::qWait(500);
         QVERIFY(prog->focus(step2));
         QCOMPARE(focusedWindow(), step2.toULongLong());
         QVERIFY(prog->press(QStringLiteral("F9")));
+        QTest::qWait(500);
         QVERIFY(prog->press(QStringLiteral("F10")));
         QVERIFY(prog->type(QStringLiteral("typed at once")));
         QVERIFY(prog->click(step2, centreOf(8160, 4560, 1455, 615))); // 本句完成

@@ -1,6 +1,7 @@
 // Both workflows' SRT files, in both encodings, read by FFmpeg as a player
 // or converter would read them.
 #include "formats/srt.h"
+#include "tests/support/srtcheck.h"
 #include "tests/support/testtexts.h"
 #include "testutil.h"
 
@@ -94,7 +95,22 @@ private slots:
         for (const QString& text : kTexts)
             expected << (dictation ? text.split(QLatin1Char('\n'))
                                    : QStringList{QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))});
-        QCOMPARE(textLinesOf(ffmpeg.readAllStandardOutput()), expected);
+        const QByteArray read = ffmpeg.readAllStandardOutput();
+        QCOMPARE(textLinesOf(read), expected);
+        // The times came through as written (strict readers refuse "00:00:00.500").
+        QStringList times;
+        for (const QString& line : QString::fromUtf8(read).split(QLatin1Char('\n')))
+            if (line.contains(QLatin1String(" --> ")))
+                times << line.trimmed();
+        const std::optional<QStringList> written = readTextLines(out);
+        QVERIFY(written);
+        QStringList writtenTimes;
+        for (const QString& line : *written)
+            if (line.contains(QLatin1String(" --> ")))
+                writtenTimes << line;
+        QCOMPARE(times, writtenTimes);
+        QCOMPARE(test::srtProblems(readAll(out), dictation ? test::SrtOrder::Any : test::SrtOrder::InOrder),
+                 QStringList());
     }
 };
 

@@ -275,6 +275,28 @@ private slots:
         QCOMPARE(f->selectedRow(), qsizetype(1));
     }
 
+    // The shortest gap is two frames of the media's own rate; 24 a second
+    // for sound alone.
+    void gapsCountTheMediasFrames_data()
+    {
+        QTest::addColumn<double>("fps");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("sound only") << 0.0 << QStringLiteral("间隔 0.040<0.083");
+        QTest::newRow("25 frames a second") << 25.0 << QStringLiteral("间隔 0.040<0.080");
+        QTest::newRow("60 frames a second") << 60.0 << QString();
+    }
+
+    void gapsCountTheMediasFrames()
+    {
+        QFETCH(double, fps);
+        QFETCH(QString, problem);
+        FrmReview* f = open("1\r\n00:00:01,000 --> 00:00:02,960\r\n第一句\r\n\r\n"
+                            "2\r\n00:00:03,000 --> 00:00:05,000\r\n第二句\r\n\r\n");
+        player()->fps = fps;
+        f->playbackTick();
+        QCOMPARE(cell(f, 0, ReviewTableModel::ProblemsColumn), problem);
+    }
+
     // A time typed into its cell is stored; one that does not read is not.
     void typedTimesAndTexts()
     {

@@ -41,6 +41,7 @@ public:
     double speed() const override { return rate_; }
     PlayerNotifier& notifier() override { return notifier_; }
     bool playerMissing() const override { return missing; }
+    double frameRate() override { return loaded ? fps : 0; }
 
     // Test knobs.
     double position = 0;
@@ -53,6 +54,7 @@ public:
     bool failPause = false; // pause fails
     bool failSeek = false; // setCurrentPosition fails
     bool missing = false; // playerMissing(); set failOpen too for a player that plays nothing
+    double fps = 0; // frameRate() while loaded; 0: sound only
     QStringList calls; // "url:<path>", "play", "pause", "stop", "seek:<s>", "speed:<rate>"
 
 private:
