@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <algorithm>
+#include <map>
 #include <unistd.h>
 
 using namespace velmora;
@@ -46,11 +48,17 @@ public:
     // out is one the user did not bind.
     QMap<QString, QString> bound{{kMarkStartShortcut, QStringLiteral("F9")}, {kMarkEndShortcut, QStringLiteral("F10")}};
     bool answerBeforeReply = false;
+    int answerDelayMs = 10; // after the reply, as a desktop asking the user would
 
     QVariantMap createOptions;
     PortalShortcutList asked;
-    QString session;
-    StandInSession sessionObject;
+    QString session; // the latest
+    std::map<QString, std::unique_ptr<StandInSession>> sessions;
+
+    int liveSessions() const
+    {
+        return int(std::count_if(sessions.begin(), sessions.end(), [](const auto& s) { return !s.second->closed; }));
+    }
 
     void send(const QString& signal, const QString& id)
     {
@@ -65,7 +73,9 @@ public slots:
         createOptions = options;
         session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
                       .arg(sender(msg), options.value(QStringLiteral("session_handle_token")).toString());
-        bus_.registerObject(session, &sessionObject, QDBusConnection::ExportAllSlots);
+        auto& object = sessions[session];
+        object = std::make_unique<StandInSession>();
+        bus_.registerObject(session, object.get(), QDBusConnection::ExportAllSlots);
         return answer(msg, options, createResponse, {{QStringLiteral("session_handle"), session}});
     }
 
@@ -103,7 +113,7 @@ private:
         if (answerBeforeReply)
             bus_.send(signal);
         else
-            QTimer::singleShot(10, this, [this, signal] { bus_.send(signal); });
+            QTimer::singleShot(answerDelayMs, this, [this, signal] { bus_.send(signal); });
         return QDBusObjectPath(path);
     }
 
@@ -145,8 +155,9 @@ private slots:
         if (portalBus_) {
             portalBus_->unregisterService(kService);
             portalBus_->unregisterObject(kPath);
-            if (portal_ && !portal_->session.isEmpty())
-                portalBus_->unregisterObject(portal_->session);
+            if (portal_)
+                for (const auto& s : portal_->sessions)
+                    portalBus_->unregisterObject(s.first);
         }
         portal_.reset();
         portalBus_.reset();
@@ -185,6 +196,7 @@ private slots:
         // The usual keys need no word beside the buttons.
         QCOMPARE(keys.trigger(kVkF9), QString());
         QCOMPARE(keys.trigger(kVkF10), QString());
+        QCOMPARE(desktopMarkKeys(keys), QStringList());
     }
 
     // A form polls the reader every tick, as FrmSrt_2 does: a held key acts
@@ -297,14 +309,39 @@ private slots:
         QVERIFY(waitFor(keys.portal(), PortalShortcuts::State::Active));
         keys.endMarking();
         QTest::qWait(100);
-        QVERIFY(!portal.sessionObject.closed);
+        QVERIFY(!portal.sessions.at(portal.session)->closed);
         portal.send(QStringLiteral("Activated"), kMarkStartShortcut);
         QVERIFY(QTest::qWaitFor([&] { return keys.keyIsDown(kVkF9); }, 5000));
 
         keys.endMarking();
-        QVERIFY(QTest::qWaitFor([&] { return portal.sessionObject.closed; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return portal.sessions.at(portal.session)->closed; }, 5000));
         QCOMPARE(keys.portal().state(), PortalShortcuts::State::Idle);
         QVERIFY(!keys.keyIsDown(kVkF9));
+    }
+
+    // A form that closes before the desktop has answered, and the next one
+    // that opens meanwhile: the late answer to the first binds nothing and its
+    // session is closed; the second gets its keys.
+    void lateAnswerToAClosedFormBindsTheNextOne()
+    {
+        StandInPortal& portal = startPortal();
+        portal.answerDelayMs = 300;
+        PortalKeyState keys(std::make_unique<FakeKeys>(), QDBusConnection::sessionBus());
+        keys.beginMarking();
+        QTest::qWait(100);
+        keys.endMarking();
+        QTest::qWait(50);
+        keys.beginMarking();
+        QVERIFY(waitFor(keys.portal(), PortalShortcuts::State::Active));
+        QVERIFY(QTest::qWaitFor([&] { return portal.sessions.size() == 2 && portal.liveSessions() == 1; }, 5000));
+        QTest::qWait(400); // nothing else arrives late
+        QCOMPARE(portal.liveSessions(), 1);
+        QCOMPARE(keys.portal().state(), PortalShortcuts::State::Active);
+
+        portal.send(QStringLiteral("Activated"), kMarkStartShortcut);
+        QVERIFY(QTest::qWaitFor([&] { return keys.keyIsDown(kVkF9); }, 5000));
+        keys.endMarking();
+        QVERIFY(QTest::qWaitFor([&] { return portal.liveSessions() == 0; }, 5000));
     }
 
     void noPortalMeansOwnReaderOnly()
@@ -316,6 +353,8 @@ private slots:
         QVERIFY(waitFor(keys.portal(), PortalShortcuts::State::Unavailable));
         QVERIFY(keys.keyIsDown(kVkF10));
         QVERIFY(!keys.keyIsDown(kVkF9));
+        // The forms say the keys reach only the program's own windows.
+        QCOMPARE(desktopMarkKeys(keys), QStringList{PortalKeyState::kOwnWindowsOnly});
     }
 
     void waylandSessionReadFromEnvironment_data()
