@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/mpvloader.h"
+#include "platform/x11video.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -366,6 +367,8 @@ void MpvPlayer::destroyCore()
         hold_ = currentPosition();
     // After this returns no wakeup can be running or start.
     mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        keepChildWindows(static_cast<unsigned long>(internalWinId()));
     destroyElsewhere(mpv_, std::move(stamper_));
     mpv_ = nullptr;
     clock_.reset();
