@@ -3,6 +3,7 @@
 // dbus-run-session, so it never reaches the user's bus).
 #include "platform/portalkeys.h"
 #include "tests/support/fakes.h"
+#include "tests/support/standinportal.h"
 #include "window/hotkeys.h"
 
 #include <QApplication>
@@ -19,109 +20,6 @@
 using namespace velmora;
 using namespace velmora::test;
 
-namespace {
-
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kShortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-
-class StandInSession : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Session")
-public:
-    bool closed = false;
-public slots:
-    void Close() { closed = true; }
-};
-
-// Answers as a desktop that implements global shortcuts would; what it
-// answers is set by the test.
-class StandInPortal : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.GlobalShortcuts")
-public:
-    explicit StandInPortal(QDBusConnection bus) : bus_(bus) {}
-
-    uint createResponse = 0;
-    uint bindResponse = 0;
-    // Bound ids and the trigger the desktop reports for each; an id left
-    // out is one the user did not bind.
-    QMap<QString, QString> bound{{kMarkStartShortcut, QStringLiteral("F9")}, {kMarkEndShortcut, QStringLiteral("F10")}};
-    bool answerBeforeReply = false;
-    int answerDelayMs = 10; // after the reply, as a desktop asking the user would
-
-    QVariantMap createOptions;
-    PortalShortcutList asked;
-    QString session; // the latest
-    std::map<QString, std::unique_ptr<StandInSession>> sessions;
-
-    int liveSessions() const
-    {
-        return int(std::count_if(sessions.begin(), sessions.end(), [](const auto& s) { return !s.second->closed; }));
-    }
-
-    void send(const QString& signal, const QString& id)
-    {
-        QDBusMessage m = QDBusMessage::createSignal(kPath, kShortcutsInterface, signal);
-        m.setArguments({QVariant::fromValue(QDBusObjectPath(session)), id, qulonglong(1), QVariantMap()});
-        bus_.send(m);
-    }
-
-public slots:
-    QDBusObjectPath CreateSession(const QVariantMap& options, const QDBusMessage& msg)
-    {
-        createOptions = options;
-        session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
-                      .arg(sender(msg), options.value(QStringLiteral("session_handle_token")).toString());
-        auto& object = sessions[session];
-        object = std::make_unique<StandInSession>();
-        bus_.registerObject(session, object.get(), QDBusConnection::ExportAllSlots);
-        return answer(msg, options, createResponse, {{QStringLiteral("session_handle"), session}});
-    }
-
-    QDBusObjectPath BindShortcuts(const QDBusObjectPath& sessionHandle, const velmora::PortalShortcutList& shortcuts,
-                                  const QString& parentWindow, const QVariantMap& options, const QDBusMessage& msg)
-    {
-        Q_UNUSED(parentWindow);
-        asked = shortcuts;
-        PortalShortcutList result;
-        if (sessionHandle.path() == session) {
-            for (const PortalShortcut& s : shortcuts) {
-                if (bound.contains(s.id))
-                    result.append({s.id,
-                                   {{QStringLiteral("description"), s.properties.value("description")},
-                                    {QStringLiteral("trigger_description"), bound.value(s.id)}}});
-            }
-        }
-        return answer(msg, options, bindResponse, {{QStringLiteral("shortcuts"), QVariant::fromValue(result)}});
-    }
-
-private:
-    static QString sender(const QDBusMessage& msg)
-    {
-        return msg.service().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
-    }
-
-    QDBusObjectPath answer(const QDBusMessage& msg, const QVariantMap& options, uint response,
-                           const QVariantMap& results)
-    {
-        const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
-                                 .arg(sender(msg), options.value(QStringLiteral("handle_token")).toString());
-        QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"),
-                                                         QStringLiteral("Response"));
-        signal.setArguments({response, results});
-        if (answerBeforeReply)
-            bus_.send(signal);
-        else
-            QTimer::singleShot(answerDelayMs, this, [this, signal] { bus_.send(signal); });
-        return QDBusObjectPath(path);
-    }
-
-    QDBusConnection bus_;
-};
-
-} // namespace
-
 class TestPortalKeys : public QObject {
     Q_OBJECT
 
@@ -133,8 +31,8 @@ class TestPortalKeys : public QObject {
         portalBus_ = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("standin")));
         portal_ = std::make_unique<StandInPortal>(*portalBus_);
-        portalBus_->registerObject(kPath, portal_.get(), QDBusConnection::ExportAllSlots);
-        portalBus_->registerService(kService);
+        portalBus_->registerObject(kPortalPath, portal_.get(), QDBusConnection::ExportAllSlots);
+        portalBus_->registerService(kPortalService);
         return *portal_;
     }
 
@@ -153,8 +51,8 @@ private slots:
     void cleanup()
     {
         if (portalBus_) {
-            portalBus_->unregisterService(kService);
-            portalBus_->unregisterObject(kPath);
+            portalBus_->unregisterService(kPortalService);
+            portalBus_->unregisterObject(kPortalPath);
             if (portal_)
                 for (const auto& s : portal_->sessions)
                     portalBus_->unregisterObject(s.first);
@@ -295,7 +193,7 @@ private slots:
         portal.send(QStringLiteral("Activated"), kMarkEndShortcut);
         QVERIFY(QTest::qWaitFor([&] { return keys.keyIsDown(kVkF10); }, 5000));
 
-        portalBus_->unregisterService(kService);
+        portalBus_->unregisterService(kPortalService);
         QVERIFY(waitFor(keys.portal(), PortalShortcuts::State::Unavailable));
         QVERIFY(!keys.keyIsDown(kVkF10));
     }
@@ -382,17 +280,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // Never the user's session bus: start again on a bus of our own.
-    if (!qEnvironmentVariableIsSet("VELMORA_PRIVATE_BUS")) {
-        qputenv("VELMORA_PRIVATE_BUS", "1");
-        std::vector<char*> args{const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("dbus-run-session", args.data());
-        std::perror("dbus-run-session");
-        return 1;
-    }
+    ensurePrivateBus(argc, argv);
     QApplication app(argc, argv);
     TestPortalKeys t;
     return QTest::qExec(&t, argc, argv);
