@@ -9,6 +9,7 @@
 #include "platform/settings.h"
 #include "platform/startup.h"
 #include "platform/x11keystate.h"
+#include "waveform/waveformdecoding.h"
 #include "window/buttonstyle.h"
 #include "window/controlledplayer.h"
 
@@ -16,10 +17,18 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace velmora;
+
+namespace {
+// The longest the exit waits for background work.
+constexpr int kExitWaitMs = 2000;
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -66,15 +75,32 @@ int main(int argc, char** argv)
     if (!requireConverters(dialogs, {QStringLiteral("GBK"), QStringLiteral("GB18030")}))
         return 1;
 
-    MpvPlayerFactory mpv({}, &dialogs);
-    ControlledPlayerFactory players(mpv);
-    const std::unique_ptr<KeyState> keys = makeKeyState();
-    RealAppFolder folder(QCoreApplication::applicationDirPath());
-    LastFolders lastFolders;
-    IniSettings settings;
-    Services services{players, dialogs, *keys, folder, lastFolders, settings};
+    int code = 0;
+    {
+        MpvPlayerFactory mpv({}, &dialogs);
+        ControlledPlayerFactory players(mpv);
+        const std::unique_ptr<KeyState> keys = makeKeyState();
+        RealAppFolder folder(QCoreApplication::applicationDirPath());
+        LastFolders lastFolders;
+        IniSettings settings;
+        Services services{players, dialogs, *keys, folder, lastFolders, settings};
 
-    Navigator nav(services);
-    nav.start();
-    return app.exec();
+        Navigator nav(services);
+        nav.start();
+        code = app.exec();
+    }
+    // Cancelled decodes and players being shut down end on threads of their
+    // own. One stuck in a read must not keep the program alive, nor see the
+    // static objects destroyed under it: after a bounded wait the process ends
+    // without them (every file of ours is written and closed by now).
+    const auto start = std::chrono::steady_clock::now();
+    const bool decodersDone = waitForWaveformDecoders(kExitWaitMs);
+    const int left =
+        kExitWaitMs -
+        int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    if (!decodersDone || !waitForPlayerTeardowns(std::max(0, left))) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

@@ -6,7 +6,11 @@
 // the bins into a PeakStore, as the strip's form does. Files are made on the
 // first run and kept.
 //
-//   decodebench [FOLDER]    (default: $TMPDIR, else the current folder)
+// Then the longest stall of the GUI thread across a cancel of a 10-hour AAC
+// file (whose MP4 header FFmpeg parses without looking at the cancel) at
+// 5, 20 and 100 ms after the start and in the middle of the decode.
+//
+//   decodebench [--cancel-only] [FOLDER]    (default: $TMPDIR, else the current folder)
 #include "waveform/peakstore.h"
 #include "waveform/waveformdecoding.h"
 
@@ -118,6 +122,100 @@ bool makeFiles(const QDir& dir, QString* audio, QString* video)
     return true;
 }
 
+// A 10-hour AAC file, made like the 2-hour one at a lower rate (the header,
+// one entry per AAC frame, is what matters here, not the bytes).
+bool makeTenHours(const QDir& dir, QString* audio)
+{
+    *audio = dir.filePath(QStringLiteral("bench-10h.m4a"));
+    const QString piece = dir.filePath(QStringLiteral("bench-piece-32k.m4a"));
+    if (QFile::exists(*audio))
+        return true;
+    std::printf("making %s ...\n", qPrintable(*audio));
+    std::fflush(stdout);
+    return ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.4*sin(2*PI*(200+50*mod(t\\,7))*t)*gt(mod(t\\,3)\\,1):s=44100:d=60",
+                   "-c:a", "aac", "-b:a", "32k", piece}) &&
+           ffmpeg({"-stream_loop", "599", "-i", piece, "-c", "copy", *audio});
+}
+
+struct CancelStall {
+    double beforeMs = 0; // longest stall from start() to the cancel
+    double acrossMs = 0; // longest stall from the cancel to 300 ms after it, the cancel's own time included
+    double cancelMs = 0; // cancel() and the object's end, until they return
+};
+
+// Starts a decode, cancels it `afterMs` after the start (or, with a negative
+// value, once bins flow and 300 ms more have passed), ends the object at
+// once (as a closing form does) and runs the event loop 300 ms more: what
+// the late run still posts must cost the GUI thread nothing.
+CancelStall cancelStall(const QString& file, int afterMs)
+{
+    CancelStall r;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    Clock::time_point last = Clock::now();
+    double* longest = &r.beforeMs;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const Clock::time_point now = Clock::now();
+        *longest = std::max(*longest, ms(now - last));
+        last = now;
+    });
+    auto d = std::make_unique<WaveformDecoding>();
+    bool got = false;
+    QObject::connect(d.get(), &WaveformDecoding::binsReady, [&] { got = true; });
+    const auto runFor = [&](int msToRun) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < msToRun)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+    };
+    tick.start();
+    last = Clock::now();
+    d->start(file, 0);
+    if (afterMs >= 0) {
+        runFor(afterMs);
+    } else {
+        while (!got)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        runFor(300);
+    }
+    // The gap up to the cancel's end counts as a stall across it.
+    const Clock::time_point t0 = Clock::now();
+    r.beforeMs = std::max(r.beforeMs, ms(t0 - last));
+    last = t0;
+    longest = &r.acrossMs;
+    d->cancel();
+    d.reset();
+    r.cancelMs = ms(Clock::now() - t0);
+    runFor(300);
+    tick.stop();
+    return r;
+}
+
+void cancelTable(const QDir& dir)
+{
+    QString tenHours;
+    if (!makeTenHours(dir, &tenHours)) {
+        std::fprintf(stderr, "cannot make the 10-hour file in %s\n", qPrintable(dir.path()));
+        return;
+    }
+    std::printf("\n%-26s %18s %18s %12s\n", "cancel of bench-10h.m4a", "stall across ms", "stall before ms",
+                "cancel ms");
+    for (int after : {5, 20, 100, -1}) {
+        CancelStall worst;
+        // The worst of five: a stall is what the user waits for.
+        for (int i = 0; i < 5; ++i) {
+            const CancelStall r = cancelStall(tenHours, after);
+            worst.acrossMs = std::max(worst.acrossMs, r.acrossMs);
+            worst.beforeMs = std::max(worst.beforeMs, r.beforeMs);
+            worst.cancelMs = std::max(worst.cancelMs, r.cancelMs);
+        }
+        const QByteArray when =
+            after >= 0 ? QByteArray::number(after) + " ms after the start" : QByteArray("mid-decode");
+        std::printf("%-26s %18.1f %18.1f %12.2f\n", when.constData(), worst.acrossMs, worst.beforeMs, worst.cancelMs);
+    }
+}
+
 double ffmpegDecodeMs(const QString& file)
 {
     const Clock::time_point t0 = Clock::now();
@@ -214,12 +312,17 @@ double cancelMs(const QString& file)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString folder =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : qEnvironmentVariable("TMPDIR", QDir::currentPath());
+    QStringList args = app.arguments().mid(1);
+    const bool cancelOnly = args.removeAll(QStringLiteral("--cancel-only")) > 0;
+    const QString folder = !args.isEmpty() ? args.first() : qEnvironmentVariable("TMPDIR", QDir::currentPath());
     QString why;
     if (!waveformDecoderAvailable(&why)) {
         std::fprintf(stderr, "decoder module: %s\n", qPrintable(why));
         return 1;
+    }
+    if (cancelOnly) {
+        cancelTable(QDir(folder));
+        return 0;
     }
     QString audio, video;
     if (!makeFiles(QDir(folder), &audio, &video)) {
@@ -253,6 +356,7 @@ int main(int argc, char** argv)
                     "", mid.wholeMs, mid.longestStallMs, whole.firstTenMs, whole.longestStallMs,
                     std::max(whole.longestApplyMs, mid.longestApplyMs), static_cast<long long>(whole.bins));
     }
+    cancelTable(QDir(folder));
     std::printf("load average after: %s\n", loadAverage().constData());
     return 0;
 }

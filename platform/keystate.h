@@ -24,6 +24,9 @@ public:
         (void)vk;
         return {};
     }
+    // A word for the forms when the keys work less widely than the user
+    // would expect (only in the program's own windows); empty otherwise.
+    virtual QString notice() const { return {}; }
 };
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/mpvloader.h"
+#include "platform/x11video.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -118,6 +119,40 @@ private:
     std::vector<SteadyClock::time_point> stamps_; // one per restart, a few per seek at most
 };
 
+// Cores being shut down, each on a thread of its own: the program's exit
+// waits a bounded time for them.
+struct Teardowns {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+};
+
+Teardowns& teardowns()
+{
+    // Never destroyed: a teardown may end after the static objects have gone.
+    static auto* t = new Teardowns;
+    return *t;
+}
+
+// libmpv's shutdown waits for its demuxer, and a demuxer stuck in a read (a
+// stalled mount, a pipe nobody writes to) never comes back: the GUI thread
+// hands the core over and goes on.
+void destroyElsewhere(mpv_handle* core, std::unique_ptr<RestartStamper> stamper)
+{
+    {
+        const std::lock_guard lock(teardowns().mutex);
+        ++teardowns().count;
+    }
+    std::thread([core, stamper = std::move(stamper)]() mutable {
+        mpv_terminate_destroy(core);
+        stamper.reset(); // its thread ends on the core's shutdown
+        Teardowns& t = teardowns();
+        const std::lock_guard lock(t.mutex);
+        --t.count;
+        t.ended.notify_all();
+    }).detach();
+}
+
 // The player's own view of its media, from the last setUrl on.
 enum class Media {
     None, // nothing given, refused, failed or ended
@@ -133,7 +168,8 @@ enum class Transport { Playing, Paused, Stopped };
 class MpvPlayer final : public QWidget, public MediaPlayer {
 public:
     using MissingNotice = std::function<void(QWidget* window)>;
-    MpvPlayer(QWidget* parent, const QStringList& options, MissingNotice missing);
+    using CoreHook = std::function<void(mpv_handle*)>;
+    MpvPlayer(QWidget* parent, const QStringList& options, MissingNotice missing, CoreHook coreHook);
     ~MpvPlayer() override;
 
     QWidget* widget() override { return this; }
@@ -187,6 +223,7 @@ private:
     bool coreBroken_ = false; // mpv_create or mpv_initialize failed
     bool libraryMissing_ = false; // libmpv itself could not be opened
     MissingNotice missingNotice_;
+    CoreHook coreHook_;
     std::vector<QPointer<QWindow>> watchedWindows_; // the native window libmpv draws into and its ancestors
     QPointer<QWindow> videoWindow_; // the native window libmpv draws into
     bool videoAttached_ = true; // libmpv may open its video output
@@ -219,8 +256,8 @@ private:
     std::optional<double> pendingSeek_; // applied once the file is open
 };
 
-MpvPlayer::MpvPlayer(QWidget* parent, const QStringList& options, MissingNotice missing)
-    : QWidget(parent), options_(options), missingNotice_(std::move(missing))
+MpvPlayer::MpvPlayer(QWidget* parent, const QStringList& options, MissingNotice missing, CoreHook coreHook)
+    : QWidget(parent), options_(options), missingNotice_(std::move(missing)), coreHook_(std::move(coreHook))
 {
     setObjectName(QStringLiteral("videoArea"));
     setAttribute(Qt::WA_DontCreateNativeAncestors);
@@ -298,6 +335,8 @@ bool MpvPlayer::ensureCore()
         coreBroken_ = true;
         return false;
     }
+    if (coreHook_)
+        coreHook_(mpv_);
     mpv_observe_property(mpv_, 0, "duration", MPV_FORMAT_DOUBLE);
     restarts_ = 0;
     stamper_ = std::make_unique<RestartStamper>(mpv_);
@@ -335,9 +374,10 @@ void MpvPlayer::destroyCore()
         hold_ = currentPosition();
     // After this returns no wakeup can be running or start.
     mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
-    mpv_terminate_destroy(mpv_);
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        keepChildWindows(static_cast<unsigned long>(internalWinId()));
+    destroyElsewhere(mpv_, std::move(stamper_));
     mpv_ = nullptr;
-    stamper_.reset();
     clock_.reset();
     pendingSeek_.reset();
     if (open)
@@ -358,7 +398,13 @@ bool MpvPlayer::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-MpvPlayer::~MpvPlayer() { destroyCore(); }
+MpvPlayer::~MpvPlayer()
+{
+    // The controls around the player are half destroyed by now (this is their
+    // child): nothing that happens from here on is news to them.
+    QObject::disconnect(&notifier_, nullptr, nullptr, nullptr);
+    destroyCore();
+}
 
 // Called on a libmpv thread: ask the GUI thread to drain, once.
 void MpvPlayer::wakeup(void* self)
@@ -895,9 +941,17 @@ QStringList MpvPlayerFactory::defaultOptions()
     };
 }
 
+bool waitForPlayerTeardowns(int timeoutMs)
+{
+    Teardowns& t = teardowns();
+    std::unique_lock lock(t.mutex);
+    return t.ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return t.count == 0; });
+}
+
 MediaPlayer* MpvPlayerFactory::create(QWidget* parent)
 {
-    return new MpvPlayer(parent, extraOptions_, [this](QWidget* window) { tellMissingPlayer(window); });
+    return new MpvPlayer(
+        parent, extraOptions_, [this](QWidget* window) { tellMissingPlayer(window); }, coreHook_);
 }
 
 } // namespace velmora

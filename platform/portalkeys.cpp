@@ -60,6 +60,9 @@ const QDBusArgument& operator>>(const QDBusArgument& arg, PortalShortcut& shortc
 
 void registerPortalTypes()
 {
+    // QtDBus finds a slot's argument types by name: an object path type
+    // nobody has named yet makes connect() fail.
+    qRegisterMetaType<QDBusObjectPath>();
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<PortalShortcutList>();
 }
@@ -84,10 +87,21 @@ void PortalShortcuts::start()
     if (!watcher_) {
         watcher_ = new QDBusServiceWatcher(kService, bus_, QDBusServiceWatcher::WatchForUnregistration, this);
         connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &PortalShortcuts::onPortalGone);
-        bus_.connect(kService, kPath, kShortcutsInterface, QStringLiteral("Activated"), this,
-                     SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-        bus_.connect(kService, kPath, kShortcutsInterface, QStringLiteral("Deactivated"), this,
-                     SLOT(onDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    }
+    if (!keySignalsConnected_) {
+        // A session whose presses never arrive is worse than none: the forms
+        // would show the desktop's keys and react to none of them.
+        const bool activated = bus_.connect(kService, kPath, kShortcutsInterface, QStringLiteral("Activated"), this,
+                                            SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+        const bool deactivated = bus_.connect(kService, kPath, kShortcutsInterface, QStringLiteral("Deactivated"), this,
+                                              SLOT(onDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+        if (!activated || !deactivated) {
+            qWarning("portal: cannot receive the shortcut signals; F9/F10 work only in the program's own windows");
+            disconnectKeySignals();
+            setState(State::Unavailable);
+            return;
+        }
+        keySignalsConnected_ = true;
     }
     triggers_.clear();
     setState(State::Starting);
@@ -97,19 +111,34 @@ void PortalShortcuts::start()
     call(Pending::CreateSession, QStringLiteral("CreateSession"), {options}, token);
 }
 
+void PortalShortcuts::disconnectKeySignals()
+{
+    bus_.disconnect(kService, kPath, kShortcutsInterface, QStringLiteral("Activated"), this,
+                    SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    bus_.disconnect(kService, kPath, kShortcutsInterface, QStringLiteral("Deactivated"), this,
+                    SLOT(onDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    keySignalsConnected_ = false;
+}
+
 void PortalShortcuts::stop()
 {
-    unwatchRequest();
-    pending_ = Pending::None;
-    if (!session_.isEmpty() && bus_.isConnected()) {
-        // Nobody waits for the answer: the session ends with the call.
-        bus_.asyncCall(QDBusMessage::createMethodCall(kService, session_, kSessionInterface, QStringLiteral("Close")));
-    }
+    // Requests still out stay watched: a session made for this start is
+    // closed as soon as its handle arrives.
+    ++attempt_;
+    closeSession(session_);
     session_.clear();
     triggers_.clear();
     releaseAll();
     if (state_ != State::Unavailable)
         setState(State::Idle);
+}
+
+void PortalShortcuts::closeSession(const QString& session)
+{
+    if (session.isEmpty() || !bus_.isConnected())
+        return;
+    // Nobody waits for the answer: the session ends with the call.
+    bus_.asyncCall(QDBusMessage::createMethodCall(kService, session, kSessionInterface, QStringLiteral("Close")));
 }
 
 QString PortalShortcuts::requestPath(const QString& token) const
@@ -120,49 +149,64 @@ QString PortalShortcuts::requestPath(const QString& token) const
     return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
 }
 
-void PortalShortcuts::watchRequest(const QString& path)
+bool PortalShortcuts::watchRequest(const QString& path, Request request)
 {
-    if (path == requestPath_)
-        return;
-    unwatchRequest();
-    requestPath_ = path;
-    bus_.connect(kService, path, kRequestInterface, QStringLiteral("Response"), this,
-                 SLOT(onResponse(uint, QVariantMap)));
+    if (requests_.contains(path))
+        return true;
+    if (!bus_.connect(kService, path, kRequestInterface, QStringLiteral("Response"), this,
+                      SLOT(onResponse(uint, QVariantMap, QDBusMessage))))
+        return false;
+    requests_.insert(path, request);
+    return true;
 }
 
-void PortalShortcuts::unwatchRequest()
+void PortalShortcuts::unwatchRequest(const QString& path)
 {
-    if (requestPath_.isEmpty())
+    if (requests_.remove(path) == 0)
         return;
-    bus_.disconnect(kService, requestPath_, kRequestInterface, QStringLiteral("Response"), this,
-                    SLOT(onResponse(uint, QVariantMap)));
-    requestPath_.clear();
+    bus_.disconnect(kService, path, kRequestInterface, QStringLiteral("Response"), this,
+                    SLOT(onResponse(uint, QVariantMap, QDBusMessage)));
 }
 
-bool PortalShortcuts::call(Pending what, const QString& method, const QList<QVariant>& args, const QString& token)
+void PortalShortcuts::unwatchAll()
+{
+    const QStringList paths = requests_.keys();
+    for (const QString& path : paths)
+        unwatchRequest(path);
+}
+
+void PortalShortcuts::call(Pending what, const QString& method, const QList<QVariant>& args, const QString& token)
 {
     // Subscribed before the call: the answer may come before the reply does.
-    watchRequest(requestPath(token));
-    pending_ = what;
+    const QString expected = requestPath(token);
+    const Request request{what, attempt_};
+    if (!watchRequest(expected, request)) {
+        qWarning("portal: cannot receive its answers; F9/F10 work only in the program's own windows");
+        setState(State::Unavailable);
+        return;
+    }
     QDBusMessage msg = QDBusMessage::createMethodCall(kService, kPath, kShortcutsInterface, method);
     msg.setArguments(args);
     auto* w = new QDBusPendingCallWatcher(bus_.asyncCall(msg), this);
-    connect(w, &QDBusPendingCallWatcher::finished, this, [this, what](QDBusPendingCallWatcher* w) {
+    connect(w, &QDBusPendingCallWatcher::finished, this, [this, expected, request](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<QDBusObjectPath> reply = *w;
-        if (pending_ != what)
-            return;
         if (reply.isError()) {
             // No portal, or one without global shortcuts.
-            unwatchRequest();
-            pending_ = Pending::None;
-            setState(State::Unavailable);
+            unwatchRequest(expected);
+            if (request.attempt == attempt_)
+                setState(State::Unavailable);
             return;
         }
-        // An older portal may name the request differently.
-        watchRequest(reply.value().path());
+        // An older portal may name the request differently; if the answer
+        // came first, there is nothing left to watch.
+        const QString path = reply.value().path();
+        if (path != expected && requests_.contains(expected)) {
+            unwatchRequest(expected);
+            if (!watchRequest(path, request) && request.attempt == attempt_)
+                setState(State::Unavailable);
+        }
     });
-    return true;
 }
 
 void PortalShortcuts::bind()
@@ -175,12 +219,20 @@ void PortalShortcuts::bind()
          {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(shortcuts), QString(), options}, token);
 }
 
-void PortalShortcuts::onResponse(uint response, const QVariantMap& results)
+void PortalShortcuts::onResponse(uint response, const QVariantMap& results, const QDBusMessage& message)
 {
-    const Pending what = pending_;
-    pending_ = Pending::None;
-    unwatchRequest();
-    if (what == Pending::CreateSession) {
+    const auto it = requests_.constFind(message.path());
+    if (it == requests_.constEnd())
+        return;
+    const Request request = *it;
+    unwatchRequest(message.path());
+    if (request.attempt != attempt_) {
+        // The form that asked has gone.
+        if (request.what == Pending::CreateSession && response == 0)
+            closeSession(pathText(results.value(QStringLiteral("session_handle"))));
+        return;
+    }
+    if (request.what == Pending::CreateSession) {
         session_ = pathText(results.value(QStringLiteral("session_handle")));
         if (response != 0 || session_.isEmpty()) {
             session_.clear();
@@ -188,7 +240,7 @@ void PortalShortcuts::onResponse(uint response, const QVariantMap& results)
             return;
         }
         bind();
-    } else if (what == Pending::BindShortcuts) {
+    } else {
         if (response == 0) {
             const QVariant v = results.value(QStringLiteral("shortcuts"));
             const auto list = qdbus_cast<PortalShortcutList>(v.value<QDBusArgument>());
@@ -219,8 +271,7 @@ void PortalShortcuts::onDeactivated(const QDBusObjectPath& session, const QStrin
 void PortalShortcuts::onPortalGone()
 {
     // Its Deactivated will never come: a held key would stay down for good.
-    unwatchRequest();
-    pending_ = Pending::None;
+    unwatchAll();
     session_.clear();
     triggers_.clear();
     releaseAll();
@@ -269,6 +320,13 @@ void PortalKeyState::endMarking()
 {
     if (marking_ > 0 && --marking_ == 0)
         portal_.stop();
+}
+
+const QString PortalKeyState::kOwnWindowsOnly = QStringLiteral("F9/F10只在本程序内有效");
+
+QString PortalKeyState::notice() const
+{
+    return portal_.state() == PortalShortcuts::State::Unavailable ? kOwnWindowsOnly : QString();
 }
 
 QString PortalKeyState::trigger(int vk) const

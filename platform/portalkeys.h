@@ -11,6 +11,7 @@
 #include <memory>
 
 class QDBusArgument;
+class QDBusMessage;
 class QDBusServiceWatcher;
 
 namespace velmora {
@@ -68,7 +69,7 @@ signals:
     void keyChanged(int vk, bool down);
 
 private slots:
-    void onResponse(uint response, const QVariantMap& results);
+    void onResponse(uint response, const QVariantMap& results, const QDBusMessage& message);
     void onActivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
                      const QVariantMap& options);
     void onDeactivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
@@ -76,26 +77,37 @@ private slots:
     void onPortalGone();
 
 private:
-    enum class Pending { None, CreateSession, BindShortcuts };
+    enum class Pending { CreateSession, BindShortcuts };
+    // A request the portal has yet to answer, and the start() it belongs to.
+    struct Request {
+        Pending what;
+        int attempt;
+    };
 
     QString requestPath(const QString& token) const;
-    bool call(Pending what, const QString& method, const QList<QVariant>& args, const QString& token);
-    void watchRequest(const QString& path);
-    void unwatchRequest();
+    void call(Pending what, const QString& method, const QList<QVariant>& args, const QString& token);
+    bool watchRequest(const QString& path, Request request);
+    void unwatchRequest(const QString& path);
+    void unwatchAll();
+    void closeSession(const QString& session);
     void bind();
     void setState(State s);
+    void disconnectKeySignals();
     void releaseAll();
     void setHeld(int vk, bool down);
 
     QDBusConnection bus_;
     QDBusServiceWatcher* watcher_ = nullptr;
     State state_ = State::Idle;
-    Pending pending_ = Pending::None;
-    QString requestPath_;
+    // By request handle: a late answer to a form that has gone must not be
+    // taken for the answer to the form that came next.
+    QHash<QString, Request> requests_;
+    int attempt_ = 0; // counts start()s; a request of an earlier one is stale
     QString session_;
     QHash<int, QString> triggers_;
     QSet<int> held_;
     int serial_ = 0;
+    bool keySignalsConnected_ = false;
 };
 
 // The key reader for a Wayland session: the portal's keys, and the program's
@@ -108,6 +120,10 @@ public:
     void beginMarking() override;
     void endMarking() override;
     QString trigger(int vk) const override;
+    QString notice() const override;
+
+    // What the forms show while a Wayland desktop gives no global keys.
+    static const QString kOwnWindowsOnly;
 
     PortalShortcuts& portal() { return portal_; }
 

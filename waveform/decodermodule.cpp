@@ -545,6 +545,14 @@ private:
 // goes on decoding meanwhile, and a cancel need not wait for the open
 // (FFmpeg builds a long MP4's index without asking whether to stop). An
 // abandoned open ends by itself and frees what it made.
+//
+// The thread is detached on purpose and may outlive its decode and the
+// program's exit: joining it would mean waiting out the very parse the
+// cancel must not wait for. That is safe because it touches nothing but what
+// it owns (the shared State, its Source, a read-only file), reports to no
+// object of the program, and this module is never unloaded (the loader in
+// waveformdecoding.cpp keeps it for the rest of the run), so its code stays
+// mapped while the thread runs. A process that ends meanwhile ends it too.
 class FullOpen {
 public:
     explicit FullOpen(const char* path) : state_(std::make_shared<State>())

@@ -8,8 +8,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <dlfcn.h>
 #include <mutex>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
 
 #ifndef VELMORA_DECODER_DIR
 #define VELMORA_DECODER_DIR "lib/velmora"
@@ -78,7 +82,29 @@ DecodeEnd endOf(int result)
     }
 }
 
+// Decode threads still running, cancelled ones included: the program's exit
+// waits a bounded time for them.
+struct LiveRuns {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+};
+
+LiveRuns& liveRuns()
+{
+    // Never destroyed: a thread may end after the static objects have gone.
+    static auto* runs = new LiveRuns;
+    return *runs;
+}
+
 } // namespace
+
+bool waitForWaveformDecoders(int timeoutMs)
+{
+    LiveRuns& runs = liveRuns();
+    std::unique_lock lock(runs.mutex);
+    return runs.ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return runs.count == 0; });
+}
 
 QStringList waveformDecoderCandidates()
 {
@@ -110,6 +136,10 @@ bool waveformDecoderAvailable(QString* why)
 struct WaveformDecoding::Run {
     using Clock = std::chrono::steady_clock;
 
+    // The object, until it cancels this run or ends: the worker posts to it
+    // only under the lock, so never to an object that has gone. The lock is
+    // held for the posting alone, never across decoding.
+    std::mutex ownerMutex;
     WaveformDecoding* owner = nullptr;
     quint64 generation = 0;
     std::atomic<bool> cancelled{false};
@@ -133,15 +163,11 @@ struct WaveformDecoding::Run {
     {
         if (pending.isEmpty() && fraction < 0)
             return;
-        WaveformDecoding* target = owner;
         const quint64 g = generation;
         delivered += pending.size();
-        QMetaObject::invokeMethod(
-            owner,
-            [target, g, first = pendingFirst, bins = std::move(pending), f = fraction]() mutable {
-                target->deliver(g, first, std::move(bins), f);
-            },
-            Qt::QueuedConnection);
+        toOwner([g, first = pendingFirst, bins = std::move(pending), f = fraction](WaveformDecoding* target) mutable {
+            target->deliver(g, first, std::move(bins), f);
+        });
         pending = {};
         pendingFirst = -1;
         fraction = -1;
@@ -166,18 +192,33 @@ struct WaveformDecoding::Run {
             post();
     }
 
+    // Runs `work` on the object's thread, if the object still wants this run.
+    template <typename Work>
+    void toOwner(Work&& work)
+    {
+        const std::lock_guard lock(ownerMutex);
+        if (!owner)
+            return;
+        WaveformDecoding* target = owner;
+        QMetaObject::invokeMethod(
+            target, [target, work = std::forward<Work>(work)]() mutable { work(target); }, Qt::QueuedConnection);
+    }
+
+    void disown()
+    {
+        const std::lock_guard lock(ownerMutex);
+        owner = nullptr;
+        cancelled = true;
+    }
+
     static void onDuration(void* context, double seconds)
     {
         auto* run = static_cast<Run*>(context);
-        WaveformDecoding* target = run->owner;
         const quint64 g = run->generation;
-        QMetaObject::invokeMethod(
-            target,
-            [target, g, seconds] {
-                if (g == target->generation_)
-                    emit target->durationKnown(seconds);
-            },
-            Qt::QueuedConnection);
+        run->toOwner([g, seconds](WaveformDecoding* target) {
+            if (g == target->generation_)
+                emit target->durationKnown(seconds);
+        });
     }
     static void onBins(void* context, long long first, const float* bins, int count)
     {
@@ -198,9 +239,7 @@ void WaveformDecoding::stopRun()
 {
     ++generation_; // whatever the old run has posted is dropped on arrival
     if (run_)
-        run_->cancelled = true;
-    if (thread_.joinable())
-        thread_.join();
+        run_->disown(); // it ends by itself, on its own thread
     run_.reset();
 }
 
@@ -218,27 +257,32 @@ void WaveformDecoding::start(const QString& path, double startSeconds)
     run_ = std::make_shared<Run>();
     run_->owner = this;
     run_->generation = generation_;
-    thread_ = std::thread([run = run_, file = path.toUtf8(), startSeconds] {
+    {
+        const std::lock_guard lock(liveRuns().mutex);
+        ++liveRuns().count;
+    }
+    std::thread([run = run_, file = path.toUtf8(), startSeconds] {
+        // Behind the GUI thread for the CPU: on a busy machine the strip may
+        // fill later, the form must not answer later. Threads the decoder
+        // starts inherit this.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
         // The first load of the module (and of FFmpeg) happens here, off the GUI thread.
         const VelmoraDecodeAudioFn decode = module().decode;
         const VelmoraDecodeSink sink{run.get(), &Run::onDuration, &Run::onBins, &Run::onProgress, &Run::onCancelled};
         const int result = decode ? decode(file.constData(), startSeconds, &sink) : VELMORA_DECODE_FAILED;
         run->post();
-        WaveformDecoding* target = run->owner;
         const quint64 g = run->generation;
-        QMetaObject::invokeMethod(
-            target,
-            [target, g, end = endOf(result)] {
-                if (g != target->generation_)
-                    return;
-                // The worker has posted its last event: the join is immediate.
-                if (target->thread_.joinable())
-                    target->thread_.join();
-                target->run_.reset();
-                emit target->finished(end);
-            },
-            Qt::QueuedConnection);
-    });
+        run->toOwner([g, end = endOf(result)](WaveformDecoding* target) {
+            if (g != target->generation_)
+                return;
+            target->run_.reset();
+            emit target->finished(end);
+        });
+        LiveRuns& runs = liveRuns();
+        const std::lock_guard lock(runs.mutex);
+        --runs.count;
+        runs.ended.notify_all();
+    }).detach();
 }
 
 void WaveformDecoding::deliver(quint64 generation, qint64 firstBin, QVector<LevelBin> bins, double fraction)

@@ -6,7 +6,6 @@
 #include <QVector>
 
 #include <memory>
-#include <thread>
 
 namespace velmora {
 
@@ -22,6 +21,12 @@ enum class DecodeEnd {
 // (for a message to the user). Loads it on the first call.
 bool waveformDecoderAvailable(QString* why = nullptr);
 
+// Waits until every decode has ended, cancelled ones included, or `timeoutMs`
+// has passed; true when none runs any more. For the program's exit: a
+// cancelled decode finishes on its own thread, and FFmpeg may take a while
+// to notice (a long MP4 header is parsed without looking at the cancel).
+bool waitForWaveformDecoders(int timeoutMs);
+
 // Where the program looks for the decoder module, first match wins: next to
 // the executable, then in the install's module folder.
 QStringList waveformDecoderCandidates();
@@ -29,7 +34,9 @@ QStringList waveformDecoderCandidates();
 // One decode of one file: the 10 ms bins of its sound, mixed to mono, from
 // the given position to the end first, then from 0 to there. The work runs
 // on a thread of its own; the signals are emitted in the thread this object
-// lives in, and never after cancel() or the object's end.
+// lives in, and never after cancel() or the object's end. Neither cancel()
+// nor the object's end waits for that thread: a cancelled run finishes by
+// itself and what it still sends is dropped.
 class WaveformDecoding : public QObject {
     Q_OBJECT
 public:
@@ -38,7 +45,8 @@ public:
 
     // Cancels a running decode first. `path` is the absolute path of a local file.
     void start(const QString& path, double startSeconds);
-    // Stops the work (within 100 ms); finished(Cancelled) if one was running.
+    // Tells the work to stop and returns at once; finished(Cancelled) if one
+    // was running.
     void cancel();
     bool isRunning() const { return run_ != nullptr; }
 
@@ -56,7 +64,6 @@ private:
     void deliver(quint64 generation, qint64 firstBin, QVector<LevelBin> bins, double fraction);
 
     std::shared_ptr<Run> run_;
-    std::thread thread_;
     quint64 generation_ = 0;
 };
 

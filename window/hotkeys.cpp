@@ -27,6 +27,9 @@ QStringList desktopMarkKeys(const KeyState& keys)
     };
     add(kVkF9, QStringLiteral("F9"), QStringLiteral("本句开始键："));
     add(kVkF10, QStringLiteral("F10"), QStringLiteral("本句结束键："));
+    const QString notice = keys.notice();
+    if (!notice.isEmpty())
+        out << notice;
     return out;
 }
 

@@ -16,6 +16,7 @@ void pollHotkeys(KeyState& keys, const QPushButton* f9Button, const std::functio
 
 // The keys the desktop put in place of F9 and F10 where they are other keys,
 // one text each ("本句开始键：Ctrl+M"); none while they are F9/F10 or unknown.
+// Then the key reader's notice, if it has one.
 QStringList desktopMarkKeys(const KeyState& keys);
 
 // Shows desktopMarkKeys joined by `separator` in `note`, hidden when there

@@ -3,6 +3,7 @@
 // dbus-run-session, so it never reaches the user's bus).
 #include "platform/portalkeys.h"
 #include "tests/support/fakes.h"
+#include "tests/support/standinportal.h"
 #include "window/hotkeys.h"
 
 #include <QApplication>
@@ -12,105 +13,12 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <algorithm>
+#include <map>
 #include <unistd.h>
 
 using namespace velmora;
 using namespace velmora::test;
-
-namespace {
-
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kShortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-
-class StandInSession : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Session")
-public:
-    bool closed = false;
-public slots:
-    void Close() { closed = true; }
-};
-
-// Answers as a desktop that implements global shortcuts would; what it
-// answers is set by the test.
-class StandInPortal : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.GlobalShortcuts")
-public:
-    explicit StandInPortal(QDBusConnection bus) : bus_(bus) {}
-
-    uint createResponse = 0;
-    uint bindResponse = 0;
-    // Bound ids and the trigger the desktop reports for each; an id left
-    // out is one the user did not bind.
-    QMap<QString, QString> bound{{kMarkStartShortcut, QStringLiteral("F9")}, {kMarkEndShortcut, QStringLiteral("F10")}};
-    bool answerBeforeReply = false;
-
-    QVariantMap createOptions;
-    PortalShortcutList asked;
-    QString session;
-    StandInSession sessionObject;
-
-    void send(const QString& signal, const QString& id)
-    {
-        QDBusMessage m = QDBusMessage::createSignal(kPath, kShortcutsInterface, signal);
-        m.setArguments({QVariant::fromValue(QDBusObjectPath(session)), id, qulonglong(1), QVariantMap()});
-        bus_.send(m);
-    }
-
-public slots:
-    QDBusObjectPath CreateSession(const QVariantMap& options, const QDBusMessage& msg)
-    {
-        createOptions = options;
-        session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
-                      .arg(sender(msg), options.value(QStringLiteral("session_handle_token")).toString());
-        bus_.registerObject(session, &sessionObject, QDBusConnection::ExportAllSlots);
-        return answer(msg, options, createResponse, {{QStringLiteral("session_handle"), session}});
-    }
-
-    QDBusObjectPath BindShortcuts(const QDBusObjectPath& sessionHandle, const velmora::PortalShortcutList& shortcuts,
-                                  const QString& parentWindow, const QVariantMap& options, const QDBusMessage& msg)
-    {
-        Q_UNUSED(parentWindow);
-        asked = shortcuts;
-        PortalShortcutList result;
-        if (sessionHandle.path() == session) {
-            for (const PortalShortcut& s : shortcuts) {
-                if (bound.contains(s.id))
-                    result.append({s.id,
-                                   {{QStringLiteral("description"), s.properties.value("description")},
-                                    {QStringLiteral("trigger_description"), bound.value(s.id)}}});
-            }
-        }
-        return answer(msg, options, bindResponse, {{QStringLiteral("shortcuts"), QVariant::fromValue(result)}});
-    }
-
-private:
-    static QString sender(const QDBusMessage& msg)
-    {
-        return msg.service().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
-    }
-
-    QDBusObjectPath answer(const QDBusMessage& msg, const QVariantMap& options, uint response,
-                           const QVariantMap& results)
-    {
-        const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
-                                 .arg(sender(msg), options.value(QStringLiteral("handle_token")).toString());
-        QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"),
-                                                         QStringLiteral("Response"));
-        signal.setArguments({response, results});
-        if (answerBeforeReply)
-            bus_.send(signal);
-        else
-            QTimer::singleShot(10, this, [this, signal] { bus_.send(signal); });
-        return QDBusObjectPath(path);
-    }
-
-    QDBusConnection bus_;
-};
-
-} // namespace
 
 class TestPortalKeys : public QObject {
     Q_OBJECT
@@ -123,8 +31,8 @@ class TestPortalKeys : public QObject {
         portalBus_ = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("standin")));
         portal_ = std::make_unique<StandInPortal>(*portalBus_);
-        portalBus_->registerObject(kPath, portal_.get(), QDBusConnection::ExportAllSlots);
-        portalBus_->registerService(kService);
+        portalBus_->registerObject(kPortalPath, portal_.get(), QDBusConnection::ExportAllSlots);
+        portalBus_->registerService(kPortalService);
         return *portal_;
     }
 
@@ -143,10 +51,11 @@ private slots:
     void cleanup()
     {
         if (portalBus_) {
-            portalBus_->unregisterService(kService);
-            portalBus_->unregisterObject(kPath);
-            if (portal_ && !portal_->session.isEmpty())
-                portalBus_->unregisterObject(portal_->session);
+            portalBus_->unregisterService(kPortalService);
+            portalBus_->unregisterObject(kPortalPath);
+            if (portal_)
+                for (const auto& s : portal_->sessions)
+                    portalBus_->unregisterObject(s.first);
         }
         portal_.reset();
         portalBus_.reset();
@@ -185,6 +94,7 @@ private slots:
         // The usual keys need no word beside the buttons.
         QCOMPARE(keys.trigger(kVkF9), QString());
         QCOMPARE(keys.trigger(kVkF10), QString());
+        QCOMPARE(desktopMarkKeys(keys), QStringList());
     }
 
     // A form polls the reader every tick, as FrmSrt_2 does: a held key acts
@@ -283,7 +193,7 @@ private slots:
         portal.send(QStringLiteral("Activated"), kMarkEndShortcut);
         QVERIFY(QTest::qWaitFor([&] { return keys.keyIsDown(kVkF10); }, 5000));
 
-        portalBus_->unregisterService(kService);
+        portalBus_->unregisterService(kPortalService);
         QVERIFY(waitFor(keys.portal(), PortalShortcuts::State::Unavailable));
         QVERIFY(!keys.keyIsDown(kVkF10));
     }
@@ -297,14 +207,39 @@ private slots:
         QVERIFY(waitFor(keys.portal(), PortalShortcuts::State::Active));
         keys.endMarking();
         QTest::qWait(100);
-        QVERIFY(!portal.sessionObject.closed);
+        QVERIFY(!portal.sessions.at(portal.session)->closed);
         portal.send(QStringLiteral("Activated"), kMarkStartShortcut);
         QVERIFY(QTest::qWaitFor([&] { return keys.keyIsDown(kVkF9); }, 5000));
 
         keys.endMarking();
-        QVERIFY(QTest::qWaitFor([&] { return portal.sessionObject.closed; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return portal.sessions.at(portal.session)->closed; }, 5000));
         QCOMPARE(keys.portal().state(), PortalShortcuts::State::Idle);
         QVERIFY(!keys.keyIsDown(kVkF9));
+    }
+
+    // A form that closes before the desktop has answered, and the next one
+    // that opens meanwhile: the late answer to the first binds nothing and its
+    // session is closed; the second gets its keys.
+    void lateAnswerToAClosedFormBindsTheNextOne()
+    {
+        StandInPortal& portal = startPortal();
+        portal.answerDelayMs = 300;
+        PortalKeyState keys(std::make_unique<FakeKeys>(), QDBusConnection::sessionBus());
+        keys.beginMarking();
+        QTest::qWait(100);
+        keys.endMarking();
+        QTest::qWait(50);
+        keys.beginMarking();
+        QVERIFY(waitFor(keys.portal(), PortalShortcuts::State::Active));
+        QVERIFY(QTest::qWaitFor([&] { return portal.sessions.size() == 2 && portal.liveSessions() == 1; }, 5000));
+        QTest::qWait(400); // nothing else arrives late
+        QCOMPARE(portal.liveSessions(), 1);
+        QCOMPARE(keys.portal().state(), PortalShortcuts::State::Active);
+
+        portal.send(QStringLiteral("Activated"), kMarkStartShortcut);
+        QVERIFY(QTest::qWaitFor([&] { return keys.keyIsDown(kVkF9); }, 5000));
+        keys.endMarking();
+        QVERIFY(QTest::qWaitFor([&] { return portal.liveSessions() == 0; }, 5000));
     }
 
     void noPortalMeansOwnReaderOnly()
@@ -316,6 +251,8 @@ private slots:
         QVERIFY(waitFor(keys.portal(), PortalShortcuts::State::Unavailable));
         QVERIFY(keys.keyIsDown(kVkF10));
         QVERIFY(!keys.keyIsDown(kVkF9));
+        // The forms say the keys reach only the program's own windows.
+        QCOMPARE(desktopMarkKeys(keys), QStringList{PortalKeyState::kOwnWindowsOnly});
     }
 
     void waylandSessionReadFromEnvironment_data()
@@ -343,17 +280,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // Never the user's session bus: start again on a bus of our own.
-    if (!qEnvironmentVariableIsSet("VELMORA_PRIVATE_BUS")) {
-        qputenv("VELMORA_PRIVATE_BUS", "1");
-        std::vector<char*> args{const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("dbus-run-session", args.data());
-        std::perror("dbus-run-session");
-        return 1;
-    }
+    ensurePrivateBus(argc, argv);
     QApplication app(argc, argv);
     TestPortalKeys t;
     return QTest::qExec(&t, argc, argv);

@@ -5,6 +5,7 @@
 #include "dictation/frmlrcmake2.h"
 #include "formats/textfile.h"
 #include "platform/modal.h"
+#include "platform/portalkeys.h"
 #include "tests/support/fakes.h"
 #include "tests/support/formtest.h"
 
@@ -97,29 +98,38 @@ private slots:
     {
         QTest::addColumn<QString>("f9");
         QTest::addColumn<QString>("f10");
+        QTest::addColumn<QString>("notice");
         QTest::addColumn<QString>("shown"); // empty: the note is hidden
-        QTest::newRow("nothing reported") << QString() << QString() << QString();
+        QTest::newRow("nothing reported") << QString() << QString() << QString() << QString();
         QTest::newRow("F9 and F10 as asked") << "F9"
-                                             << "F10" << QString();
+                                             << "F10" << QString() << QString();
         QTest::newRow("start key replaced") << "Ctrl+M"
-                                            << "F10" << QStringLiteral("本句开始键：Ctrl+M");
+                                            << "F10" << QString() << QStringLiteral("本句开始键：Ctrl+M");
         QTest::newRow("both replaced") << "Ctrl+M"
-                                       << "Ctrl+N" << QStringLiteral("本句开始键：Ctrl+M\n本句结束键：Ctrl+N");
+                                       << "Ctrl+N" << QString()
+                                       << QStringLiteral("本句开始键：Ctrl+M\n本句结束键：Ctrl+N");
+        QTest::newRow("desktop gives no global keys")
+            << QString() << QString() << PortalKeyState::kOwnWindowsOnly << PortalKeyState::kOwnWindowsOnly;
     }
 
     void desktopMarkKeys()
     {
         QFETCH(QString, f9);
         QFETCH(QString, f10);
+        QFETCH(QString, notice);
         QFETCH(QString, shown);
         load()->show();
         QVERIFY(form->LblMarkKeys->isHidden());
         env->keys.triggers = {{kVkF9, f9}, {kVkF10, f10}};
+        env->keys.noticeText = notice;
         form->hotkeyTick();
         QCOMPARE(form->LblMarkKeys->isVisible(), !shown.isEmpty());
-        if (!shown.isEmpty())
+        if (!shown.isEmpty()) {
             QCOMPARE(form->LblMarkKeys->text(), shown);
+            QVERIFY(form->LblMarkKeys->sizeHint().width() <= form->LblMarkKeys->width());
+        }
         env->keys.triggers.clear();
+        env->keys.noticeText.clear();
         form->hotkeyTick();
         QVERIFY(form->LblMarkKeys->isHidden());
     }

@@ -141,7 +141,9 @@ public:
     void beginMarking() override { ++marking; }
     void endMarking() override { --marking; }
     QString trigger(int vk) const override { return triggers.value(vk); }
+    QString notice() const override { return noticeText; }
     QSet<int> down;
+    QString noticeText; // what the reader says about the keys
     int marking = 0; // marking forms open
     QHash<int, QString> triggers; // what the desktop reports it put in place of a key
 };

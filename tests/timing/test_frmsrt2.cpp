@@ -1,6 +1,7 @@
 #include "formats/textfile.h"
 #include "formats/timecode.h"
 #include "platform/fonts.h"
+#include "platform/portalkeys.h"
 #include "tests/support/fakes.h"
 #include "tests/support/formtest.h"
 #include "tests/support/srtcheck.h"
@@ -1468,28 +1469,34 @@ private slots:
     {
         QTest::addColumn<QString>("f9");
         QTest::addColumn<QString>("f10");
+        QTest::addColumn<QString>("notice");
         QTest::addColumn<QString>("shown"); // empty: the note is hidden
-        QTest::newRow("nothing reported") << QString() << QString() << QString();
+        const QString none;
+        QTest::newRow("nothing reported") << none << none << none << none;
         QTest::newRow("F9 and F10 as asked") << "F9"
-                                             << "F10" << QString();
-        QTest::newRow("f9 in small letters") << "f9" << QString() << QString();
+                                             << "F10" << none << none;
+        QTest::newRow("f9 in small letters") << "f9" << none << none << none;
         QTest::newRow("start key replaced") << "Ctrl+M"
-                                            << "F10" << QStringLiteral("本句开始键：Ctrl+M");
-        QTest::newRow("end key replaced") << QString() << "Shift+F10" << QStringLiteral("本句结束键：Shift+F10");
+                                            << "F10" << none << QStringLiteral("本句开始键：Ctrl+M");
+        QTest::newRow("end key replaced") << none << "Shift+F10" << none << QStringLiteral("本句结束键：Shift+F10");
         QTest::newRow("both replaced") << "Ctrl+M"
-                                       << "Ctrl+N" << QStringLiteral("本句开始键：Ctrl+M　本句结束键：Ctrl+N");
+                                       << "Ctrl+N" << none << QStringLiteral("本句开始键：Ctrl+M　本句结束键：Ctrl+N");
         QTest::newRow("a name that looks like markup")
-            << "<b>M</b>" << QString() << QStringLiteral("本句开始键：<b>M</b>");
+            << "<b>M</b>" << none << none << QStringLiteral("本句开始键：<b>M</b>");
+        QTest::newRow("desktop gives no global keys")
+            << none << none << PortalKeyState::kOwnWindowsOnly << PortalKeyState::kOwnWindowsOnly;
     }
 
     void desktopMarkKeys()
     {
         QFETCH(QString, f9);
         QFETCH(QString, f10);
+        QFETCH(QString, notice);
         QFETCH(QString, shown);
         FrmSrt_2* f = load({QStringLiteral("a")});
         QVERIFY(f->LblMarkKeys->isHidden());
         env->keys.triggers = {{kVkF9, f9}, {kVkF10, f10}};
+        env->keys.noticeText = notice;
         f->pollMarkKeys();
         QCOMPARE(f->LblMarkKeys->isVisible(), !shown.isEmpty());
         if (!shown.isEmpty()) {
@@ -1498,6 +1505,7 @@ private slots:
         }
         // The desktop takes its keys back (the portal went away).
         env->keys.triggers.clear();
+        env->keys.noticeText.clear();
         f->pollMarkKeys();
         QVERIFY(f->LblMarkKeys->isHidden());
     }

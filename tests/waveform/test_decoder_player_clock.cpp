@@ -87,7 +87,8 @@ void TestDecoderPlayerClock::toneStartsWhereThePlayerPlaysIt()
         QVERIFY(player->play());
         QVERIFY2(spinUntil([&] { return player->currentPosition() >= 3.2; }, 20000),
                  qPrintable(QString::number(player->currentPosition())));
-    } // the player ends here and closes its output
+    } // the player ends here; libmpv closes its output on a thread of its own
+    QVERIFY(waitForPlayerTeardowns(10000));
     QFile pcm(pcmPath);
     QVERIFY(pcm.open(QIODevice::ReadOnly));
     const double played = firstLoudSecond(pcm.readAll(), 0.05);

@@ -1,0 +1,15 @@
+# Fails when the test functions COMMAND -functions lists differ from FUNCTIONS
+# (a function added to the source but not to CMake would never run).
+execute_process(COMMAND ${COMMAND} -functions OUTPUT_VARIABLE out RESULT_VARIABLE rc ERROR_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${COMMAND} -functions failed: ${rc}")
+endif()
+string(REPLACE "()" "" out "${out}")
+string(REGEX REPLACE "\n+$" "" out "${out}")
+string(REPLACE "\n" ";" listed "${out}")
+list(SORT listed)
+set(wanted ${FUNCTIONS})
+list(SORT wanted)
+if(NOT listed STREQUAL wanted)
+  message(FATAL_ERROR "test functions: ${listed}\nrun by CTest: ${wanted}")
+endif()
