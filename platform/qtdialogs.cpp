@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
 namespace velmora {
 
@@ -44,6 +46,18 @@ public:
     AnswerBox(QWidget* parent, bool answerRequired) : QMessageBox(parent), answerRequired_(answerRequired) {}
 
 protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        // Without this the box may open behind the keyboard: with no window
+        // manager, or while no window of the program is active.
+        QTimer::singleShot(0, this, [this] {
+            activateWindow();
+            raise();
+            if (QPushButton* b = defaultButton())
+                b->setFocus(Qt::ActiveWindowFocusReason);
+        });
+    }
     void keyPressEvent(QKeyEvent* event) override
     {
         const bool altF4 = event->key() == Qt::Key_F4 && (event->modifiers() & Qt::AltModifier);
