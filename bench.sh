@@ -9,7 +9,9 @@ cd "$(dirname "$0")"
 ./tools/deps.sh valgrind linux-perf
 # Release code with symbols, for readable perf and callgrind profiles.
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DVELMORA_BENCH=ON >/dev/null
-cmake --build build-bench -j"$(nproc)" --target velmora velmora_bench waveform_bench startwatch startfloor startfloor_mpv decodebench
+# Every bench target, also those run by hand (markclock, review_bench).
+cmake --build build-bench -j"$(nproc)" --target velmora velmora_bench waveform_bench review_bench startwatch \
+  startfloor startfloor_mpv decodebench markclock
 # The forms' work files go to a folder on the build's disk, not to a /tmp
 # that may live in memory.
 mkdir -p build-bench/tmp
