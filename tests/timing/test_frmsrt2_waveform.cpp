@@ -121,8 +121,34 @@ private slots:
     void init() { startFormTest(); }
     void cleanup() { endFormTest(); }
 
+    // A click on the strip while paused moves the position there and plays,
+    // with 暂停 on the button again.
+    void clickOnTheStripPlaysFromThere()
+    {
+        FrmSrt_2* f = load(numbered(3));
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        openMedia(f, QStringLiteral("/media/talk.mp4"));
+        f->CmdStart->click();
+        f->CmdPause->click();
+        QVERIFY(!player()->playing);
+        f->ChkWaveform->setChecked(true);
+        player()->length = 100;
+        player()->position = 50;
+        WaveformStrip* strip = f->Waveform->strip();
+        strip->setDuration(100);
+        strip->setPosition(50);
+        const int x = strip->width() / 4;
+        const double there = strip->timeAt(x);
+        QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(x, strip->height() / 2));
+        f->FollowTick();
+        QCOMPARE(player()->position, there);
+        QVERIFY(player()->playing);
+        QVERIFY(f->CmdPause->isVisible());
+        f->discard();
+    }
+
     // The new switches lie in the free band between the player and the
-    // button row, over no designed control, and stay out of the tab chain.
+    // button row, over no designed control; Tab reaches them last.
     void newControlsAsPlaced_data()
     {
         QTest::addColumn<QString>("name");
@@ -142,7 +168,8 @@ private slots:
         auto* w = f->findChild<QWidget*>(name);
         QVERIFY(w);
         QCOMPARE(w->geometry(), place);
-        QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+        // The label takes no focus; the switches Tab only, after the designed controls.
+        QCOMPARE(w->focusPolicy(), qobject_cast<QLabel*>(w) ? Qt::NoFocus : Qt::TabFocus);
         QVERIFY(w->isVisible());
         if (auto* c = qobject_cast<QCheckBox*>(w)) {
             QCOMPARE(c->text(), caption);
