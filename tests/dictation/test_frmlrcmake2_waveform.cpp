@@ -460,7 +460,8 @@ private slots:
         QTest::addColumn<double>("expected"); // the mark the last key leaves; < 0: where the key was
 
         QTest::newRow("F9 onset inside the window") << true << true << -1.0 << 1.2 << -1.0 << 1.0;
-        QTest::newRow("F9 onset outside the window") << true << true << -1.0 << 1.4 << -1.0 << -1.0;
+        QTest::newRow("F9 onset 550 ms before the key") << true << true << -1.0 << 1.55 << -1.0 << 1.0;
+        QTest::newRow("F9 onset outside the window") << true << true << -1.0 << 1.65 << -1.0 << -1.0;
         QTest::newRow("F9 no onset") << true << true << -1.0 << 0.6 << -1.0 << -1.0;
         QTest::newRow("F9 not yet decoded") << true << false << -1.0 << 1.2 << -1.0 << -1.0;
         QTest::newRow("F9 snap off") << false << false << -1.0 << 1.2 << -1.0 << -1.0;

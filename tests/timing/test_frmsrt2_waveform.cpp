@@ -314,7 +314,10 @@ private slots:
         QTest::newRow("offset before the key")
             << true << QList<double>{1.2, 2.7, 6.1, 7.9} << QList<double>{1.13, 2.5, 6.0, 8.0};
         QTest::newRow("edges outside the window")
-            << true << QList<double>{1.5, 2.85, 3.4, 4.55} << QList<double>{key, key, key, key};
+            << true << QList<double>{1.8, 2.85, 3.65, 4.55} << QList<double>{key, key, key, key};
+        // Presses at the late end of people's reaction, 0.45 and 0.55 s after the voice.
+        QTest::newRow("late presses of F9")
+            << true << QList<double>{1.58, 2.6, 3.55, 4.3} << QList<double>{1.13, 2.5, 3.0, 4.2};
         QTest::newRow("no speech near the keys")
             << true << QList<double>{0.3, 0.6, 5.0, 5.5} << QList<double>{key, key, key, key};
         QTest::newRow("onset before the previous line's end")
