@@ -223,12 +223,13 @@ void WaveformDecoding::start(const QString& path, double startSeconds)
         const VelmoraDecodeAudioFn decode = module().decode;
         const VelmoraDecodeSink sink{run.get(), &Run::onDuration, &Run::onBins, &Run::onProgress, &Run::onCancelled};
         const int result = decode ? decode(file.constData(), startSeconds, &sink) : VELMORA_DECODE_FAILED;
+        const DecodeEnd end = decode ? endOf(result) : DecodeEnd::NoModule;
         run->post();
         WaveformDecoding* target = run->owner;
         const quint64 g = run->generation;
         QMetaObject::invokeMethod(
             target,
-            [target, g, end = endOf(result)] {
+            [target, g, end] {
                 if (g != target->generation_)
                     return;
                 // The worker has posted its last event: the join is immediate.

@@ -91,6 +91,7 @@ void WaveformPanel::setMedia(const QString& path, double startSeconds)
     store_.clear();
     if (strip_) {
         strip_->setNoAudio(false);
+        strip_->setModuleMissing(false);
         strip_->setDecoding(false);
         strip_->setDuration(0);
         strip_->setPosition(startSeconds);
@@ -120,6 +121,7 @@ void WaveformPanel::startIfNeeded(double startSeconds)
             if (strip_) {
                 strip_->setDecoding(false);
                 strip_->setNoAudio(end == DecodeEnd::NoAudio);
+                strip_->setModuleMissing(end == DecodeEnd::NoModule);
             }
             emit decodeFinished(end);
         });

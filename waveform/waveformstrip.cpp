@@ -111,6 +111,23 @@ void WaveformStrip::setNoAudio(bool noAudio)
     }
 }
 
+void WaveformStrip::setModuleMissing(bool missing)
+{
+    if (missing != moduleMissing_) {
+        moduleMissing_ = missing;
+        update();
+    }
+}
+
+QString WaveformStrip::notice() const
+{
+    if (moduleMissing_)
+        return QStringLiteral("缺少波形组件，无法显示波形");
+    if (noAudio_)
+        return QStringLiteral("无音频");
+    return QString();
+}
+
 void WaveformStrip::setDecoding(bool decoding)
 {
     if (decoding_ != decoding) {
@@ -376,9 +393,9 @@ void WaveformStrip::paintEvent(QPaintEvent*)
         paintSpan(p, loop_->first, loop_->second, loopColor(), 0, coveredTo);
     }
 
-    if (noAudio_) {
+    if (const QString text = notice(); !text.isEmpty()) {
         p.setPen(QColor(90, 90, 90));
-        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("无音频"));
+        p.drawText(rect(), Qt::AlignCenter, text);
     } else if (store_) {
         columns_.resize(size_t(w));
         store_->columns(view.firstColumn, spp * kBinsPerSecond, columns_.data(), w);

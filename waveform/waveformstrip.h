@@ -51,6 +51,10 @@ public:
     void binsArrived(qint64 firstBin, qint64 count);
     // The media has no sound: "无音频" instead of peaks.
     void setNoAudio(bool noAudio);
+    // The decoder module is missing: "缺少波形组件，无法显示波形" instead of peaks.
+    void setModuleMissing(bool missing);
+    // What the strip says instead of peaks; empty while it shows peaks.
+    QString notice() const;
     // While decoding runs, the strip shows how far it has got.
     void setDecoding(bool decoding);
     // The media's length, when it is known before the store knows it.
@@ -146,6 +150,7 @@ private:
 
     const PeakStore* store_ = nullptr;
     bool noAudio_ = false;
+    bool moduleMissing_ = false;
     bool decoding_ = false;
     double duration_ = 0;
 
