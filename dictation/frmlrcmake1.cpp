@@ -6,6 +6,7 @@
 #include "platform/mediaplayer.h"
 #include "window/controltable.h"
 #include "window/look.h"
+#include "window/mediafiletypes.h"
 #include "window/playbackkeys.h"
 #include "window/speedchoice.h"
 #include "window/taborder.h"
@@ -74,7 +75,7 @@ void FrmLrcMake_1::chooseSpeed() { MediaPlayer1->setSpeed(speedAt(CboSpeed->curr
 void FrmLrcMake_1::chooseMedia()
 {
     MediaPlayer1->stop();
-    FileDialogRequest req{kOpenTitle, QStringLiteral("音频文件 (*.*)|*.*"), false};
+    FileDialogRequest req{kOpenTitle, kDictationMediaFileTypes, false};
     req.startFolder = services_.lastFolders.media;
     const std::optional<QString> name = services_.dialogs.showOpen(this, req);
     if (!name || name->isEmpty())

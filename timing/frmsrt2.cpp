@@ -12,6 +12,7 @@
 #include "window/layout.h"
 #include "window/linefit.h"
 #include "window/look.h"
+#include "window/mediafiletypes.h"
 #include "window/playbackkeys.h"
 #include "window/speedchoice.h"
 #include "window/srtfiletypes.h"
@@ -340,6 +341,7 @@ void FrmSrt_2::openMedia()
 {
     FileDialogRequest req;
     req.cancelError = true;
+    req.filter = kMediaFileTypes;
     for (;;) {
         req.startFolder = services_.lastFolders.media;
         std::optional<QString> chosen = services_.dialogs.showOpen(this, req);

@@ -4,6 +4,7 @@
 #include "platform/modal.h"
 #include "platform/qtdialogs.h"
 #include "window/formtimer.h"
+#include "window/mediafiletypes.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -181,6 +182,17 @@ private slots:
         QTest::newRow("audio: all files")
             << QStringLiteral("音频文件 (*.*)|*.*") << QStringList{QStringLiteral("音频文件 (*.*)")}
             << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.mp3"), QStringLiteral("noext")};
+        // As the media dialogs offer them, entry by entry, byte for byte.
+        const QString media = QStringLiteral("*.mp4 *.mkv *.avi *.mov *.webm *.flv *.wmv *.mpg *.ts *.m4v *.mp3 "
+                                             "*.wav *.flac *.m4a *.aac *.ogg *.opus *.wma *.ape");
+        QTest::newRow("media, then all files")
+            << kMediaFileTypes
+            << QStringList{QStringLiteral("音、视频文件 (") + media + QLatin1Char(')'), QStringLiteral("所有文件 (*)")}
+            << QStringList{QStringLiteral("b.mp3")};
+        QTest::newRow("the dictation's media")
+            << kDictationMediaFileTypes
+            << QStringList{QStringLiteral("音频文件 (") + media + QLatin1Char(')'), QStringLiteral("所有文件 (*)")}
+            << QStringList{QStringLiteral("b.mp3")};
         QTest::newRow("progress") << QStringLiteral("Velmora 进度文件 (*.wz)|*.wz")
                                   << QStringList{QStringLiteral("Velmora 进度文件 (*.wz)")} << QStringList{};
         QTest::newRow("no filter") << QString() << QStringList{}

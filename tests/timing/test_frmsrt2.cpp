@@ -7,6 +7,7 @@
 #include "tests/support/testtexts.h"
 #include "timing/frmsrt2.h"
 #include "window/form.h"
+#include "window/mediafiletypes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -679,7 +680,7 @@ private slots:
         for (const DialogCall& c : env->dialogs.calls) {
             QVERIFY(c.cancelError);
             QVERIFY(c.title.isEmpty());
-            QVERIFY(c.filter.isEmpty());
+            QCOMPARE(c.filter, kMediaFileTypes);
         }
         QVERIFY(f->CmdOpenMedia->isVisibleTo(f));
         QVERIFY(!f->CmdStart->isEnabled());
