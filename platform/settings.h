@@ -1,5 +1,6 @@
 #pragma once
 #include "formats/srtencoding.h"
+#include "platform/lastfolders.h"
 
 #include <QSettings>
 #include <QString>
@@ -37,6 +38,12 @@ public:
     void setShowWaveform(bool on) override;
     bool snapToSpeech() const override;
     void setSnapToSpeech(bool on) override;
+
+    // The folders the dialogs last chose from, kept from one run to the next
+    // (so a resume after a restart starts where the last progress file lay);
+    // a folder that is gone reads as none.
+    LastFolders lastFolders() const;
+    void setLastFolders(const LastFolders& folders);
 
     // The file the values live in.
     QString fileName() const { return store_.fileName(); }
