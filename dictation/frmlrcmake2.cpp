@@ -108,6 +108,7 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
     CmdEnd->raise();
     CboSpeed->setFocusPolicy(Qt::TabFocus);
 
+    keepLeastSize();
     installPlaybackKeys(this, MediaPlayer1->widget(), playerActions(*MediaPlayer1, CboSpeed));
 
     Waveform = new WaveformPanel(*this, *MediaPlayer1, services_.settings);

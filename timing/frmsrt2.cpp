@@ -173,6 +173,7 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
     keys.speed = CboSpeed;
     installPlaybackKeys(this, MediaPlayer1->widget(), keys);
 
+    keepLeastSize();
     Waveform = new WaveformPanel(*this, *MediaPlayer1, services_.settings);
     loadLines();
 

@@ -65,6 +65,9 @@ void WaveformPanel::applyShown(bool on)
     // The designed controls keep their rectangles: the layout works on the
     // height above the strip, and the form grows or shrinks by the strip.
     setReservedBottom(form_, on ? kStripHeight : 0);
+    // The strip's height comes on top of the designed controls' least height.
+    if (form_->minimumHeight() > 0)
+        form_->setMinimumHeight(form_->minimumHeight() + (on ? kStripHeight : -kStripHeight));
     const QSize before = form_->size();
     const bool sized = !(form_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
     if (sized)
