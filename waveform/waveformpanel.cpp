@@ -65,10 +65,11 @@ void WaveformPanel::applyShown(bool on)
     // The designed controls keep their rectangles: the layout works on the
     // height above the strip, and the form grows or shrinks by the strip.
     setReservedBottom(form_, on ? kStripHeight : 0);
-    // The strip's height comes on top of the designed controls' least height.
+    const QSize before = form_->size();
+    // The strip's height comes on top of the designed controls' least height
+    // (a raised least height may grow the form at once: `before` is read first).
     if (form_->minimumHeight() > 0)
         form_->setMinimumHeight(form_->minimumHeight() + (on ? kStripHeight : -kStripHeight));
-    const QSize before = form_->size();
     const bool sized = !(form_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
     if (sized)
         form_->resize(before.width(), before.height() + (on ? kStripHeight : -kStripHeight));
