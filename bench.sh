@@ -9,7 +9,9 @@ cd "$(dirname "$0")"
 ./tools/deps.sh valgrind linux-perf
 # Release code with symbols, for readable perf and callgrind profiles.
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DVELMORA_BENCH=ON >/dev/null
-cmake --build build-bench -j"$(nproc)" --target velmora velmora_bench waveform_bench startwatch startfloor startfloor_mpv decodebench
+# Every bench target, also those run by hand (markclock, review_bench).
+cmake --build build-bench -j"$(nproc)" --target velmora velmora_bench waveform_bench review_bench startwatch \
+  startfloor startfloor_mpv decodebench markclock snapreach
 # The forms' work files go to a folder on the build's disk, not to a /tmp
 # that may live in memory.
 mkdir -p build-bench/tmp
@@ -22,6 +24,8 @@ TMPDIR="$PWD/build-bench/tmp" QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
   ./build-bench/bench/waveform_bench --benchmark_counters_tabular=true \
   --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
   --benchmark_out=build-bench/waveform-results.json --benchmark_out_format=json "$@"
+# How far back the start snap reaches, on the generated speech in bench/fixtures.
+./build-bench/bench/snapreach
 # The waveform's decoder against ffmpeg on a 2-hour AAC file and a video
 # (made in build-bench/tmp on the first run, kept for the next).
 if [ "${BENCH_DECODE:-1}" != 0 ]; then

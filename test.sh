@@ -10,7 +10,8 @@ JOBS=$(nproc)
 if [ "${1:-}" = quick ]; then
   # Every C++ file as .clang-format has it; `clang-format-14 -i FILE` mends one.
   git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-14 --dry-run --Werror
-  cmake -S . -B build -DVELMORA_TESTS=ON >/dev/null
+  # The benchmarks are built too (not run), so that none can rot unseen.
+  cmake -S . -B build -DVELMORA_TESTS=ON -DVELMORA_BENCH=ON >/dev/null
   cmake --build build -j"$JOBS"
   cd build
   set +e
@@ -30,7 +31,7 @@ cmake --build build-asan -j"$JOBS"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DVELMORA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j"$JOBS"
 
-cmake -S . -B build -DVELMORA_TESTS=ON -DVELMORA_SANITIZER_BUILD="$PWD/build-asan" -DVELMORA_FUZZ_BUILD="$PWD/build-fuzz" >/dev/null
+cmake -S . -B build -DVELMORA_TESTS=ON -DVELMORA_BENCH=ON -DVELMORA_SANITIZER_BUILD="$PWD/build-asan" -DVELMORA_FUZZ_BUILD="$PWD/build-fuzz" >/dev/null
 cmake --build build -j"$JOBS"
 
 cd build

@@ -81,9 +81,11 @@ int main(int argc, char** argv)
         ControlledPlayerFactory players(mpv);
         const std::unique_ptr<KeyState> keys = makeKeyState();
         RealAppFolder folder(QCoreApplication::applicationDirPath());
-        LastFolders lastFolders;
         IniSettings settings;
+        LastFolders lastFolders = settings.lastFolders();
         Services services{players, dialogs, *keys, folder, lastFolders, settings};
+        // Also when the session ends the program: the next run starts in the same folders.
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { settings.setLastFolders(lastFolders); });
 
         Navigator nav(services);
         nav.start();

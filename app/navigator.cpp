@@ -130,9 +130,8 @@ void Navigator::enterWorkflow(Form* form)
 
 void Navigator::showSrt1()
 {
-    // The form's load may ask about the kept list: the menu is gone by then.
-    if (main_)
-        main_->hide();
+    // The form's load may ask about the kept list: the menu stays until
+    // then, so the question appears over it rather than alone in a corner.
     auto* f = new FrmSrt_1(services_);
     connect(f, &FrmSrt_1::mainMenuRequested, this, &Navigator::showMainMenu);
     connect(f, &FrmSrt_1::nextRequested, this, &Navigator::showSrt2);

@@ -78,6 +78,7 @@ struct Env {
     FakeKeys keys;
     TempAppFolder folder;
     LastFolders lastFolders;
+    FakeSettings settings;
 };
 
 // One key press as the user makes it: down now, up once the form has marked.

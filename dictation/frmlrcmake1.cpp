@@ -6,6 +6,8 @@
 #include "platform/mediaplayer.h"
 #include "window/controltable.h"
 #include "window/look.h"
+#include "window/mediafiletypes.h"
+#include "window/playbackkeys.h"
 #include "window/speedchoice.h"
 #include "window/taborder.h"
 #include "window/texts.h"
@@ -49,9 +51,10 @@ FrmLrcMake_1::FrmLrcMake_1(const Services& services) : Form(QStringLiteral("FrmL
         label(&F::LblSpeed, "LblSpeed", "速度：", {2040, 2670, 735, 270}, kFormFont, Start::Shown, nullptr, speedLabelLook),
         choice(&F::CboSpeed, "CboSpeed", kSpeedCaption, speedItems(), {2775, 2670, 1320, 270}, kFormFont, Start::Shown, &F::chooseSpeed));
     // clang-format on
-    // The speed is worked by mouse and stays out of the designed tab chain.
-    CboSpeed->setFocusPolicy(Qt::NoFocus);
-    setTabOrderByPlace(this);
+    // Tab reaches the speed after the designed controls; a click leaves the focus where it was.
+    CboSpeed->setFocusPolicy(Qt::TabFocus);
+    setTabOrderByPlace(this, {}, {CboSpeed});
+    installPlaybackKeys(this, MediaPlayer1->widget(), playerActions(*MediaPlayer1, CboSpeed));
 
     load();
 }
@@ -72,7 +75,7 @@ void FrmLrcMake_1::chooseSpeed() { MediaPlayer1->setSpeed(speedAt(CboSpeed->curr
 void FrmLrcMake_1::chooseMedia()
 {
     MediaPlayer1->stop();
-    FileDialogRequest req{kOpenTitle, QStringLiteral("音频文件 (*.*)|*.*"), false};
+    FileDialogRequest req{kOpenTitle, kDictationMediaFileTypes, false};
     req.startFolder = services_.lastFolders.media;
     const std::optional<QString> name = services_.dialogs.showOpen(this, req);
     if (!name || name->isEmpty())

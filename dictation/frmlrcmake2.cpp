@@ -14,6 +14,7 @@
 #include "window/hotkeys.h"
 #include "window/layout.h"
 #include "window/look.h"
+#include "window/playbackkeys.h"
 #include "window/speedchoice.h"
 #include "window/taborder.h"
 #include "window/texts.h"
@@ -51,9 +52,8 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
     const auto markBoxLook = [](QLineEdit& e) { e.setAlignment(Qt::AlignCenter); };
     // Tab moves on to the next control, so the keyboard reaches every one.
     const auto lyricLook = [](QPlainTextEdit& e) { e.setTabChangesFocus(true); };
-    // The waveform and speed controls are worked by mouse and stay out of the
-    // designed tab chain.
-    const auto switchLook = [](QCheckBox& b) { b.setFocusPolicy(Qt::NoFocus); };
+    // Tab reaches the switches; a click leaves the focus in the sentence box.
+    const auto switchLook = [](QCheckBox& b) { b.setFocusPolicy(Qt::TabFocus); };
     const auto speedLabelLook = [](QLabel& l) {
         l.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         setLabelLook(&l, Qt::black);
@@ -106,17 +106,28 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
     // buttons lie on top so every point of their face takes a click.
     CmdStart->raise();
     CmdEnd->raise();
-    CboSpeed->setFocusPolicy(Qt::NoFocus);
+    CboSpeed->setFocusPolicy(Qt::TabFocus);
+
+    keepLeastSize();
+    installPlaybackKeys(this, MediaPlayer1->widget(), playerActions(*MediaPlayer1, CboSpeed));
 
     Waveform = new WaveformPanel(*this, *MediaPlayer1, services_.settings);
     // The panel is a child of the form: its signals end with the form.
     connect(Waveform, &WaveformPanel::edgeDragged, this, [this](WaveformStrip::Edge edge, double seconds) {
         setMark(edge == WaveformStrip::Edge::Start ? Mark::Start : Mark::End, static_cast<float>(seconds));
     });
+    // The panel has moved the position already; a click plays from there, as
+    // on the timing form, also while paused.
+    connect(Waveform->strip(), &WaveformStrip::seekRequested, this, [this] {
+        const PlaybackState state = MediaPlayer1->state();
+        if (state == PlaybackState::Paused || state == PlaybackState::Stopped)
+            MediaPlayer1->play();
+    });
 
     // F10 disables CmdEnd while it has the focus, which then moves on to the
     // next control of the chain: that must be the sentence box.
-    setTabOrderByPlace(this, {{CmdEnd, TxtLyric}});
+    // The switches come after the designed controls.
+    setTabOrderByPlace(this, {{CmdEnd, TxtLyric}}, {ChkWaveform, ChkSnap, CboSpeed});
 
     load(mediaPath, status);
 }

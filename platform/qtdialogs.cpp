@@ -2,6 +2,7 @@
 
 #include "platform/modal.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
 namespace velmora {
 
@@ -44,6 +47,28 @@ public:
     AnswerBox(QWidget* parent, bool answerRequired) : QMessageBox(parent), answerRequired_(answerRequired) {}
 
 protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        // A form still loading is not on the screen yet: the box goes over
+        // the program's window that is, not into the screen's corner.
+        if (!parentWidget() || !parentWidget()->isVisible()) {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w != this && w->isVisible() && !w->isMinimized() && w->windowType() == Qt::Window) {
+                    move(w->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+                    break;
+                }
+            }
+        }
+        // Without this the box may open behind the keyboard: with no window
+        // manager, or while no window of the program is active.
+        QTimer::singleShot(0, this, [this] {
+            activateWindow();
+            raise();
+            if (QPushButton* b = defaultButton())
+                b->setFocus(Qt::ActiveWindowFocusReason);
+        });
+    }
     void keyPressEvent(QKeyEvent* event) override
     {
         const bool altF4 = event->key() == Qt::Key_F4 && (event->modifiers() & Qt::AltModifier);
@@ -222,6 +247,11 @@ QString QtDialogs::prompt(QWidget* parent, const QString& message, const QString
         label->setTextFormat(Qt::PlainText);
     dlg.setTextValue(defaultText);
     dlg.setInputMode(QInputDialog::TextInput);
+    dlg.setOkButtonText(QStringLiteral("确定"));
+    dlg.setCancelButtonText(QStringLiteral("取消"));
+    // A whole subtitle line in view: 60 characters of the box's font.
+    if (auto* box = dlg.findChild<QLineEdit*>())
+        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(60, QChar(0x5B57))) + 12);
     if (dlg.exec() != QDialog::Accepted)
         return QString();
     return dlg.textValue();

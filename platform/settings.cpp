@@ -1,5 +1,7 @@
 #include "platform/settings.h"
 
+#include <QFileInfo>
+
 namespace velmora {
 
 namespace {
@@ -7,6 +9,10 @@ namespace {
 const QString kSrtEncodingKey = QStringLiteral("srt/encoding");
 const QString kShowWaveformKey = QStringLiteral("waveform/show");
 const QString kSnapToSpeechKey = QStringLiteral("waveform/snapToSpeech");
+
+const QString kMediaFolderKey = QStringLiteral("folders/media");
+const QString kTextFolderKey = QStringLiteral("folders/import");
+const QString kProgressFolderKey = QStringLiteral("folders/resume");
 
 const QString kGbkName = QStringLiteral("GBK");
 const QString kUtf8Name = QStringLiteral("UTF-8");
@@ -37,6 +43,27 @@ bool IniSettings::snapToSpeech() const { return flag(kSnapToSpeechKey); }
 void IniSettings::setSnapToSpeech(bool on) { set(kSnapToSpeechKey, on); }
 
 QVariant IniSettings::value(const QString& key, const QVariant& fallback) const { return store_.value(key, fallback); }
+
+LastFolders IniSettings::lastFolders() const
+{
+    const auto folder = [this](const QString& key) {
+        const QString path = store_.value(key).toString();
+        return !path.isEmpty() && QFileInfo(path).isDir() ? path : QString();
+    };
+    return {folder(kMediaFolderKey), folder(kTextFolderKey), folder(kProgressFolderKey)};
+}
+
+void IniSettings::setLastFolders(const LastFolders& folders)
+{
+    // Only what was chosen: an empty folder leaves the stored one.
+    if (!folders.media.isEmpty())
+        store_.setValue(kMediaFolderKey, folders.media);
+    if (!folders.textFile.isEmpty())
+        store_.setValue(kTextFolderKey, folders.textFile);
+    if (!folders.progress.isEmpty())
+        store_.setValue(kProgressFolderKey, folders.progress);
+    store_.sync();
+}
 
 bool IniSettings::flag(const QString& key) const
 {

@@ -1,5 +1,6 @@
 #pragma once
 #include "formats/srtencoding.h"
+#include "platform/lastfolders.h"
 
 #include <QSettings>
 #include <QString>
@@ -48,6 +49,12 @@ public:
     void setSnapToSpeech(bool on) override;
     QVariant value(const QString& key, const QVariant& fallback = {}) const override;
     void setValue(const QString& key, const QVariant& value) override { set(key, value); }
+
+    // The folders the dialogs last chose from, kept from one run to the next
+    // (so a resume after a restart starts where the last progress file lay);
+    // a folder that is gone reads as none.
+    LastFolders lastFolders() const;
+    void setLastFolders(const LastFolders& folders);
 
     // The file the values live in.
     QString fileName() const { return store_.fileName(); }

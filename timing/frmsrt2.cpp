@@ -12,6 +12,8 @@
 #include "window/layout.h"
 #include "window/linefit.h"
 #include "window/look.h"
+#include "window/mediafiletypes.h"
+#include "window/playbackkeys.h"
 #include "window/speedchoice.h"
 #include "window/srtfiletypes.h"
 #include "window/taborder.h"
@@ -65,9 +67,19 @@ std::function<void(QLabel&)> lineLook(const QColor& colour)
 
 void setTextColour(QLabel* label, const QColor& colour) { setLabelLook(label, colour, true); }
 
-// The switches under the player take no focus: Tab keeps walking the
-// designed controls only.
-void noFocus(QWidget& w) { w.setFocusPolicy(Qt::NoFocus); }
+// Start and pause share a place: the focus goes with it from the one hidden
+// to the one shown, rather than on to the next button.
+void swapShown(QPushButton* hidden, QPushButton* shown)
+{
+    const bool focused = hidden->hasFocus();
+    shown->show();
+    if (focused)
+        shown->setFocus(Qt::OtherFocusReason);
+    hidden->hide();
+}
+
+// Tab reaches the switches; a click leaves the focus where it was.
+void tabOnly(QWidget& w) { w.setFocusPolicy(Qt::TabFocus); }
 
 // A mark in seconds, formed from whole milliseconds as the snap's times are,
 // so that equal marks compare equal.
@@ -131,8 +143,8 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
         button(&F::CmdBackward, "CmdBackward", "快退5s", {8280, 4440, 975, 495}, song105, Start::Disabled, &F::JumpBack),
         button(&F::CmdFinish, "CmdFinish", "完成", {9360, 4440, 975, 495}, song105, Start::Disabled, &F::finish),
         label(&F::LblMarkKeys, "LblMarkKeys", "", {2280, 4935, 4815, 195}, kFormFont, Start::Hidden, nullptr, black),
-        checkBox(&F::ChkWaveform, "ChkWaveform", "显示波形", {5040, 4005, 1230, 375}, song105, Start::Shown, &F::toggleWaveform, noFocus),
-        checkBox(&F::ChkSnap, "ChkSnap", "吸附到语音边界", {6360, 4005, 1875, 375}, song105, Start::Shown, &F::toggleSnap, noFocus),
+        checkBox(&F::ChkWaveform, "ChkWaveform", "显示波形", {5040, 4005, 1230, 375}, song105, Start::Shown, &F::toggleWaveform, tabOnly),
+        checkBox(&F::ChkSnap, "ChkSnap", "吸附到语音边界", {6360, 4005, 1875, 375}, song105, Start::Shown, &F::toggleSnap, tabOnly),
         label(&F::LblSpeed, "LblSpeed", "速度：", {8520, 4005, 705, 375}, song105, Start::Shown, nullptr, speedLabel),
         choice(&F::CboSpeed, "CboSpeed", kSpeedCaption, speedItems(), {9240, 4005, 1095, 375}, song105, Start::Shown, &F::changeSpeed),
         timer(&F::Timer1, "Timer1", Ticking::Off, &F::ClockTick),
@@ -140,10 +152,29 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
         timer(&F::Timer_Hotkey, "Timer_Hotkey", Ticking::On, &F::pollMarkKeys));
     // clang-format on
     // A choice row has no look of its own.
-    CboSpeed->setFocusPolicy(Qt::NoFocus);
+    tabOnly(*CboSpeed);
     LabelFont = formFont(kHei, 18);
-    setTabOrderByPlace(this);
+    // The switches come after the designed controls, whose order stays.
+    setTabOrderByPlace(this, {}, {ChkWaveform, ChkSnap, CboSpeed});
 
+    // The keys take the buttons' own paths, and only while the button could be pressed.
+    PlaybackActions keys;
+    keys.playPause = [this] {
+        if (CmdPause->isVisible() && CmdPause->isEnabled())
+            pause();
+        else if (CmdStart->isVisible() && CmdStart->isEnabled())
+            start();
+    };
+    keys.jump = [this](int direction) {
+        if (direction < 0 && CmdBackward->isEnabled())
+            JumpBack();
+        else if (direction > 0 && CmdForward->isEnabled())
+            jumpForward();
+    };
+    keys.speed = CboSpeed;
+    installPlaybackKeys(this, MediaPlayer1->widget(), keys);
+
+    keepLeastSize();
     Waveform = new WaveformPanel(*this, *MediaPlayer1, services_.settings);
     loadLines();
 
@@ -188,8 +219,10 @@ void FrmSrt_2::loadLines()
     if (MediaPlayer1->speed() != speedAt(kNormalSpeedIndex))
         changeSpeed();
     Waveform->restore();
-    ChkWaveform->setChecked(Waveform->isShown());
-    ChkSnap->setChecked(Waveform->isSnapping());
+    for (auto [box, on] : {std::pair{ChkWaveform, Waveform->isShown()}, std::pair{ChkSnap, Waveform->isSnapping()}}) {
+        const QSignalBlocker quiet(box);
+        box->setChecked(on);
+    }
     showMarksOnStrip();
 }
 
@@ -282,6 +315,8 @@ void FrmSrt_2::MarkEnd()
         for (QPushButton* b : {CmdAdd, CmdStart, CmdPause, CmdStop, CmdForward, CmdBackward})
             b->setEnabled(false);
         CmdFinish->setEnabled(true);
+        // Saving is all that is left to do.
+        CmdFinish->setFocus(Qt::OtherFocusReason);
         return;
     }
 
@@ -308,6 +343,7 @@ void FrmSrt_2::openMedia()
 {
     FileDialogRequest req;
     req.cancelError = true;
+    req.filter = kMediaFileTypes;
     for (;;) {
         req.startFolder = services_.lastFolders.media;
         std::optional<QString> chosen = services_.dialogs.showOpen(this, req);
@@ -356,8 +392,7 @@ void FrmSrt_2::start()
         playbackFailed();
         return;
     }
-    CmdStart->hide();
-    CmdPause->show();
+    swapShown(CmdStart, CmdPause);
     CmdStop->setEnabled(true);
     CmdStart->setText(kContinueCaption);
 }
@@ -368,16 +403,19 @@ void FrmSrt_2::pause()
         playbackFailed();
         return;
     }
-    CmdPause->hide();
-    CmdStart->show();
+    swapShown(CmdPause, CmdStart);
     LastPosition = MediaPlayer1->currentPosition();
 }
 
 void FrmSrt_2::stop()
 {
+    // Stopped, the next step is to start again.
+    const bool focused = CmdStop->hasFocus() || CmdPause->hasFocus();
+    CmdStart->show();
+    if (focused)
+        CmdStart->setFocus(Qt::OtherFocusReason);
     CmdStop->setEnabled(false);
     CmdPause->hide();
-    CmdStart->show();
     CmdStart->setText(kStartCaption);
     LblNow->setText(kZeroTimeCode);
     MediaPlayer1->stop();

@@ -16,6 +16,7 @@ constexpr qint64 binsOf(int ms) { return ms / kBinMs; }
 constexpr qint64 kGuardBins = binsOf(kMinPauseMs + kMinSpeechMs);
 constexpr qint64 kContextBins = binsOf(kFloorContextMs);
 constexpr double kWindow = kWindowMs / 1000.0;
+constexpr double kStartWindow = kStartWindowMs / 1000.0;
 // Times are compared with this slack, so that an edge exactly at the
 // window's end counts despite rounding.
 constexpr double kSlack = 1e-9;
@@ -110,7 +111,7 @@ LevelSpan fetch(const PeakStore& store, BinRange bins)
 
 } // namespace
 
-BinRange snapStartBins(double keyTime) { return analysed(keyTime - kWindow, keyTime); }
+BinRange snapStartBins(double keyTime) { return analysed(keyTime - kStartWindow, keyTime); }
 BinRange snapEndBins(double keyTime) { return analysed(keyTime - kWindow, keyTime + kWindow); }
 
 std::optional<double> snapStart(const LevelSpan& levels, double keyTime, double previousEnd)
@@ -124,7 +125,7 @@ std::optional<double> snapStart(const LevelSpan& levels, double keyTime, double 
     std::optional<double> best;
     for (qint64 onset : edges->onsets) {
         const double t = timeOf(onset);
-        if (t >= keyTime - kWindow - kSlack && t <= keyTime + kSlack && !(t < previousEnd))
+        if (t >= keyTime - kStartWindow - kSlack && t <= keyTime + kSlack && !(t < previousEnd))
             best = t;
     }
     return best;

@@ -13,9 +13,11 @@ class PeakStore;
 
 namespace snap {
 
-// How far from the key an edge may lie: F9 is pressed up to this late, F10
-// this early or late.
+// How far from the key an edge may lie: F10 is pressed up to this early or
+// late, F9 up to kStartWindowMs late (a key's reaction to a voice commonly
+// takes 0.2 to 0.5 s; bench/snapreach measures the reach).
 constexpr int kWindowMs = 300;
+constexpr int kStartWindowMs = 600;
 
 // The thresholds work on the 10 ms RMS levels in dBFS, relative to the
 // noise floor around the key, so that a quiet room and a noisy street
@@ -55,9 +57,10 @@ struct LevelSpan {
     qint64 mediaBins = 0;
 };
 
-// The speech onset nearest before `keyTime` within kWindowMs, not before
+// The latest speech onset before `keyTime` within kStartWindowMs, not before
 // `previousEnd` (the end of the line or entry before; -infinity for none).
-// Nothing when there is no such onset or the levels around it are not
+// An onset always follows at least kMinPauseMs of quiet, so the start of a
+// sentence that ended inside the window is passed over. Nothing when there is no such onset or the levels around it are not
 // all decoded: the mark stays where the key put it.
 std::optional<double> snapStart(const LevelSpan& levels, double keyTime, double previousEnd);
 // The speech offset nearest to `keyTime` within kWindowMs either way,

@@ -270,9 +270,10 @@ void WaveformDecoding::start(const QString& path, double startSeconds)
         const VelmoraDecodeAudioFn decode = module().decode;
         const VelmoraDecodeSink sink{run.get(), &Run::onDuration, &Run::onBins, &Run::onProgress, &Run::onCancelled};
         const int result = decode ? decode(file.constData(), startSeconds, &sink) : VELMORA_DECODE_FAILED;
+        const DecodeEnd end = decode ? endOf(result) : DecodeEnd::NoModule;
         run->post();
         const quint64 g = run->generation;
-        run->toOwner([g, end = endOf(result)](WaveformDecoding* target) {
+        run->toOwner([g, end](WaveformDecoding* target) {
             if (g != target->generation_)
                 return;
             target->run_.reset();

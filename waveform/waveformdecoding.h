@@ -13,8 +13,9 @@ namespace velmora {
 enum class DecodeEnd {
     Completed, // every bin of the file was sent
     NoAudio, // the file opened but has no audio stream
-    Failed, // not a local media file, refused, unreadable, or no decoder module
+    Failed, // not a local media file, refused or unreadable
     Cancelled, // cancel(), or start() of another file
+    NoModule, // the decoder module is missing or cannot be loaded
 };
 
 // Whether the decoder module can be loaded; if not, `why` tells the reason

@@ -66,6 +66,10 @@ void WaveformPanel::applyShown(bool on)
     // height above the strip, and the form grows or shrinks by the strip.
     setReservedBottom(form_, on ? kStripHeight : 0);
     const QSize before = form_->size();
+    // The strip's height comes on top of the designed controls' least height
+    // (a raised least height may grow the form at once: `before` is read first).
+    if (form_->minimumHeight() > 0)
+        form_->setMinimumHeight(form_->minimumHeight() + (on ? kStripHeight : -kStripHeight));
     const bool sized = !(form_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
     if (sized)
         form_->resize(before.width(), before.height() + (on ? kStripHeight : -kStripHeight));
@@ -91,6 +95,7 @@ void WaveformPanel::setMedia(const QString& path, double startSeconds)
     store_.clear();
     if (strip_) {
         strip_->setNoAudio(false);
+        strip_->setModuleMissing(false);
         strip_->setDecoding(false);
         strip_->setDuration(0);
         strip_->setPosition(startSeconds);
@@ -120,6 +125,7 @@ void WaveformPanel::startIfNeeded(double startSeconds)
             if (strip_) {
                 strip_->setDecoding(false);
                 strip_->setNoAudio(end == DecodeEnd::NoAudio);
+                strip_->setModuleMissing(end == DecodeEnd::NoModule);
             }
             emit decodeFinished(end);
         });

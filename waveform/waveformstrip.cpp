@@ -37,6 +37,54 @@ WaveformStrip::WaveformStrip(QWidget* parent) : QWidget(parent)
 
 WaveformStrip::~WaveformStrip() = default;
 
+double WaveformStrip::rulerStep(double secondsPerPixel, int minPixels)
+{
+    static constexpr double kSteps[] = {0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600};
+    for (double step : kSteps) {
+        if (step / secondsPerPixel >= minPixels)
+            return step;
+    }
+    // Beyond an hour a tick: whole hours.
+    return 3600 * std::ceil(minPixels * secondsPerPixel / 3600);
+}
+
+QString WaveformStrip::rulerLabel(double seconds, double step)
+{
+    const bool tenths = step < 1;
+    // In tenths, so that 12.3 s is not shown as 12.2 after rounding.
+    const qint64 t = std::llround(std::max(0.0, seconds) * 10);
+    const qint64 whole = t / 10;
+    QString text = whole >= 3600 ? QStringLiteral("%1:%2:%3")
+                                       .arg(whole / 3600)
+                                       .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
+                                       .arg(whole % 60, 2, 10, QLatin1Char('0'))
+                                 : QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+    if (tenths)
+        text += QLatin1Char('.') + QString::number(t % 10);
+    return text;
+}
+
+// The labels, then a band the ticks alone reach into, then the base line.
+int WaveformStrip::rulerHeight() const { return fontMetrics().height() + 3; }
+
+void WaveformStrip::paintRuler(QPainter& p, double left, double right)
+{
+    const QFontMetrics fm = p.fontMetrics();
+    // Room for the widest label of the view and a gap.
+    const double probe = std::max(right, 1.0);
+    const int labelWidth = fm.horizontalAdvance(rulerLabel(probe, 0.1)) + 8;
+    const double step = rulerStep(secondsPerPixel(), labelWidth);
+    const int h = rulerHeight();
+    p.setPen(rulerColor());
+    p.drawLine(QPointF(0, h - 0.5), QPointF(width(), h - 0.5));
+    for (double n = std::ceil(left / step - 1e-9); n * step <= right + 1e-9; n += 1) {
+        const double t = n * step;
+        const double x = std::floor(paintX(t)) + 0.5;
+        p.drawLine(QPointF(x, h - 6), QPointF(x, h));
+        p.drawText(QRectF(x + 2, 0, labelWidth, h - 3), Qt::AlignLeft | Qt::AlignVCenter, rulerLabel(t, step));
+    }
+}
+
 void WaveformStrip::setStore(const PeakStore* store)
 {
     store_ = store;
@@ -61,6 +109,23 @@ void WaveformStrip::setNoAudio(bool noAudio)
         noAudio_ = noAudio;
         update();
     }
+}
+
+void WaveformStrip::setModuleMissing(bool missing)
+{
+    if (missing != moduleMissing_) {
+        moduleMissing_ = missing;
+        update();
+    }
+}
+
+QString WaveformStrip::notice() const
+{
+    if (moduleMissing_)
+        return QStringLiteral("缺少波形组件，无法显示波形");
+    if (noAudio_)
+        return QStringLiteral("无音频");
+    return QString();
 }
 
 void WaveformStrip::setDecoding(bool decoding)
@@ -269,7 +334,9 @@ void WaveformStrip::paintSpan(QPainter& p, double start, double end, const QColo
         const QString label = QString::number(number);
         if (p.fontMetrics().horizontalAdvance(label) + 4 <= ix1 - ix0) {
             p.setPen(QColor(120, 90, 20));
-            p.drawText(QRect(ix0 + 2, 1, ix1 - ix0 - 4, height() - 2), Qt::AlignLeft | Qt::AlignTop, label);
+            // Under the ruler.
+            const int top = rulerHeight() + 1;
+            p.drawText(QRect(ix0 + 2, top, ix1 - ix0 - 4, height() - top - 1), Qt::AlignLeft | Qt::AlignTop, label);
         }
     }
 }
@@ -326,9 +393,9 @@ void WaveformStrip::paintEvent(QPaintEvent*)
         paintSpan(p, loop_->first, loop_->second, loopColor(), 0, coveredTo);
     }
 
-    if (noAudio_) {
+    if (const QString text = notice(); !text.isEmpty()) {
         p.setPen(QColor(90, 90, 90));
-        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("无音频"));
+        p.drawText(rect(), Qt::AlignCenter, text);
     } else if (store_) {
         columns_.resize(size_t(w));
         store_->columns(view.firstColumn, spp * kBinsPerSecond, columns_.data(), w);
@@ -378,6 +445,8 @@ void WaveformStrip::paintEvent(QPaintEvent*)
         p.fillRect(QRect(0, h - 3, w, 3), pendingColor());
         p.fillRect(QRect(0, h - 3, int(std::lround(w * store_->filledFraction())), 3), peakColor());
     }
+
+    paintRuler(p, left, right);
 
     if (view.positionX >= 0 && view.positionX < w)
         p.fillRect(QRect(view.positionX, 0, 1, h), positionColor());

@@ -51,6 +51,10 @@ public:
     void binsArrived(qint64 firstBin, qint64 count);
     // The media has no sound: "无音频" instead of peaks.
     void setNoAudio(bool noAudio);
+    // The decoder module is missing: "缺少波形组件，无法显示波形" instead of peaks.
+    void setModuleMissing(bool missing);
+    // What the strip says instead of peaks; empty while it shows peaks.
+    QString notice() const;
     // While decoding runs, the strip shows how far it has got.
     void setDecoding(bool decoding);
     // The media's length, when it is known before the store knows it.
@@ -97,6 +101,17 @@ public:
     static QColor loopEdgeColor() { return {30, 100, 200}; }
     static QColor positionColor() { return {220, 0, 0}; }
     static QColor pendingColor() { return {225, 225, 225}; }
+    static QColor rulerColor() { return {70, 70, 70}; }
+
+    // The time ruler along the top edge: a tick every rulerStep seconds, the
+    // smallest of 0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30 s, 1, 2, 5, 10, 15, 30
+    // min and 1 h whose ticks lie at least `minPixels` apart, so that each
+    // tick's label fits; labels read m:ss (h:mm:ss from an hour on), with
+    // tenths when the step is below a second.
+    static double rulerStep(double secondsPerPixel, int minPixels);
+    static QString rulerLabel(double seconds, double step);
+    // The height the ruler takes at the top of the strip.
+    int rulerHeight() const;
 
 signals:
     void seekRequested(double seconds);
@@ -131,9 +146,11 @@ private:
     double paintX(double seconds) const { return seconds * paintPixelsPerSecond_ - paintFirstColumn_; }
     void paintLines(QPainter& p, double left, double right);
     void paintSpan(QPainter& p, double start, double end, const QColor& color, int number, int& coveredTo);
+    void paintRuler(QPainter& p, double left, double right);
 
     const PeakStore* store_ = nullptr;
     bool noAudio_ = false;
+    bool moduleMissing_ = false;
     bool decoding_ = false;
     double duration_ = 0;
 

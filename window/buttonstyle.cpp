@@ -16,6 +16,11 @@ QString buttonStyleSheet()
                "QPushButton:pressed, QToolButton:pressed { background-color: #CFCFCF; }"
                "QPushButton:disabled, QToolButton:disabled { border-color: #BDBDBD; background-color: #EFEFEF; }"
                "QPushButton:focus, QToolButton:focus { ") +
+           focusFrameDeclarations() +
+           // A check box keeps the frame's room when unfocused, so its caption never moves.
+           QStringLiteral(" }"
+                          "QCheckBox { border: 2px solid transparent; margin: 0px; }"
+                          "QCheckBox:focus, QAbstractItemView:focus { ") +
            focusFrameDeclarations() + QStringLiteral(" }");
 }
 

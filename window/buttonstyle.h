@@ -13,7 +13,8 @@ QString focusFrameDeclarations();
 // The application-wide look of push and tool buttons: a plain face with a
 // thin border, and a strong frame on the focused one. The frame sits in the
 // margin the unfocused button leaves, so neither the face nor the caption
-// moves when the focus arrives.
+// moves when the focus arrives. A focused check box or list wears the same
+// frame.
 QString buttonStyleSheet();
 
 // Puts buttonStyleSheet() on the whole application.

@@ -64,6 +64,13 @@ ControlledPlayer::ControlledPlayer(QWidget* parent, PlayerFactory& bare) : QWidg
     player_ = bare.create(this);
     video_ = player_->widget();
 
+    // Made before the buttons: Tab meets it first, as it lies above them.
+    seekBar_ = new SeekBar(this);
+    seekBar_->setObjectName(QStringLiteral("seekBar"));
+    seekBar_->setAccessibleName(QStringLiteral("播放位置"));
+    // Reached with Tab, where the arrow keys move it; a click leaves the focus where it was.
+    seekBar_->setFocusPolicy(Qt::TabFocus);
+
     auto makeButton = [this](const char* name, const QString& text, QStyle::StandardPixmap icon) {
         auto* b = new QToolButton(this);
         b->setObjectName(QString::fromLatin1(name));
@@ -84,10 +91,6 @@ ControlledPlayer::ControlledPlayer(QWidget* parent, PlayerFactory& bare) : QWidg
     connect(pauseButton_, &QToolButton::clicked, this, [this] { player_->pause(); });
     connect(stopButton_, &QToolButton::clicked, this, [this] { player_->stop(); });
 
-    seekBar_ = new SeekBar(this);
-    seekBar_->setObjectName(QStringLiteral("seekBar"));
-    seekBar_->setAccessibleName(QStringLiteral("播放位置"));
-    seekBar_->setFocusPolicy(Qt::NoFocus);
     seekBar_->setRange(0, 0);
     seekBar_->setSingleStep(1000);
     seekBar_->setPageStep(10000);

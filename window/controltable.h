@@ -30,8 +30,9 @@
 // The function that makes a row names the control's kind; the columns are
 // the member, name, caption, place in twips, font, start state, handler, and
 // an optional look for what the other columns do not say. The handler is
-// connected to the kind's natural signal: clicked for buttons, doubleClicked
-// for a DblClickLabel, textChanged for text boxes, the tick for timers.
+// connected to the kind's natural signal: clicked for buttons, toggled for
+// check boxes (a screen reader's toggle never clicks), doubleClicked for a
+// DblClickLabel, textChanged for text boxes, the tick for timers.
 
 namespace velmora {
 
@@ -77,7 +78,9 @@ namespace table_detail {
 template <class W>
 constexpr auto naturalSignal()
 {
-    if constexpr (std::is_base_of_v<QAbstractButton, W>)
+    if constexpr (std::is_base_of_v<QCheckBox, W>)
+        return &QAbstractButton::toggled;
+    else if constexpr (std::is_base_of_v<QAbstractButton, W>)
         return &QAbstractButton::clicked;
     else if constexpr (std::is_base_of_v<DblClickLabel, W>)
         return &DblClickLabel::doubleClicked;
@@ -202,8 +205,9 @@ auto textBox(M* F::*member, const QString& name, const QString& text, Twips plac
     return control<W>(member, name, text, place, font, start, handler, std::move(look));
 }
 
-// A check box whose handler runs when the user (or a test) toggles it. Its
-// caption is also the name screen readers say.
+// A check box whose handler runs whenever its state changes: by a click, the
+// keyboard, a screen reader or the program. Its caption is also the name
+// screen readers say.
 template <class F, class H = std::nullptr_t>
 auto checkBox(QCheckBox* F::*member, const QString& name, const QString& caption, Twips place, const FontSpec& font,
               Start start, H handler = nullptr, std::function<void(QCheckBox&)> look = {})

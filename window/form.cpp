@@ -1,12 +1,15 @@
 #include "window/form.h"
 
+#include "window/look.h"
 #include "window/placement.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <cmath>
 
 namespace velmora {
 
@@ -23,6 +26,7 @@ void Form::setClientSizeTwips(int widthTwips, int heightTwips, Border border)
         setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                        Qt::WindowCloseButtonHint);
         resize(px(widthTwips), px(heightTwips));
+        setMinimumSize(int(std::ceil(px(widthTwips) * kMinimumScale)), int(std::ceil(px(heightTwips) * kMinimumScale)));
         return;
     case Border::FixedSingle:
         setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -33,6 +37,20 @@ void Form::setClientSizeTwips(int widthTwips, int heightTwips, Border border)
         break;
     }
     setFixedSize(px(widthTwips), px(heightTwips));
+}
+
+void Form::keepLeastSize()
+{
+    double scale = kMinimumScale;
+    for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
+        // Icon buttons (the player's) show no caption; wrapping captions take two lines.
+        if (b->parentWidget() != this || b->text().isEmpty() || b->text().contains(QLatin1Char(' ')) ||
+            dynamic_cast<WrapButton*>(b) || b->width() <= 0)
+            continue;
+        const int frame = qobject_cast<QCheckBox*>(b) ? 24 : 6;
+        scale = std::max(scale, double(b->fontMetrics().horizontalAdvance(b->text()) + frame) / b->width());
+    }
+    setMinimumWidth(int(std::ceil(width() * std::min(scale, 1.0))));
 }
 
 void Form::placeTwips(QWidget* w, int left, int top, int width, int height)

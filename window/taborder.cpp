@@ -71,9 +71,12 @@ QList<QWidget*> tabControlsByPlace(QWidget* form)
     return out;
 }
 
-void setTabOrderByPlace(QWidget* form, const QList<TabStep>& steps)
+void setTabOrderByPlace(QWidget* form, const QList<TabStep>& steps, const QList<QWidget*>& last)
 {
-    const QList<QWidget*> order = tabControlsByPlace(form);
+    QList<QWidget*> order = tabControlsByPlace(form);
+    for (QWidget* w : last)
+        order.removeAll(w);
+    order += last;
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     for (const TabStep& s : steps)

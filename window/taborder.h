@@ -21,7 +21,9 @@ struct TabStep {
 // they come back.
 QList<QWidget*> tabControlsByPlace(QWidget* form);
 
-// Makes the form's tab chain follow tabControlsByPlace, then applies `steps`.
-void setTabOrderByPlace(QWidget* form, const QList<TabStep>& steps = {});
+// Makes the form's tab chain follow tabControlsByPlace, with the controls of
+// `last` taken out of it and put after the others in their given order (the
+// switches a form gained after its designed controls), then applies `steps`.
+void setTabOrderByPlace(QWidget* form, const QList<TabStep>& steps = {}, const QList<QWidget*>& last = {});
 
 } // namespace velmora

@@ -4,6 +4,7 @@
 #include "platform/modal.h"
 #include "platform/qtdialogs.h"
 #include "window/formtimer.h"
+#include "window/mediafiletypes.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -181,6 +182,17 @@ private slots:
         QTest::newRow("audio: all files")
             << QStringLiteral("音频文件 (*.*)|*.*") << QStringList{QStringLiteral("音频文件 (*.*)")}
             << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.mp3"), QStringLiteral("noext")};
+        // As the media dialogs offer them, entry by entry, byte for byte.
+        const QString media = QStringLiteral("*.mp4 *.mkv *.avi *.mov *.webm *.flv *.wmv *.mpg *.ts *.m4v *.mp3 "
+                                             "*.wav *.flac *.m4a *.aac *.ogg *.opus *.wma *.ape");
+        QTest::newRow("media, then all files")
+            << kMediaFileTypes
+            << QStringList{QStringLiteral("音、视频文件 (") + media + QLatin1Char(')'), QStringLiteral("所有文件 (*)")}
+            << QStringList{QStringLiteral("b.mp3")};
+        QTest::newRow("the dictation's media")
+            << kDictationMediaFileTypes
+            << QStringList{QStringLiteral("音频文件 (") + media + QLatin1Char(')'), QStringLiteral("所有文件 (*)")}
+            << QStringList{QStringLiteral("b.mp3")};
         QTest::newRow("progress") << QStringLiteral("Velmora 进度文件 (*.wz)|*.wz")
                                   << QStringList{QStringLiteral("Velmora 进度文件 (*.wz)")} << QStringList{};
         QTest::newRow("no filter") << QString() << QStringList{}
@@ -462,6 +474,54 @@ private slots:
         QCOMPARE(modalDepth(), 0);
         const int after = ticks;
         QTRY_VERIFY_WITH_TIMEOUT(ticks > after, 2000);
+    }
+
+    // The line prompt shows a long line whole (60 characters of its font)
+    // and its buttons speak Chinese.
+    void promptShowsALongLineAndChineseButtons()
+    {
+        const QString line = QString(60, QChar(0x5B57));
+        bool fits = false;
+        QStringList captions;
+        onModal([&](QWidget* w) {
+            auto* box = w->findChild<QLineEdit*>();
+            // Never left open, whatever fails below.
+            QTimer::singleShot(2000, w, [w] { qobject_cast<QDialog*>(w)->reject(); });
+            QVERIFY(box);
+            // QTest types ASCII only: the line goes in as an input method would put it.
+            box->insert(line);
+            // The whole line in view: the box is wider than the text it holds.
+            fits = box->cursorPosition() == line.size() &&
+                   box->fontMetrics().horizontalAdvance(line) + 4 <= box->contentsRect().width();
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                captions << b->text();
+            qobject_cast<QDialog*>(w)->reject();
+        });
+        dialogs.prompt(nullptr, QStringLiteral("请输入要在当前行后添加的字幕"), QStringLiteral("请输入字幕"),
+                       QString());
+        QVERIFY(fits);
+        captions.sort();
+        QCOMPARE(captions, (QStringList{QStringLiteral("取消"), QStringLiteral("确定")}));
+    }
+
+    // Asked by a form that is not on the screen yet, a box opens centred
+    // over the program's window that is (the main menu).
+    void boxOfAHiddenFormOpensOverTheShownWindow()
+    {
+        QWidget menu;
+        menu.setGeometry(300, 200, 400, 300);
+        menu.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QWidget loading;
+        QPoint offset(1000, 1000);
+        onModal([&](QWidget* w) {
+            offset = w->frameGeometry().center() - menu.frameGeometry().center();
+            qobject_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click();
+        });
+        dialogs.message(&loading, QStringLiteral("您是否要继续上次未完成的工作？"), MsgIcon::Exclamation,
+                        MsgButtons::YesNo, kAppTitle, MsgDismiss::AnswerRequired);
+        // Within the rounding of two halves.
+        QVERIFY2(offset.manhattanLength() <= 3, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
     }
 };
 

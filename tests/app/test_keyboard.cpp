@@ -11,9 +11,12 @@
 #include "tests/support/formtest.h"
 #include "timing/frmsrt1.h"
 #include "timing/frmsrt2.h"
+#include "waveform/waveformpanel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -28,7 +31,10 @@ using namespace velmora::test;
 
 namespace {
 
-const QStringList kPlayerButtons{"playButton", "pauseButton", "stopButton"};
+// The player's seek bar lies above its buttons.
+const QStringList kPlayerButtons{"seekBar", "playButton", "pauseButton", "stopButton"};
+// The switches come after a marking form's designed controls.
+const QStringList kSwitches{"ChkWaveform", "ChkSnap", "CboSpeed"};
 
 QString nameOf(QWidget* w) { return w ? w->objectName() : QStringLiteral("(none)"); }
 
@@ -71,6 +77,9 @@ class TestKeyboard : public FormTest {
         }
         // A media is open, as when the user has chosen one: only then do the
         // player's buttons take part.
+        // Its length known, so that the seek bar can be used.
+        if (FakePlayer* p = env->lastPlayer())
+            p->length = 60;
         if (FakePlayer* p = env->lastPlayer(); p && !p->loaded) {
             p->setUrl(QStringLiteral("/m/a.wav"));
             p->stop();
@@ -122,10 +131,11 @@ class TestKeyboard : public FormTest {
                                   << QStringList{"CmdFont", "CmdSrtAdd", "CmdSrtDel", "CmdBackStep"} + kPlayerButtons +
                                          QStringList{"CmdOpenMedia", "CmdAdd",      "CmdAdd2",
                                                      "CmdStart",     "CmdPause",    "CmdStop",
-                                                     "CmdForward",   "CmdBackward", "CmdFinish"};
+                                                     "CmdForward",   "CmdBackward", "CmdFinish"} +
+                                         kSwitches;
         QTest::newRow("FrmLrcMake_1") << "FrmLrcMake_1"
                                       << QStringList{"TxtFile", "CmdBrowse"} + kPlayerButtons +
-                                             QStringList{"CmdNext", "CmdExit"};
+                                             QStringList{"CmdNext", "CmdExit", "CboSpeed"};
         // The player's column starts beside the two mark boxes; CmdEnd -> TxtLyric
         // is the step the form keeps whatever the places say.
         QTest::newRow("FrmLrcMake_2") << "FrmLrcMake_2"
@@ -134,7 +144,8 @@ class TestKeyboard : public FormTest {
                                                      "CmdBack4",    "CmdForward3", "CmdForward4"} +
                                              kPlayerButtons +
                                              QStringList{"TxtStart", "TxtEnd",    "CmdStart",   "CmdEnd",
-                                                         "TxtLyric", "CmdCancel", "CmdLyricOK", "CmdNext"};
+                                                         "TxtLyric", "CmdCancel", "CmdLyricOK", "CmdNext"} +
+                                             kSwitches;
         QTest::newRow("FrmLrcMake_3") << "FrmLrcMake_3"
                                       << QStringList{"TxtFile", "CboEncoding", "CmdBrowse", "CmdFinish"};
     }
@@ -238,6 +249,110 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(player->calls, QStringList{"play"});
         QVERIFY(player->playing);
+    }
+
+    // Tab reaches the switches of both marking forms; Space on a switch
+    // does what a click does: the strip shows and goes, snapping turns on.
+    void spaceOnAFocusedSwitchWorksIt_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("FrmSrt_2") << "FrmSrt_2";
+        QTest::newRow("FrmLrcMake_2") << "FrmLrcMake_2";
+    }
+    void spaceOnAFocusedSwitchWorksIt()
+    {
+        QFETCH(QString, form);
+        Form* f = makeForm(form);
+        QVERIFY(showAwake(f, {}));
+        auto* wave = f->findChild<QCheckBox*>(QStringLiteral("ChkWaveform"));
+        auto* snap = f->findChild<QCheckBox*>(QStringLiteral("ChkSnap"));
+        auto* strip = f->findChild<QWidget*>(QStringLiteral("Waveform"));
+        QVERIFY(wave && snap && strip);
+        QVERIFY(!strip->isVisible());
+
+        for (int i = 0; i < 40 && QApplication::focusWidget() != wave; ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : f, Qt::Key_Tab);
+        QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("ChkWaveform"));
+        QTest::keyClick(wave, Qt::Key_Space);
+        QVERIFY(wave->isChecked());
+        QVERIFY(strip->isVisible());
+        QTest::keyClick(wave, Qt::Key_Space);
+        QVERIFY(!strip->isVisible());
+
+        QTest::keyClick(wave, Qt::Key_Tab);
+        QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("ChkSnap"));
+        QTest::keyClick(snap, Qt::Key_Space);
+        QVERIFY(snap->isChecked());
+        QVERIFY(f->findChild<WaveformPanel*>()->isSnapping());
+    }
+
+    // Space plays and pauses, Ctrl+Left/Right seek by five seconds (never
+    // before the start), Ctrl+Up/Down step the speed choice; a text box keeps
+    // Space for typing. The player's tooltip lists the keys.
+    void playbackKeysWorkThePlayer_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("textBox");
+        QTest::newRow("FrmSrt_2") << "FrmSrt_2" << QString();
+        QTest::newRow("FrmLrcMake_2") << "FrmLrcMake_2"
+                                      << "TxtLyric";
+        QTest::newRow("FrmLrcMake_1") << "FrmLrcMake_1"
+                                      << "TxtFile";
+    }
+    void playbackKeysWorkThePlayer()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, textBox);
+        Form* f = makeForm(form);
+        QVERIFY(showAwake(f, {}));
+        if (auto* timing = qobject_cast<FrmSrt_2*>(f)) {
+            env->dialogs.answerOpen(QStringLiteral("/m/a.wav"));
+            timing->CmdOpenMedia->click();
+        }
+        FakePlayer* player = env->lastPlayer();
+        player->length = 60;
+        auto* speed = f->findChild<QComboBox*>(QStringLiteral("CboSpeed"));
+        QVERIFY(speed);
+        QVERIFY(f->findChild<QWidget*>(QStringLiteral("MediaPlayer1"))->toolTip().contains(QStringLiteral("Ctrl+→")));
+
+        // Anywhere but in a text box: here the player's own play button.
+        QWidget* focus = control(f, QStringLiteral("playButton"));
+        focus->setFocus(Qt::TabFocusReason);
+        const auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+            QTest::keyClick(QApplication::focusWidget(), k, m);
+        };
+        key(Qt::Key_Space);
+        QVERIFY(player->playing);
+        key(Qt::Key_Space);
+        QVERIFY(!player->playing);
+        player->position = 20;
+        key(Qt::Key_Right, Qt::ControlModifier);
+        QCOMPARE(player->position, 25.0);
+        key(Qt::Key_Left, Qt::ControlModifier);
+        QCOMPARE(player->position, 20.0);
+        player->position = 2;
+        key(Qt::Key_Left, Qt::ControlModifier);
+        QCOMPARE(player->position, 0.0);
+
+        key(Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(player->speed(), 1.25);
+        key(Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(player->speed(), 1.25);
+        for (int i = 0; i < 3; ++i)
+            key(Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(player->speed(), 0.5);
+        QCOMPARE(speed->currentIndex(), 0);
+
+        if (textBox.isEmpty())
+            return;
+        QWidget* box = control(f, textBox);
+        box->setFocus(Qt::TabFocusReason);
+        const bool before = player->playing;
+        key(Qt::Key_A);
+        key(Qt::Key_Space);
+        QCOMPARE(player->playing, before);
+        const QString typed = box->property(qobject_cast<QPlainTextEdit*>(box) ? "plainText" : "text").toString();
+        QVERIFY2(typed.endsWith(QStringLiteral("a ")), qPrintable(typed));
     }
 
     void escClosesTheAboutBox_data()

@@ -128,16 +128,16 @@ private slots:
         QVERIFY(env->dialogs.calls.empty());
     }
 
-    // The restore question comes with the menu already hidden and the
-    // workflow form not yet shown, and only a clicked button answers it.
-    void restoreQuestionAfterMenuHides_data()
+    // The restore question comes over the main menu, before the workflow
+    // form shows and the menu hides, and only a clicked button answers it.
+    void restoreQuestionOverTheMainMenu_data()
     {
         QTest::addColumn<bool>("yes");
         QTest::newRow("yes") << true;
         QTest::newRow("no") << false;
     }
 
-    void restoreQuestionAfterMenuHides()
+    void restoreQuestionOverTheMainMenu()
     {
         QFETCH(bool, yes);
         writeAll(env->folder.file(QStringLiteral("makesrt.sav")), QByteArray("kept\r\n"));
@@ -145,7 +145,7 @@ private slots:
         QStringList onScreen{QStringLiteral("not asked")};
         env->dialogs.during = [&](const DialogCall&) { onScreen = visibleWindows(); };
         nav->mainMenu()->CmdLrcMakeA->click();
-        QCOMPARE(onScreen, QStringList{});
+        QCOMPARE(onScreen, QStringList{QStringLiteral("FrmMain")});
         QCOMPARE(env->dialogs.calls.size(), size_t(1));
         QCOMPARE(env->dialogs.calls[0].text, QStringLiteral("您是否要继续上次未完成的工作？"));
         QCOMPARE(env->dialogs.calls[0].dismiss, MsgDismiss::AnswerRequired);

@@ -93,6 +93,32 @@ private slots:
         QCOMPARE(again.snapToSpeech(), snap);
     }
 
+    // The dialogs' folders outlive the run; one that has gone since reads
+    // as none, and a folder not chosen this run leaves the stored one.
+    void lastFoldersSurviveANewStore()
+    {
+        QTemporaryDir media, text, progress;
+        {
+            IniSettings store;
+            QCOMPARE(store.lastFolders().media, QString());
+            store.setLastFolders({media.path(), text.path(), progress.path()});
+        }
+        {
+            IniSettings again;
+            const LastFolders read = again.lastFolders();
+            QCOMPARE(read.media, media.path());
+            QCOMPARE(read.textFile, text.path());
+            QCOMPARE(read.progress, progress.path());
+            again.setLastFolders({QString(), QString(), text.path()});
+        }
+        QVERIFY(media.remove());
+        IniSettings third;
+        const LastFolders read = third.lastFolders();
+        QCOMPARE(read.media, QString());
+        QCOMPARE(read.textFile, text.path());
+        QCOMPARE(read.progress, text.path());
+    }
+
     // A file edited by hand: what is not understood reads as the default.
     void realStoreReadsOnlyClearValues_data()
     {

@@ -5,6 +5,7 @@
 #include "platform/qtdialogs.h"
 #include "tests/support/fakes.h"
 #include "tests/support/formtest.h"
+#include "window/mediafiletypes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -127,7 +128,7 @@ private slots:
         const DialogCall& dlg = env->dialogs.calls.at(0);
         QCOMPARE(dlg.kind, QStringLiteral("open"));
         QCOMPARE(dlg.title, QStringLiteral("打开"));
-        QCOMPARE(dlg.filter, QStringLiteral("音频文件 (*.*)|*.*"));
+        QCOMPARE(dlg.filter, kDictationMediaFileTypes);
         QVERIFY(!dlg.cancelError);
         QCOMPARE(f->TxtFile->text(), QStringLiteral("/m/first.mp3"));
         // The preview was set to normal speed when the form loaded.

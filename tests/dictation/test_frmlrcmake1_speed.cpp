@@ -34,7 +34,7 @@ private slots:
         endFormTest();
     }
 
-    void speedControlsTakeNoFocusAndCoverNothing()
+    void speedControlsTakeTabAndCoverNothing()
     {
         load();
         QCOMPARE(form->LblSpeed->objectName(), QStringLiteral("LblSpeed"));
@@ -46,7 +46,8 @@ private slots:
             QCOMPARE(form->CboSpeed->itemText(i), speedItems().at(i));
         QCOMPARE(form->CboSpeed->currentText(), QStringLiteral("1.0×"));
         QCOMPARE(form->LblSpeed->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(form->CboSpeed->focusPolicy(), Qt::NoFocus);
+        // Reached with Tab only: a click leaves the focus where it was.
+        QCOMPARE(form->CboSpeed->focusPolicy(), Qt::TabFocus);
         QCOMPARE(form->size(), QSize(px(4455), px(2955)));
 
         const QList<QWidget*> added{form->LblSpeed, form->CboSpeed};

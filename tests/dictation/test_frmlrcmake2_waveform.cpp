@@ -107,7 +107,31 @@ private slots:
 
     // ---- the new controls --------------------------------------------------
 
-    void newControlsTakeNoFocusAndCoverNothing()
+    // A click on the strip plays from there, whether the player was paused
+    // or stopped (on the timing form alike).
+    void clickOnTheStripPlaysFromThere()
+    {
+        load();
+        form->ChkWaveform->setChecked(true);
+        QVERIFY(showForm());
+        FakePlayer* p = player();
+        p->length = 100;
+        WaveformStrip* strip = form->Waveform->strip();
+        strip->setDuration(100);
+        for (const bool stopped : {false, true}) {
+            p->play();
+            QVERIFY(stopped ? p->stop() : p->pause());
+            p->position = 50;
+            strip->setPosition(50);
+            const int x = strip->width() / (stopped ? 3 : 4);
+            const double there = strip->timeAt(x);
+            QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(x, strip->height() / 2));
+            QCOMPARE(p->position, there);
+            QVERIFY2(p->playing, stopped ? "stopped" : "paused");
+        }
+    }
+
+    void newControlsTakeTabAndCoverNothing()
     {
         load();
         struct Row {
@@ -128,7 +152,8 @@ private slots:
             QVERIFY(row.w);
             added << row.w;
             QCOMPARE(row.w->objectName(), row.name);
-            QCOMPARE(row.w->focusPolicy(), Qt::NoFocus);
+            // The label takes no focus; the switches Tab only, after the designed controls.
+            QCOMPARE(row.w->focusPolicy(), qobject_cast<QLabel*>(row.w) ? Qt::NoFocus : Qt::TabFocus);
             QVERIFY(!row.w->isHidden());
             if (auto* b = qobject_cast<QCheckBox*>(row.w))
                 QCOMPARE(b->text(), row.text);
@@ -435,7 +460,8 @@ private slots:
         QTest::addColumn<double>("expected"); // the mark the last key leaves; < 0: where the key was
 
         QTest::newRow("F9 onset inside the window") << true << true << -1.0 << 1.2 << -1.0 << 1.0;
-        QTest::newRow("F9 onset outside the window") << true << true << -1.0 << 1.4 << -1.0 << -1.0;
+        QTest::newRow("F9 onset 550 ms before the key") << true << true << -1.0 << 1.55 << -1.0 << 1.0;
+        QTest::newRow("F9 onset outside the window") << true << true << -1.0 << 1.65 << -1.0 << -1.0;
         QTest::newRow("F9 no onset") << true << true << -1.0 << 0.6 << -1.0 << -1.0;
         QTest::newRow("F9 not yet decoded") << true << false << -1.0 << 1.2 << -1.0 << -1.0;
         QTest::newRow("F9 snap off") << false << false << -1.0 << 1.2 << -1.0 << -1.0;

@@ -8,6 +8,7 @@
 #include "tests/support/testtexts.h"
 #include "timing/frmsrt2.h"
 #include "window/form.h"
+#include "window/mediafiletypes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -358,6 +359,33 @@ private slots:
         QCOMPARE(f->focusWidget(), f->CmdAdd);
     }
 
+    // Pressed with the keyboard, the transport buttons leave the focus on
+    // the next step: 开始 and 暂停 hand it to each other in their shared
+    // place, 停止 gives it to 开始, and the last line's end to 完成.
+    void focusGoesWhereTheNextStepIs()
+    {
+        FrmSrt_2* f = load(numbered(1));
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        openMedia(f);
+        const auto press = [f](QPushButton* b) {
+            b->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(b, Qt::Key_Return);
+            return f->focusWidget();
+        };
+        QCOMPARE(press(f->CmdStart), f->CmdPause);
+        QCOMPARE(press(f->CmdPause), f->CmdStart);
+        QCOMPARE(press(f->CmdStart), f->CmdPause);
+        QCOMPARE(press(f->CmdStop), f->CmdStart);
+        QCOMPARE(press(f->CmdStart), f->CmdPause);
+
+        clock(f, 1.0);
+        f9(f);
+        clock(f, 2.0);
+        f10(f);
+        QVERIFY(f->timingFinished());
+        QCOMPARE(f->focusWidget(), f->CmdFinish);
+    }
+
     // F9 and F10 down in one tick: F10 sees what F9 left and ends the line
     // at once; a held pair times one line per tick.
     void bothKeysInOneTick()
@@ -653,7 +681,7 @@ private slots:
         for (const DialogCall& c : env->dialogs.calls) {
             QVERIFY(c.cancelError);
             QVERIFY(c.title.isEmpty());
-            QVERIFY(c.filter.isEmpty());
+            QCOMPARE(c.filter, kMediaFileTypes);
         }
         QVERIFY(f->CmdOpenMedia->isVisibleTo(f));
         QVERIFY(!f->CmdStart->isEnabled());

@@ -121,8 +121,34 @@ private slots:
     void init() { startFormTest(); }
     void cleanup() { endFormTest(); }
 
+    // A click on the strip while paused moves the position there and plays,
+    // with 暂停 on the button again.
+    void clickOnTheStripPlaysFromThere()
+    {
+        FrmSrt_2* f = load(numbered(3));
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        openMedia(f, QStringLiteral("/media/talk.mp4"));
+        f->CmdStart->click();
+        f->CmdPause->click();
+        QVERIFY(!player()->playing);
+        f->ChkWaveform->setChecked(true);
+        player()->length = 100;
+        player()->position = 50;
+        WaveformStrip* strip = f->Waveform->strip();
+        strip->setDuration(100);
+        strip->setPosition(50);
+        const int x = strip->width() / 4;
+        const double there = strip->timeAt(x);
+        QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(x, strip->height() / 2));
+        f->FollowTick();
+        QCOMPARE(player()->position, there);
+        QVERIFY(player()->playing);
+        QVERIFY(f->CmdPause->isVisible());
+        f->discard();
+    }
+
     // The new switches lie in the free band between the player and the
-    // button row, over no designed control, and stay out of the tab chain.
+    // button row, over no designed control; Tab reaches them last.
     void newControlsAsPlaced_data()
     {
         QTest::addColumn<QString>("name");
@@ -142,7 +168,8 @@ private slots:
         auto* w = f->findChild<QWidget*>(name);
         QVERIFY(w);
         QCOMPARE(w->geometry(), place);
-        QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+        // The label takes no focus; the switches Tab only, after the designed controls.
+        QCOMPARE(w->focusPolicy(), qobject_cast<QLabel*>(w) ? Qt::NoFocus : Qt::TabFocus);
         QVERIFY(w->isVisible());
         if (auto* c = qobject_cast<QCheckBox*>(w)) {
             QCOMPARE(c->text(), caption);
@@ -287,7 +314,10 @@ private slots:
         QTest::newRow("offset before the key")
             << true << QList<double>{1.2, 2.7, 6.1, 7.9} << QList<double>{1.13, 2.5, 6.0, 8.0};
         QTest::newRow("edges outside the window")
-            << true << QList<double>{1.5, 2.85, 3.4, 4.55} << QList<double>{key, key, key, key};
+            << true << QList<double>{1.8, 2.85, 3.65, 4.55} << QList<double>{key, key, key, key};
+        // Presses at the late end of people's reaction, 0.45 and 0.55 s after the voice.
+        QTest::newRow("late presses of F9")
+            << true << QList<double>{1.58, 2.6, 3.55, 4.3} << QList<double>{1.13, 2.5, 3.0, 4.2};
         QTest::newRow("no speech near the keys")
             << true << QList<double>{0.3, 0.6, 5.0, 5.5} << QList<double>{key, key, key, key};
         QTest::newRow("onset before the previous line's end")

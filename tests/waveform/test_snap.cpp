@@ -85,11 +85,21 @@ private slots:
 
         const auto word = oneWord().span();
         QTest::newRow("onset 150 ms before the key") << word << 2.15 << kNoBound << 2.0 << 2.0;
-        QTest::newRow("onset just inside the window") << word << 2.3 << kNoBound << 2.0 << 2.0;
-        QTest::newRow("onset just outside the window") << word << 2.31 << kNoBound << kNone << kNone;
+        // People press 0.2 to 0.5 s after the voice starts.
+        QTest::newRow("onset 450 ms before the key") << word << 2.45 << kNoBound << 2.0 << 2.0;
+        QTest::newRow("onset just inside the window") << word << 2.6 << kNoBound << 2.0 << 2.0;
+        QTest::newRow("onset just outside the window") << word << 2.61 << kNoBound << kNone << kNone;
+        QTest::newRow("a short sentence's onset before the latest one") << Levels()
+                                                                               .hold(1500, kSilence)
+                                                                               .hold(300, -20)
+                                                                               .hold(200, kSilence)
+                                                                               .hold(1000, -20)
+                                                                               .hold(2000, kSilence)
+                                                                               .span()
+                                                                        << 2.05 << kNoBound << 2.0 << 2.0;
         QTest::newRow("key on the onset") << word << 2.0 << kNoBound << 2.0 << 2.0;
         QTest::newRow("onset after the key") << word << 1.95 << kNoBound << kNone << kNone;
-        QTest::newRow("inside long speech") << word << 2.6 << kNoBound << kNone << kNone;
+        QTest::newRow("inside long speech") << word << 2.7 << kNoBound << kNone << kNone;
         QTest::newRow("nothing but silence")
             << Levels().hold(5000, kSilence).span() << 2.15 << kNoBound << kNone << kNone;
         QTest::newRow("nothing but a steady hum")

@@ -303,15 +303,94 @@ private slots:
         Strip s(200.0, 5.0, 10.0);
         s.strip.setTimedLines({{1.0, 2.0, 1}, {3.0, 3.08, 2}});
         const QImage image = s.image();
-        auto marked = [&image](int x0, int x1, QColor fill) {
+        // Under the time ruler.
+        const int top = s.strip.rulerHeight() + 1;
+        auto marked = [&image, top](int x0, int x1, QColor fill) {
             int n = 0;
-            for (int y = 0; y < 16; ++y)
+            for (int y = top; y < top + 14; ++y)
                 for (int x = x0; x < x1; ++x)
                     n += image.pixel(x, y) != fill.rgb();
             return n;
         };
         QVERIFY(marked(100, 200, WaveformStrip::lineColor(1)) > 0);
         QCOMPARE(marked(300, 308, WaveformStrip::lineColor(2)), 0);
+    }
+
+    // The ruler's tick spacing suits the zoom: the smallest round step
+    // whose ticks lie far enough apart for their labels.
+    void rulerStepSuitsTheZoom_data()
+    {
+        QTest::addColumn<double>("secondsPerPixel");
+        QTest::addColumn<int>("minPixels");
+        QTest::addColumn<double>("step");
+        QTest::newRow("1 s over 1000 px") << 0.001 << 40 << 0.1;
+        QTest::newRow("10 s over 1000 px") << 0.01 << 40 << 0.5;
+        QTest::newRow("exactly the room") << 0.01 << 50 << 0.5;
+        QTest::newRow("a pixel short") << 0.01 << 51 << 1.0;
+        QTest::newRow("2 min over 1000 px") << 0.12 << 40 << 5.0;
+        QTest::newRow("2 h over 1000 px") << 7.2 << 40 << 300.0;
+        QTest::newRow("2 days over 100 px") << 1728.0 << 40 << 72000.0;
+    }
+    void rulerStepSuitsTheZoom()
+    {
+        QFETCH(double, secondsPerPixel);
+        QFETCH(int, minPixels);
+        QFETCH(double, step);
+        QCOMPARE(WaveformStrip::rulerStep(secondsPerPixel, minPixels), step);
+    }
+
+    void rulerLabels_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("start") << 0.0 << 1.0 << "0:00";
+        QTest::newRow("tenths when the step is below a second") << 12.3 << 0.1 << "0:12.3";
+        QTest::newRow("0.1 + 0.2 is not 0.30000000000000004") << 0.1 + 0.2 << 0.1 << "0:00.3";
+        QTest::newRow("minutes") << 75.0 << 5.0 << "1:15";
+        QTest::newRow("an hour and more") << 3725.0 << 300.0 << "1:02:05";
+    }
+    void rulerLabels()
+    {
+        QFETCH(double, seconds);
+        QFETCH(double, step);
+        QFETCH(QString, label);
+        QCOMPARE(WaveformStrip::rulerLabel(seconds, step), label);
+    }
+
+    // Drawn, the ticks stand along the top edge, evenly at a round step of
+    // the view's time, over the whole width, and zooming out widens the step.
+    void rulerTicksAlongTheTop()
+    {
+        QList<double> steps;
+        for (const double span : {10.0, 100.0}) {
+            Strip s(200.0, 50.0, span);
+            const QImage image = s.image();
+            // The band between the labels and the base line holds the ticks alone.
+            const int y = s.strip.rulerHeight() - 3;
+            const QRgb ink = WaveformStrip::rulerColor().rgb();
+            QList<int> ticks;
+            for (int x = 0; x < kWidth; ++x) {
+                if (image.pixel(x, y) == ink && image.pixel(x, y + 1) == ink)
+                    ticks << x;
+            }
+            QVERIFY2(ticks.size() >= 4, qPrintable(QString::number(ticks.size())));
+            const double spp = span / kWidth;
+            const double step = (ticks[1] - ticks[0]) * spp;
+            const int position = int(std::floor(s.strip.xAt(50.0)));
+            for (int i = 1; i < ticks.size(); ++i) {
+                const double gap = (ticks[i] - ticks[i - 1]) * spp;
+                // The position's red line lies over the tick it meets.
+                const bool covered = ticks[i - 1] < position && position < ticks[i];
+                QVERIFY2(qAbs(gap - (covered ? 2 : 1) * step) <= spp * 1.01, qPrintable(QString::number(i)));
+            }
+            // Each tick on a whole multiple of the step, in the media's time.
+            const double t = s.strip.timeAt(ticks[0] + 0.5);
+            QVERIFY2(qAbs(t / step - std::round(t / step)) * step <= spp, qPrintable(QString::number(t)));
+            QVERIFY(ticks.last() > kWidth - (ticks[1] - ticks[0]) - 2);
+            steps << step;
+        }
+        QVERIFY(steps[1] >= steps[0] * 5);
     }
 
     // With 100,000 lines, those in view are found wherever the view stands,

@@ -14,7 +14,9 @@
 // dialogs and keeps it open until standard input ends: a host for tests that
 // drive the form from outside. It writes "ready" once the form is on the
 // screen, and answers "list" with one line per button and choice
-// (kind, object name, name, enabled, checked, shown; tab-separated), then "end".
+// (kind, object name, name, enabled, checked, shown; tab-separated), then "end";
+// "effects" with what the switches do that a person sees: whether the strip
+// is on the screen and whether marks snap ("strip\t1", "snap\t0"), then "end".
 #include "app/frmabout.h"
 #include "app/frmmain.h"
 #include "dictation/frmlrcmake1.h"
@@ -268,6 +270,17 @@ void listControls(QWidget* form)
     std::fflush(stdout);
 }
 
+// What the form's switches have done, for a test in another process.
+void listEffects(QWidget* form)
+{
+    if (auto* panel = form->findChild<WaveformPanel*>()) {
+        std::printf("strip\t%d\n", panel->strip() && panel->strip()->isVisible() ? 1 : 0);
+        std::printf("snap\t%d\n", panel->isSnapping() ? 1 : 0);
+    }
+    std::printf("end\n");
+    std::fflush(stdout);
+}
+
 Form* makeForm(const QString& name, const Shots& shots, QObject* keeper)
 {
     if (name == QLatin1String("frmmain"))
@@ -317,8 +330,11 @@ int host(const QString& name, const Shots& shots, const QString& workFolder)
         }
         pending.append(buf, n);
         for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1)) {
-            if (pending.left(end).trimmed() == "list")
+            const QByteArray command = pending.left(end).trimmed();
+            if (command == "list")
                 listControls(form);
+            else if (command == "effects")
+                listEffects(form);
         }
     });
     // The form may close itself (a button through the bus, say): then the host ends too.

@@ -177,6 +177,19 @@ public:
         return list;
     }
 
+    // What the switches have done that a person sees ("strip", "snap"), on or off.
+    QMap<QString, bool> effects()
+    {
+        process_.write("effects\n");
+        QMap<QString, bool> seen;
+        for (QString line = readLine(10000); !line.isNull() && line != QLatin1String("end"); line = readLine(10000)) {
+            const QStringList f = line.split(QLatin1Char('\t'));
+            if (f.size() == 2)
+                seen.insert(f[0], f[1] == QLatin1String("1"));
+        }
+        return seen;
+    }
+
     std::optional<Control> control(const QString& kind, const QString& name)
     {
         for (const Control& c : controls()) {
@@ -390,18 +403,20 @@ enum class Need { Now, OnceBuilt };
 // control (the host's own widget tree says so); once the form has it, it is
 // checked as any other row. Set each such row to Need::Now when its form
 // makes the control, so that losing it fails.
+// `effect` names what a check box switches, as the host reports it.
 struct Expected {
     const char* form;
     const char* kind;
     const char* name;
     Need need;
+    const char* effect = "";
 };
 const Expected kSwitchesAndChoices[] = {
-    {"frmsrt2", "check box", "显示波形", Need::Now},
-    {"frmsrt2", "check box", "吸附到语音边界", Need::Now},
+    {"frmsrt2", "check box", "显示波形", Need::Now, "strip"},
+    {"frmsrt2", "check box", "吸附到语音边界", Need::Now, "snap"},
     {"frmsrt2", "combo box", "速度", Need::Now},
-    {"frmlrcmake2", "check box", "显示波形", Need::Now},
-    {"frmlrcmake2", "check box", "吸附到语音边界", Need::Now},
+    {"frmlrcmake2", "check box", "显示波形", Need::Now, "strip"},
+    {"frmlrcmake2", "check box", "吸附到语音边界", Need::Now, "snap"},
     {"frmlrcmake2", "combo box", "速度", Need::Now},
     {"frmlrcmake1", "combo box", "速度", Need::Now},
     {"frmlrcmake3", "combo box", "编码", Need::Now},
@@ -451,12 +466,13 @@ class TestAccessibilityBus : public QObject {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("needed");
+        QTest::addColumn<QString>("effect");
         for (const Expected& e : kSwitchesAndChoices) {
             if (onlyKind && qstrcmp(e.kind, onlyKind) != 0)
                 continue;
             QTest::addRow("%s %s %s", e.form, e.kind, e.name)
                 << QString::fromLatin1(e.form) << QString::fromLatin1(e.kind) << QString::fromUtf8(e.name)
-                << (e.need == Need::Now);
+                << (e.need == Need::Now) << QString::fromLatin1(e.effect);
         }
     }
 
@@ -538,7 +554,9 @@ private slots:
         QCOMPARE(found.size(), 1);
     }
 
-    // Toggling a check box through the bus checks and unchecks it.
+    // Toggling a check box through the bus, as a screen reader does, checks
+    // and unchecks it, and the form follows: the strip comes and goes, marks
+    // snap or not.
     void checkBoxToggledThroughBus_data() { addExpectedRows("check box"); }
 
     void checkBoxToggledThroughBus()
@@ -547,6 +565,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, name);
         QFETCH(bool, needed);
+        QFETCH(QString, effect);
         AccessibleRef app;
         FormHost* h = host(form, &app);
         QVERIFY2(h, qPrintable(hostError_));
@@ -558,11 +577,14 @@ private slots:
         QCOMPARE(found.size(), 1);
         const AccessibleRef box = found.first().ref;
         QCOMPARE(found.first().has(kStateChecked), before->checked);
+        QVERIFY2(h->effects().contains(effect), qPrintable(QStringLiteral("the host reports no ") + effect));
+        QCOMPARE(h->effects().value(effect), before->checked);
 
         for (const bool checked : {!before->checked, before->checked}) {
             QVERIFY2(bus_.act(box, QStringLiteral("Toggle")), "no toggle action");
             QTRY_COMPARE_WITH_TIMEOUT(bus_.node(box).has(kStateChecked), checked, 3000);
             QCOMPARE(h->control(kind, name)->checked, checked);
+            QCOMPARE(h->effects().value(effect), checked);
         }
     }
 

@@ -12,6 +12,7 @@
 #include "window/buttonstyle.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -145,6 +146,56 @@ private slots:
             ++checked;
         }
         QVERIFY2(checked > 0, "the form has a button to check");
+    }
+
+    // A focused check box or list wears the same amber frame along its edge;
+    // unfocused it has none, and a check box's caption stays where it was.
+    void focusedSwitchAndListShowFrame_data()
+    {
+        QTest::addColumn<MakeForm>("make");
+        QTest::addColumn<QString>("control");
+        const MakeForm timing = [](FakeEnv& e, QWidget*) { return static_cast<Form*>(new FrmSrt_2(e.services)); };
+        const MakeForm capture = [](FakeEnv& e, QWidget*) {
+            auto* f = new FrmLrcMake_2(e.services, QString(), QStringLiteral("none"));
+            f->ForwardExit = true;
+            return static_cast<Form*>(f);
+        };
+        QTest::newRow("FrmSrt_2 ChkWaveform") << timing << "ChkWaveform";
+        QTest::newRow("FrmSrt_2 ChkSnap") << timing << "ChkSnap";
+        QTest::newRow("FrmLrcMake_2 ChkWaveform") << capture << "ChkWaveform";
+        QTest::newRow("FrmSrt_1 ListLrc")
+            << MakeForm([](FakeEnv& e, QWidget*) { return static_cast<Form*>(new FrmSrt_1(e.services)); }) << "ListLrc";
+    }
+
+    void focusedSwitchAndListShowFrame()
+    {
+        QFETCH(MakeForm, make);
+        QFETCH(QString, control);
+        form = make(*env, menu.get());
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        auto* w = form->findChild<QWidget*>(control);
+        QVERIFY(w);
+        const QColor amber(0xE8, 0x94, 0x00);
+        w->clearFocus();
+        const QImage plain = w->grab().toImage();
+        w->setFocus(Qt::TabFocusReason);
+        QVERIFY(w->hasFocus());
+        const QImage framed = w->grab().toImage();
+        const QPoint edges[] = {{0, w->height() / 2}, {w->width() / 2, 0}, {w->width() / 2, w->height() - 1}};
+        for (const QPoint& p : edges) {
+            QVERIFY2(distance(framed.pixelColor(p), amber) < 40, qPrintable(framed.pixelColor(p).name()));
+            QVERIFY2(distance(plain.pixelColor(p), amber) > 100, qPrintable(plain.pixelColor(p).name()));
+        }
+        if (qobject_cast<QCheckBox*>(w)) {
+            int moved = 0;
+            for (int y = 3; y < w->height() - 3; ++y)
+                for (int x = 3; x < w->width() - 3; ++x)
+                    moved += distance(framed.pixelColor(x, y), plain.pixelColor(x, y)) > 24;
+            // The box itself may show focus inside; the caption does not move.
+            QVERIFY2(moved < w->height() * 4, qPrintable(QString::number(moved)));
+        }
     }
 
     // Unfocused, the main menu's buttons are white with their thin border.

@@ -3,15 +3,20 @@
 #include "tests/support/fakes.h"
 #include "tests/support/formtest.h"
 #include "timing/frmsrt2.h"
+#include "waveform/waveformstrip.h"
 #include "window/layout.h"
+#include "window/look.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace velmora;
@@ -103,6 +108,8 @@ private slots:
         QCOMPARE(f->size(), size);
         QCOMPARE(places(f), designed);
 
+        // The layout itself follows at any size; the form's least size is checked on its own.
+        f->setMinimumSize(0, 0);
         f->resize(half);
         QCOMPARE(f->findChild<QWidget*>(QStringLiteral("MediaPlayer1"))->geometry(), playerAtHalf);
         // The background picture is stretched with the form.
@@ -111,6 +118,47 @@ private slots:
         QVERIFY(f->findChild<QWidget*>(QStringLiteral("Image1"))->width() > designed.value("Image1").width());
         f->resize(size);
         QCOMPARE(places(f), designed);
+    }
+
+    // A sizable form shrinks no further than where every one-line caption
+    // of a button or check box still fits its control: three quarters of the
+    // designed height (plus the strip while it is shown), and of the width
+    // what the widest caption needs.
+    void formsKeepALeastSizeWhereCaptionsFit_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("strip");
+        QTest::newRow("FrmSrt_2") << "FrmSrt_2" << false;
+        QTest::newRow("FrmSrt_2 with the strip") << "FrmSrt_2" << true;
+        QTest::newRow("FrmLrcMake_2") << "FrmLrcMake_2" << false;
+        QTest::newRow("FrmLrcMake_2 with the strip") << "FrmLrcMake_2" << true;
+    }
+    void formsKeepALeastSizeWhereCaptionsFit()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, strip);
+        Form* f = makeForm(form, *env);
+        const QSize designed = f->size();
+        f->show();
+        if (strip)
+            f->findChild<QAbstractButton*>(QStringLiteral("ChkWaveform"))->setChecked(true);
+        const int stripHeight = strip ? WaveformStrip::kDefaultHeight : 0;
+        f->resize(50, 50);
+        QCOMPARE(f->height(), int(std::ceil(designed.height() * Form::kMinimumScale)) + stripHeight);
+        QVERIFY2(f->width() < designed.width(), qPrintable(QString::number(f->width())));
+        QVERIFY(f->width() >= int(std::ceil(designed.width() * Form::kMinimumScale)));
+        for (QAbstractButton* b : f->findChildren<QAbstractButton*>()) {
+            // A wrapping button's caption takes two lines by design.
+            if (b->parentWidget() != f || !b->isVisibleTo(f) || b->text().isEmpty() ||
+                b->text().contains(QLatin1Char(' ')) || dynamic_cast<WrapButton*>(b))
+                continue;
+            const int needed = b->fontMetrics().horizontalAdvance(b->text());
+            const int room = qobject_cast<QCheckBox*>(b) ? b->width() - 20 : b->width() - 4;
+            QVERIFY2(needed <= room,
+                     qPrintable(QStringLiteral("%1: %2 px for %3 px").arg(b->objectName()).arg(needed).arg(room)));
+        }
+        f->resize(designed.width(), designed.height() + stripHeight);
+        QCOMPARE(f->size(), QSize(designed.width(), designed.height() + stripHeight));
     }
 
     void fontChosenOnFrmSrt2SurvivesResizes()

@@ -122,6 +122,27 @@ private slots:
         // The form's own step moves ok behind end; the rest keep their order.
         QCOMPARE(seen, (QStringList{"start", "end", "ok", "txtLyric", "cancel", "start"}));
     }
+
+    // Controls added to a designed form come after all the designed ones,
+    // in the order given, wherever they lie; the designed order stays.
+    void addedControlsComeLast()
+    {
+        auto form = makeForm(
+            {"save 10 10 80 30", "speed 200 10 80 30", "snap 10 100 80 30", "next 200 200 80 30", "wave 10 60 80 30"});
+        const auto find = [&](const char* n) { return form->findChild<QWidget*>(QString::fromLatin1(n)); };
+        setTabOrderByPlace(form.get(), {}, {find("wave"), find("snap"), find("speed")});
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+
+        find("save")->setFocus(Qt::TabFocusReason);
+        QStringList seen{QApplication::focusWidget()->objectName()};
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(seen, (QStringList{"save", "next", "wave", "snap", "speed", "save"}));
+    }
 };
 
 QTEST_MAIN(TestTabOrder)
