@@ -112,8 +112,11 @@ QString uniqueName()
     return QStringLiteral("TestForm_%1").arg(++n);
 }
 
+// The layout's own arithmetic at any size: the least size a sizable form
+// keeps for its captions is lifted here.
 void resizeForm(QWidget* form, int w, int h)
 {
+    form->setMinimumSize(0, 0);
     form->resize(w, h);
     QCOMPARE(form->size(), QSize(w, h));
 }
@@ -389,6 +392,7 @@ private slots:
         form.show();
         const auto designed = places(&form);
         form.hide();
+        form.setMinimumSize(0, 0);
         form.resize(346, 171);
         QCOMPARE(places(&form), designed);
         form.show();
