@@ -56,8 +56,8 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return QApplication::focusWidget() != was; }, 5000));
         }
         QCOMPARE(QApplication::focusWidget(), play);
-        // After the save button and the eight nudges.
-        QCOMPARE(presses, 9);
+        // After the save button, the eight nudges and the player's seek bar.
+        QCOMPARE(presses, 10);
 
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
         QVERIFY(QTest::qWaitFor([&] { return form->MediaPlayer1->currentPosition() > 0.3; }, 10000));
