@@ -11,7 +11,7 @@ if [ "${1:-}" = quick ]; then
   # Every C++ file as .clang-format has it; `clang-format-14 -i FILE` mends one.
   git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-14 --dry-run --Werror
   # The benchmarks are built too (not run), so that none can rot unseen.
-  cmake -S . -B build -DVELMORA_TESTS=ON -DVELMORA_BENCH=ON >/dev/null
+  cmake -S . -B build -DVELMORA_TESTS=ON -DVELMORA_BENCH=ON -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
   cmake --build build -j"$JOBS"
   cd build
   set +e
@@ -31,7 +31,8 @@ cmake --build build-asan -j"$JOBS"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DVELMORA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j"$JOBS"
 
-cmake -S . -B build -DVELMORA_TESTS=ON -DVELMORA_BENCH=ON -DVELMORA_SANITIZER_BUILD="$PWD/build-asan" -DVELMORA_FUZZ_BUILD="$PWD/build-fuzz" >/dev/null
+# The package tests pack this tree: it is built for /usr, where the package installs.
+cmake -S . -B build -DVELMORA_TESTS=ON -DVELMORA_BENCH=ON -DCMAKE_INSTALL_PREFIX=/usr -DVELMORA_SANITIZER_BUILD="$PWD/build-asan" -DVELMORA_FUZZ_BUILD="$PWD/build-fuzz" >/dev/null
 cmake --build build -j"$JOBS"
 
 cd build

@@ -7,8 +7,8 @@ class QWidget;
 namespace velmora {
 
 enum class MsgIcon { None, Exclamation, Question, Information };
-enum class MsgButtons { Ok, YesNo };
-enum class MsgResult { Ok, Yes, No };
+enum class MsgButtons { Ok, YesNo, YesNoCancel };
+enum class MsgResult { Ok, Yes, No, Cancel };
 // AnswerRequired: Esc, Alt+F4 and the close button do nothing, so only a
 // button click answers (for questions where 否 throws work away).
 enum class MsgDismiss { Allowed, AnswerRequired };

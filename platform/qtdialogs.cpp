@@ -127,13 +127,19 @@ MsgResult QtDialogs::message(QWidget* parent, const QString& text, MsgIcon icon,
         box.setDefaultButton(defaultButton == MsgDefault::No ? QMessageBox::No : QMessageBox::Yes);
         if (!answerRequired)
             box.setEscapeButton(QMessageBox::No);
+    } else if (buttons == MsgButtons::YesNoCancel) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(defaultButton == MsgDefault::No ? QMessageBox::No : QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }
     const int r = box.exec();
     if (buttons == MsgButtons::Ok)
         return MsgResult::Ok;
-    return r == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
+    if (r == QMessageBox::Yes)
+        return MsgResult::Yes;
+    return r == QMessageBox::Cancel ? MsgResult::Cancel : MsgResult::No;
 }
 
 // `fileType` (save dialogs) takes the entry of the filter left chosen.

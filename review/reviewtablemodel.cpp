@@ -20,6 +20,7 @@ ReviewTableModel::ReviewTableModel(ReviewDocument* document, QObject* parent)
     connect(doc_, &ReviewDocument::entriesAboutToBeInserted, this,
             [this](qsizetype first, qsizetype last) { beginInsertRows({}, int(first), int(last)); });
     connect(doc_, &ReviewDocument::entriesInserted, this, [this](qsizetype first, qsizetype last) {
+        forgetProblems();
         endInsertRows();
         // The neighbours' gaps and overlaps changed, and every later row's number.
         rowsTouched(first, last);
@@ -28,12 +29,14 @@ ReviewTableModel::ReviewTableModel(ReviewDocument* document, QObject* parent)
     connect(doc_, &ReviewDocument::entriesAboutToBeRemoved, this,
             [this](qsizetype first, qsizetype last) { beginRemoveRows({}, int(first), int(last)); });
     connect(doc_, &ReviewDocument::entriesRemoved, this, [this](qsizetype first, qsizetype) {
+        forgetProblems();
         endRemoveRows();
         rowsTouched(first, first - 1);
         renumberFrom(first);
     });
     connect(doc_, &ReviewDocument::documentAboutToBeReset, this, [this] { beginResetModel(); });
     connect(doc_, &ReviewDocument::documentReset, this, [this] {
+        forgetProblems();
         playingRow_ = -1;
         endResetModel();
     });
@@ -43,6 +46,7 @@ ReviewTableModel::ReviewTableModel(ReviewDocument* document, QObject* parent)
 // next entry, its overlap on the previous one.
 void ReviewTableModel::rowsTouched(qsizetype first, qsizetype last)
 {
+    forgetProblems();
     const qsizetype from = std::max<qsizetype>(0, first - 1);
     const qsizetype to = std::min<qsizetype>(doc_->count() - 1, last + 1);
     if (from > to)
@@ -60,6 +64,7 @@ void ReviewTableModel::renumberFrom(qsizetype row)
 void ReviewTableModel::setLimits(const ReviewLimits& limits)
 {
     limits_ = limits;
+    forgetProblems();
     if (doc_->count() > 0)
         emit dataChanged(index(0, 0), index(int(doc_->count() - 1), ColumnCount - 1));
 }
@@ -76,13 +81,23 @@ void ReviewTableModel::setPlayingRow(qsizetype row)
     }
 }
 
+// A view asks each of a row's cells in turn, several roles each: the rules
+// run once per row, not once per ask.
 QList<Problem> ReviewTableModel::problems(qsizetype row) const
 {
+    if (row == problemsRow_)
+        return rowProblems_;
     const auto& entries = doc_->document().entries;
     const SrtEntry* previous = row > 0 ? &entries[size_t(row - 1)] : nullptr;
     const SrtEntry* next = row + 1 < qsizetype(entries.size()) ? &entries[size_t(row + 1)] : nullptr;
-    return entryProblems(previous, entries[size_t(row)], next, limits_);
+    rowProblems_ = entryProblems(previous, entries[size_t(row)], next, limits_);
+    problemsRow_ = row;
+    return rowProblems_;
 }
+
+// Every change of the entries reaches the model through the document's
+// signals, before anyone asks again.
+void ReviewTableModel::forgetProblems() const { problemsRow_ = -1; }
 
 QColor ReviewTableModel::flaggedTint() { return QColor(255, 228, 196); }
 

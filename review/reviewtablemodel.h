@@ -62,9 +62,12 @@ private:
     void rowsTouched(qsizetype first, qsizetype last);
     void renumberFrom(qsizetype row);
     QString displayText(qsizetype row, int column) const;
+    void forgetProblems() const;
 
     QPointer<ReviewDocument> doc_;
     ReviewLimits limits_ = adultChineseLimits();
+    mutable qsizetype problemsRow_ = -1;
+    mutable QList<Problem> rowProblems_;
     qsizetype playingRow_ = -1;
 };
 

@@ -25,10 +25,32 @@ const QString kNoTextYet = QStringLiteral("请输入字幕后再进入下一步 
 
 void blackText(QLabel& l) { setLabelLook(&l, Qt::black, true); }
 
+// A line of the list: edited in place, and its whole text as a tooltip when
+// the list is too narrow to show it.
+class LineItem final : public QListWidgetItem {
+public:
+    explicit LineItem(const QString& text) : QListWidgetItem(text) { setFlags(flags() | Qt::ItemIsEditable); }
+
+    QVariant data(int role) const override
+    {
+        if (role == Qt::ToolTipRole) {
+            const QListWidget* list = listWidget();
+            if (list && list->fontMetrics().horizontalAdvance(text()) > list->viewport()->width() - 8)
+                return text();
+            return {};
+        }
+        return QListWidgetItem::data(role);
+    }
+};
+
+// Uniform item sizes would size every row, and the sideways scrolling, by
+// the first line alone.
 void singleSelection(QListWidget& l)
 {
     l.setSelectionMode(QAbstractItemView::SingleSelection);
-    l.setUniformItemSizes(true);
+    l.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    l.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    l.setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
 }
 
 } // namespace
@@ -81,7 +103,13 @@ QStringList FrmSrt_1::entries() const
 void FrmSrt_1::setEntries(const QStringList& entries)
 {
     ListLrc->clear();
-    ListLrc->addItems(entries);
+    appendEntries(entries);
+}
+
+void FrmSrt_1::appendEntries(const QStringList& entries)
+{
+    for (const QString& line : entries)
+        ListLrc->addItem(new LineItem(line));
 }
 
 int FrmSrt_1::selectedIndex() const
@@ -112,7 +140,15 @@ void FrmSrt_1::offerKeptList()
 
 void FrmSrt_1::addLine()
 {
-    ListLrc->addItem(TxtLrc->text());
+    // After the selected line, so a forgotten line goes where it belongs;
+    // the new line is selected, so the next one follows it.
+    const int selected = selectedIndex();
+    if (selected >= 0) {
+        ListLrc->insertItem(selected + 1, new LineItem(TxtLrc->text()));
+        ListLrc->setCurrentRow(selected + 1, QItemSelectionModel::ClearAndSelect);
+    } else {
+        ListLrc->addItem(new LineItem(TxtLrc->text()));
+    }
     TxtLrc->clear();
     TxtLrc->setFocus();
 }
@@ -170,6 +206,18 @@ void FrmSrt_1::importText()
         services_.dialogs.message(this, kDiskWriteError, MsgIcon::Exclamation, MsgButtons::Ok);
         close();
         return;
+    }
+    if (ListLrc->count() > 0) {
+        // 否 (keep both) is the answer that loses nothing.
+        const MsgResult answer =
+            services_.dialogs.message(this, QStringLiteral("是否替换列表中已有的字幕？"), MsgIcon::Question,
+                                      MsgButtons::YesNoCancel, kAppTitle, MsgDismiss::Allowed, MsgDefault::No);
+        if (answer == MsgResult::Cancel)
+            return;
+        if (answer == MsgResult::No) {
+            appendEntries(*lines);
+            return;
+        }
     }
     setEntries(*lines);
 }

@@ -59,6 +59,7 @@ private:
     void offerKeptList();
     int selectedIndex() const;
     void setEntries(const QStringList& entries);
+    void appendEntries(const QStringList& entries);
     QString workFile(const QString& name) const;
 
     Services services_;

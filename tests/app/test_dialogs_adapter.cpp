@@ -132,6 +132,49 @@ private slots:
         QCOMPARE(r, MsgResult::No);
     }
 
+    // A three-way question: each button gives its own answer, Enter the
+    // default one, Esc and a close request 取消.
+    void threeWayQuestion_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<MsgResult>("expected");
+        QTest::newRow("是") << "yes" << MsgResult::Yes;
+        QTest::newRow("否") << "no" << MsgResult::No;
+        QTest::newRow("取消") << "cancel" << MsgResult::Cancel;
+        QTest::newRow("Enter") << "enter" << MsgResult::No;
+        QTest::newRow("Esc") << "esc" << MsgResult::Cancel;
+        QTest::newRow("close request") << "close" << MsgResult::Cancel;
+    }
+
+    void threeWayQuestion()
+    {
+        QFETCH(QString, way);
+        QFETCH(MsgResult, expected);
+        QStringList captions;
+        onModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            QVERIFY(box);
+            for (QAbstractButton* b : box->buttons())
+                captions << b->text();
+            if (way == QLatin1String("yes"))
+                box->button(QMessageBox::Yes)->click();
+            else if (way == QLatin1String("no"))
+                box->button(QMessageBox::No)->click();
+            else if (way == QLatin1String("cancel"))
+                box->button(QMessageBox::Cancel)->click();
+            else if (way == QLatin1String("enter"))
+                sendKey(box, Qt::Key_Return);
+            else if (way == QLatin1String("esc"))
+                sendKey(box, Qt::Key_Escape);
+            else
+                box->windowHandle()->close();
+        });
+        const MsgResult r = dialogs.message(nullptr, QStringLiteral("是否替换列表中已有的字幕？"), MsgIcon::Question,
+                                            MsgButtons::YesNoCancel, kAppTitle, MsgDismiss::Allowed, MsgDefault::No);
+        QCOMPARE(r, expected);
+        QCOMPARE(captions.size(), 3);
+    }
+
     // Texts that look like markup are shown as they are, in message boxes and
     // in the text prompt.
     void textsShownLiterally_data()

@@ -40,7 +40,7 @@ contents)
            "/usr/share/icons/hicolor/256x256/apps/$APP_ID.png" \
            /usr/share/man/man1/velmora.1.gz \
            /usr/share/doc/velmora/copyright \
-           /usr/share/doc/velmora/changelog.Debian.gz; do
+           /usr/share/doc/velmora/changelog.gz; do
     grep -qxF "$f" "$WORK/files.txt" || fail "$f is not in the package"
   done
   # Owned by root, as a package's files are.
@@ -51,7 +51,7 @@ contents)
   [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 3 ] || fail "no long description"
   file -b "$root/usr/bin/velmora" | grep -q ', stripped' || fail "the program is not stripped"
   grep -qF /usr/share/common-licenses/GPL-3 "$root/usr/share/doc/velmora/copyright" || fail "copyright"
-  zcat "$root/usr/share/doc/velmora/changelog.Debian.gz" | head -n 1 | grep -qF "velmora ($VERSION)" ||
+  zcat "$root/usr/share/doc/velmora/changelog.gz" | head -n 1 | grep -qF "velmora ($VERSION)" ||
     fail "the changelog's first entry is not $VERSION"
   for size in 48 256; do
     identify -format '%w %h' "$root/usr/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png" | grep -qx "$size $size" ||
@@ -114,6 +114,7 @@ desktop)
   while IFS= read -r line; do
     grep -qxF "$line" "$entry" || fail "'$line' is not in the desktop entry"
   done <<'LINES'
+Version=1.5
 Name=Velmora
 Name[zh_CN]=Velmora 字幕制作
 GenericName=Subtitle Maker
@@ -157,6 +158,23 @@ appstream)
   ! grep -q '<screenshot' "$meta" || fail "screenshots without a web address"
   ;;
 
+hardening)
+  # Built as Debian builds its packages, for the /usr the package installs to.
+  multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+  module=$root/usr/lib/$multiarch/velmora/libvelmora_decoder.so
+  [ -f "$module" ] || fail "the waveform module is not in /usr/lib/$multiarch/velmora"
+  for elf in "$root/usr/bin/velmora" "$module"; do
+    name=${elf#"$root"}
+    readelf -lW "$elf" | grep -q GNU_RELRO || fail "$name has no RELRO"
+    readelf -dW "$elf" | grep -qE 'FLAGS.*BIND_NOW' || fail "$name is not linked with BIND_NOW"
+    readelf -sW --dyn-syms "$elf" | grep -q __stack_chk_fail || fail "$name has no stack protector"
+  done
+  readelf -sW --dyn-syms "$root/usr/bin/velmora" | grep -qE '__[a-z0-9_]+_chk@' || fail "the program is not built with FORTIFY"
+  if strings "$root/usr/bin/velmora" | grep -F /usr/local; then fail "the program looks for its files under /usr/local"; fi
+  # No maintainer scripts: a private module needs no ldconfig.
+  if dpkg-deb -I "$(the_deb)" | grep -E ' (postinst|postrm) '; then fail "maintainer scripts"; fi
+  ;;
+
 manpage)
   page=$root/usr/share/man/man1/velmora.1.gz
   out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man"
@@ -170,7 +188,7 @@ lintian)
   lintian --no-cfg "$deb" >"$WORK/lintian.txt" 2>&1
   set -e
   cat "$WORK/lintian.txt"
-  if grep -q '^E:' "$WORK/lintian.txt"; then fail "lintian reports errors"; fi
+  if grep -qE '^[EW]:' "$WORK/lintian.txt"; then fail "lintian reports errors or warnings"; fi
   ;;
 
 *)

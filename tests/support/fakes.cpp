@@ -137,7 +137,7 @@ MsgResult ScriptedDialogs::message(QWidget*, const QString& text, MsgIcon icon, 
         if (buttons == MsgButtons::Ok)
             return MsgResult::Ok; // an OK box needs no scripted answer
         failUnexpected(*this, c);
-        return MsgResult::No;
+        return buttons == MsgButtons::YesNoCancel ? MsgResult::Cancel : MsgResult::No;
     }
     const MsgResult r = messages.front();
     messages.pop_front();

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <sys/stat.h>
@@ -120,7 +121,6 @@ private slots:
         QCOMPARE(f->focusWidget(), f->TxtLrc);
 
         // Enter in the text box adds; nothing is trimmed, an empty text is an entry.
-        f->ListLrc->setCurrentRow(0);
         f->TxtLrc->setText(QStringLiteral("  with blanks, \"quotes\"  "));
         QTest::keyClick(f->TxtLrc, Qt::Key_Return);
         QTest::keyClick(f->TxtLrc, Qt::Key_Enter);
@@ -128,9 +128,69 @@ private slots:
                  (QStringList{QStringLiteral("第一行"), QStringLiteral("  with blanks, \"quotes\"  "), QString()}));
         QVERIFY(f->TxtLrc->text().isEmpty());
         QCOMPARE(f->focusWidget(), f->TxtLrc);
-        // The selection stays where it was.
+    }
+
+    // With a line selected, new lines go after it in the order typed, and
+    // the last one added is selected.
+    void addInsertsAfterSelectedLine()
+    {
+        FrmSrt_1* f = open();
+        fill(f, {QStringLiteral("一"), QStringLiteral("三"), QStringLiteral("四")});
+        f->ListLrc->setCurrentRow(0);
+        fill(f, {QStringLiteral("二"), QStringLiteral("二半")});
+        QCOMPARE(f->entries(), (QStringList{QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("二半"),
+                                            QStringLiteral("三"), QStringLiteral("四")}));
         QCOMPARE(f->ListLrc->selectedItems().size(), 1);
-        QCOMPARE(f->ListLrc->row(f->ListLrc->selectedItems().constFirst()), 0);
+        QCOMPARE(f->ListLrc->selectedItems().constFirst()->text(), QStringLiteral("二半"));
+        // Without a selection a line goes to the end.
+        f->ListLrc->clearSelection();
+        fill(f, {QStringLiteral("五")});
+        QCOMPARE(f->entries().constLast(), QStringLiteral("五"));
+    }
+
+    // Double-click or F2 edits a line in place; the edit is what goes on.
+    void lineEditedInPlace_data()
+    {
+        QTest::addColumn<bool>("byF2");
+        QTest::newRow("double-click") << false;
+        QTest::newRow("F2") << true;
+    }
+
+    void lineEditedInPlace()
+    {
+        QFETCH(bool, byF2);
+        FrmSrt_1* f = open();
+        fill(f, {QStringLiteral("第一行"), QStringLiteral("第二行有错字")});
+        f->ListLrc->setCurrentRow(1);
+        f->ListLrc->setFocus();
+        const QRect cell = f->ListLrc->visualItemRect(f->ListLrc->item(1));
+        if (byF2) {
+            QTest::keyClick(f->ListLrc, Qt::Key_F2);
+        } else {
+            QTest::mouseClick(f->ListLrc->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(f->ListLrc->viewport(), Qt::LeftButton, {}, cell.center());
+        }
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY2(editor && editor != f->TxtLrc, "no editor opened in the list");
+        QCOMPARE(editor->text(), QStringLiteral("第二行有错字"));
+        editor->setText(QStringLiteral("第二行"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(f->entries(), (QStringList{QStringLiteral("第一行"), QStringLiteral("第二行")}));
+        f->CmdNext->click();
+        QCOMPARE(readAll(tmp()), QByteArray("\xB5\xDA\xD2\xBB\xD0\xD0\r\n\xB5\xDA\xB6\xFE\xD0\xD0\r\n"));
+    }
+
+    // A line wider than the list scrolls it sideways and shows its whole
+    // text as a tooltip; a short line has no tooltip.
+    void longLineScrollsAndShowsTooltip()
+    {
+        FrmSrt_1* f = open();
+        const QString longLine = QString(60, QChar(0x5B57));
+        fill(f, {QStringLiteral("短"), longLine});
+        QApplication::processEvents();
+        QVERIFY(f->ListLrc->horizontalScrollBar()->maximum() > 0);
+        QCOMPARE(f->ListLrc->item(1)->data(Qt::ToolTipRole).toString(), longLine);
+        QVERIFY(f->ListLrc->item(0)->data(Qt::ToolTipRole).toString().isEmpty());
     }
 
     void deleteSelectedOnly()
@@ -232,7 +292,7 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << QStringList{};
     }
 
-    // Importing replaces the whole list, also a non-empty one.
+    // Importing into an empty list fills it without a question.
     void import()
     {
         QFETCH(QByteArray, bytes);
@@ -240,7 +300,6 @@ private slots:
         const QString file = env->folder.file(QStringLiteral("lines.txt"));
         writeAll(file, bytes);
         FrmSrt_1* f = open();
-        fill(f, {QStringLiteral("old 1"), QStringLiteral("old 2")});
         env->dialogs.answerOpen(file);
         f->CmdOpen->click();
         QCOMPARE(env->dialogs.calls.size(), size_t(1));
@@ -248,6 +307,36 @@ private slots:
         QCOMPARE(env->dialogs.calls[0].title, QStringLiteral("打开"));
         QCOMPARE(env->dialogs.calls[0].filter, QStringLiteral("TXT文本文件 (*.txt)|*.txt"));
         QVERIFY(!env->dialogs.calls[0].cancelError);
+        QCOMPARE(f->entries(), expected);
+        QVERIFY(f->isVisible());
+    }
+
+    // Importing into a list that has lines asks first: 是 replaces them,
+    // 否 adds the file's lines after them, 取消 leaves the list alone.
+    void importIntoFilledListAsks_data()
+    {
+        QTest::addColumn<MsgResult>("answer");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("是") << MsgResult::Yes << QStringList{"a", "b"};
+        QTest::newRow("否") << MsgResult::No << QStringList{"old 1", "old 2", "a", "b"};
+        QTest::newRow("取消") << MsgResult::Cancel << QStringList{"old 1", "old 2"};
+    }
+
+    void importIntoFilledListAsks()
+    {
+        QFETCH(MsgResult, answer);
+        QFETCH(QStringList, expected);
+        const QString file = env->folder.file(QStringLiteral("lines.txt"));
+        writeAll(file, "a\r\nb\r\n");
+        FrmSrt_1* f = open();
+        fill(f, {QStringLiteral("old 1"), QStringLiteral("old 2")});
+        env->dialogs.answerOpen(file);
+        env->dialogs.answerMessage(answer);
+        f->CmdOpen->click();
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("是否替换列表中已有的字幕？")});
+        QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::YesNoCancel);
+        // Enter keeps both lists: the answer that loses nothing.
+        QCOMPARE(env->dialogs.calls.back().defaultButton, MsgDefault::No);
         QCOMPARE(f->entries(), expected);
         QVERIFY(f->isVisible());
     }
@@ -266,13 +355,14 @@ private slots:
         env->dialogs.answerOpen(first);
         f->CmdOpen->click();
         env->dialogs.answerOpen(second);
+        env->dialogs.answerMessage(MsgResult::Yes);
         f->CmdOpen->click();
         env->dialogs.answerOpen(QString());
         f->CmdOpen->click();
-        QCOMPARE(env->dialogs.calls.size(), size_t(3));
+        QCOMPARE(env->dialogs.calls.size(), size_t(4));
         QCOMPARE(env->dialogs.calls[0].startFolder, QString());
         QCOMPARE(env->dialogs.calls[1].startFolder, env->folder.path());
-        QCOMPARE(env->dialogs.calls[2].startFolder, other.path());
+        QCOMPARE(env->dialogs.calls[3].startFolder, other.path());
         // A cancel leaves the folder as it was.
         QCOMPARE(env->lastFolders.textFile, other.path());
         QCOMPARE(env->lastFolders.media, QStringLiteral("/films"));

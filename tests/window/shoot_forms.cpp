@@ -24,6 +24,7 @@
 #include "dictation/frmlrcmake3.h"
 #include "formats/workfiles.h"
 #include "platform/fonts.h"
+#include "review/frmreview.h"
 #include "tests/support/fakes.h"
 #include "tests/support/media.h"
 #include "tests/support/realenv.h"
@@ -303,12 +304,35 @@ Form* makeForm(const QString& name, const Shots& shots, QObject* keeper)
     return nullptr;
 }
 
+// The review form on a three-entry SRT file whose second entry is read too
+// fast, with a media file the fake player plays.
+FrmReview* makeReview(const Shots& shots, const QString& workFolder)
+{
+    const QString srt = QDir(workFolder).filePath(QStringLiteral("review.srt"));
+    QFile file(srt);
+    if (!file.open(QIODevice::WriteOnly))
+        return nullptr;
+    file.write(QStringLiteral("1\r\n00:00:01,000 --> 00:00:03,000\r\n第一行字幕\r\n\r\n"
+                              "2\r\n00:00:04,000 --> 00:00:04,500\r\n这一行字幕在半秒之内读不完\r\n\r\n"
+                              "3\r\n00:00:06,000 --> 00:00:08,000\r\n第三行字幕\r\n")
+                   .toUtf8());
+    file.close();
+    auto* review = new FrmReview(shots.services);
+    if (!review->openFile(srt)) {
+        review->discard();
+        return nullptr;
+    }
+    review->setMedia(QDir(workFolder).filePath(QStringLiteral("review.mkv")));
+    return review;
+}
+
 // Shows one form until standard input ends, answering "list" meanwhile.
 int host(const QString& name, const Shots& shots, const QString& workFolder)
 {
     writeThreeLines(workFolder);
     QObject keeper;
-    QPointer<Form> form = makeForm(name, shots, &keeper);
+    QPointer<Form> form =
+        name == QLatin1String("frmreview") ? makeReview(shots, workFolder) : makeForm(name, shots, &keeper);
     if (!form) {
         std::fprintf(stderr, "no form called %s\n", qPrintable(name));
         return 2;

@@ -99,6 +99,7 @@ namespace {
 
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kAction = QStringLiteral("org.a11y.atspi.Action");
+const QString kTable = QStringLiteral("org.a11y.atspi.Table");
 const QString kRegistry = QStringLiteral("org.a11y.atspi.Registry");
 const QString kRoot = QStringLiteral("/org/a11y/atspi/accessible/root");
 const int kCallTimeoutMs = 5000;
@@ -363,7 +364,34 @@ public:
         return false;
     }
 
+    // A table's size as a screen reader asks it.
+    int tableCount(const AccessibleRef& table, const char* property)
+    {
+        const QVariant v = call(table, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                {kTable, QString::fromLatin1(property)})
+                               .value(0);
+        return v.value<QDBusVariant>().variant().toInt();
+    }
+
+    // The name a screen reader says for a column's header and for a cell.
+    QString columnHeader(const AccessibleRef& table, int column)
+    {
+        return nameOf(call(table, kTable, QStringLiteral("GetColumnHeader"), {column}));
+    }
+
+    QString cell(const AccessibleRef& table, int row, int column)
+    {
+        return nameOf(call(table, kTable, QStringLiteral("GetAccessibleAt"), {row, column}));
+    }
+
 private:
+    QString nameOf(const QVariantList& reply)
+    {
+        if (reply.isEmpty())
+            return QStringLiteral("<no object>");
+        return node(qdbus_cast<AccessibleRef>(reply.first())).name;
+    }
+
     QVariantList call(const AccessibleRef& ref, const QString& interface, const QString& method,
                       const QVariantList& args = {})
     {
@@ -420,9 +448,14 @@ const Expected kSwitchesAndChoices[] = {
     {"frmlrcmake2", "combo box", "速度", Need::Now},
     {"frmlrcmake1", "combo box", "速度", Need::Now},
     {"frmlrcmake3", "combo box", "编码", Need::Now},
+    {"frmreview", "check box", "显示波形", Need::Now, "strip"},
+    {"frmreview", "check box", "吸附到语音边界", Need::Now, "snap"},
+    {"frmreview", "combo box", "速度", Need::Now},
+    {"frmreview", "combo box", "标准", Need::Now},
 };
 
-const char* const kForms[] = {"frmmain", "frmabout", "frmsrt1", "frmsrt2", "frmlrcmake1", "frmlrcmake2", "frmlrcmake3"};
+const char* const kForms[] = {"frmmain",     "frmabout",    "frmsrt1",     "frmsrt2",
+                              "frmlrcmake1", "frmlrcmake2", "frmlrcmake3", "frmreview"};
 
 } // namespace
 
@@ -586,6 +619,35 @@ private slots:
             QCOMPARE(h->control(kind, name)->checked, checked);
             QCOMPARE(h->effects().value(effect), checked);
         }
+    }
+
+    // The review table reads as a table: the column headers by their names
+    // and each cell by the text a person sees, the flagged entry's problem
+    // included (the host's file: three entries, the second read too fast).
+    void reviewTableReadAsTable()
+    {
+        AccessibleRef app;
+        FormHost* h = host(QStringLiteral("frmreview"), &app);
+        QVERIFY2(h, qPrintable(hostError_));
+        const QList<Node> nodes = bus_.tree(app);
+        const QList<Node> tables = matching(nodes, QStringLiteral("table"), QStringLiteral("字幕条目"));
+        QVERIFY2(tables.size() == 1, qPrintable(describe(nodes)));
+        const AccessibleRef table = tables.first().ref;
+        QCOMPARE(bus_.tableCount(table, "NRows"), 3);
+        const QStringList headers{QStringLiteral("序号"), QStringLiteral("开始"), QStringLiteral("结束"),
+                                  QStringLiteral("时长"), QStringLiteral("字数"), QStringLiteral("字/秒"),
+                                  QStringLiteral("间隔"), QStringLiteral("文本"), QStringLiteral("问题")};
+        QCOMPARE(bus_.tableCount(table, "NColumns"), headers.size());
+        for (int c = 0; c < headers.size(); ++c)
+            QCOMPARE(bus_.columnHeader(table, c), headers[c]);
+        const auto column = [&](const char* name) { return int(headers.indexOf(QString::fromUtf8(name))); };
+        QCOMPARE(bus_.cell(table, 1, column("序号")), QStringLiteral("2"));
+        QCOMPARE(bus_.cell(table, 1, column("开始")), QStringLiteral("00:00:04,000"));
+        QCOMPARE(bus_.cell(table, 1, column("结束")), QStringLiteral("00:00:04,500"));
+        QCOMPARE(bus_.cell(table, 1, column("文本")), QStringLiteral("这一行字幕在半秒之内读不完"));
+        QVERIFY2(bus_.cell(table, 1, column("问题")).startsWith(QStringLiteral("字/秒 ")),
+                 qPrintable(bus_.cell(table, 1, column("问题"))));
+        QCOMPARE(bus_.cell(table, 0, column("问题")), QString());
     }
 
     // Pressing a button through the bus runs it as a click does: on the
