@@ -1,11 +1,14 @@
 // The review core on large files: reading an SRT, opening it into the
 // document and its table (and painting a table view over it), one change
 // with its journal record, and the save.
+#include "app/frmmain.h"
 #include "benchutil.h"
 #include "formats/srtreader.h"
 #include "formats/textfile.h"
+#include "review/frmreview.h"
 #include "review/reviewdocument.h"
 #include "review/reviewtablemodel.h"
+#include "tests/support/fakes.h"
 
 #include <QApplication>
 #include <QFile>
@@ -220,3 +223,56 @@ void BM_Review_ScrollPage(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Review_ScrollPage)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The review form itself (player faked, strip shown) over 100,000 entries:
+// resident memory above the shown main menu's (`added_MB`). Goal: <= 60 MB.
+void BM_Review_FormMemory(benchmark::State& state)
+{
+    SrtOnDisk file(state.range(0));
+    for (auto _ : state) {
+        test::FakeEnv env;
+        auto* menu = new FrmMain;
+        menu->show();
+        settle();
+        const long before = residentKb();
+        auto* form = new FrmReview(env.services);
+        if (!form->openFile(file.path))
+            state.SkipWithError("not opened");
+        form->setMedia(file.dir.filePath("review.mkv"));
+        form->show();
+        benchmark::DoNotOptimize(form->grab().cacheKey());
+        settle();
+        state.counters["added_MB"] = double(residentKb() - before) / 1024.0;
+        form->discard();
+        menu->discard();
+        settle();
+    }
+}
+BENCHMARK(BM_Review_FormMemory)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The form's own table (its delegate, its columns) scrolled by a page and
+// painted, at 100,000 entries. Goal: <= 4 ms a paint.
+void BM_Review_FormScrollPage(benchmark::State& state)
+{
+    SrtOnDisk file(state.range(0));
+    test::FakeEnv env;
+    auto* form = new FrmReview(env.services);
+    if (!form->openFile(file.path))
+        state.SkipWithError("not opened");
+    form->resize(1200, 900);
+    form->show();
+    settle();
+    QScrollBar* bar = form->TblEntries->verticalScrollBar();
+    for (auto _ : state) {
+        if (bar->value() >= bar->maximum())
+            bar->setValue(0);
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        const QPixmap shot = form->TblEntries->viewport()->grab();
+        benchmark::DoNotOptimize(shot.cacheKey());
+    }
+    state.counters["rows_shown"] =
+        double(form->TblEntries->rowAt(form->TblEntries->viewport()->height() - 1) - form->TblEntries->rowAt(0) + 1);
+    form->discard();
+    settle();
+}
+BENCHMARK(BM_Review_FormScrollPage)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -170,12 +170,13 @@ private slots:
             QTest::mouseClick(f->ListLrc->viewport(), Qt::LeftButton, {}, cell.center());
             QTest::mouseDClick(f->ListLrc->viewport(), Qt::LeftButton, {}, cell.center());
         }
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        QVERIFY2(editor && editor != f->TxtLrc, "no editor opened in the list");
+        auto* editor = f->ListLrc->viewport()->findChild<QLineEdit*>();
+        QVERIFY2(editor, "no editor opened in the list");
         QCOMPARE(editor->text(), QStringLiteral("第二行有错字"));
         editor->setText(QStringLiteral("第二行"));
         QTest::keyClick(editor, Qt::Key_Return);
-        QCOMPARE(f->entries(), (QStringList{QStringLiteral("第一行"), QStringLiteral("第二行")}));
+        // The list takes the edit once the editor has closed (a queued step).
+        QTRY_COMPARE(f->entries(), (QStringList{QStringLiteral("第一行"), QStringLiteral("第二行")}));
         f->CmdNext->click();
         QCOMPARE(readAll(tmp()), QByteArray("\xB5\xDA\xD2\xBB\xD0\xD0\r\n\xB5\xDA\xB6\xFE\xD0\xD0\r\n"));
     }

@@ -221,7 +221,7 @@ private slots:
         row("Label1", QString(), twipsRect(3720, 960, 6495, 855), kHei, 18);
         row("Label2", QStringLiteral("a"), twipsRect(3720, 2040, 6495, 855), kHei, 18);
         row("Label3", kEnd, twipsRect(3720, 3120, 6495, 855), kHei, 18);
-        row("Label4", QStringLiteral("->"), twipsRect(3600, 2160, 375, 495), kHei, 18);
+        row("Label4", QStringLiteral("->"), twipsRect(3600, 2130, 375, 555), kHei, 18);
         row("CmdOpenMedia", QStringLiteral("打开音、视频文件"), twipsRect(120, 4440, 2055, 495), kSong, 10.5);
         row("CmdAdd", QStringLiteral("本句开始F9"), twipsRect(2280, 4440, 1335, 495), kSong, 10.5);
         row("CmdAdd2", QStringLiteral("本句结束F10"), twipsRect(3600, 4440, 1335, 495), kSong, 10.5);

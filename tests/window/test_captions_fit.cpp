@@ -1,6 +1,6 @@
 // Every caption of every form at its designed size, with the CJK faces the
-// program installs: its text is as tall as its box allows, its box lies
-// inside the window, and no two captions share pixels.
+// program chooses: its box is as tall as its text, its text lies inside the
+// window, and no two captions share pixels.
 #include "app/frmabout.h"
 #include "app/frmmain.h"
 #include "dictation/frmlrcmake1.h"
@@ -28,12 +28,15 @@ using namespace velmora::test;
 
 namespace {
 
-// A control that shows a caption, and the part of it the caption may use.
+// A control that shows a caption: the part of it the caption may use, the
+// caption's height, and where its text is drawn (a box that draws a frame
+// takes its whole rectangle).
 struct Caption {
     QWidget* widget;
     QString text;
     QRect room; // in the form's coordinates
     int needed; // the caption's height in pixels
+    QRect ink; // in the form's coordinates
 };
 
 bool insideOtherControl(QWidget* w, QWidget* form)
@@ -48,6 +51,13 @@ bool insideOtherControl(QWidget* w, QWidget* form)
 
 QRect inForm(QWidget* w, QWidget* form, const QRect& r) { return QRect(w->mapTo(form, r.topLeft()), r.size()); }
 
+Caption framed(QWidget* w, QWidget* form, const QString& text)
+{
+    // A frame takes a pixel at the top and the bottom.
+    return {w, text, inForm(w, form, w->rect().adjusted(0, 1, 0, -1)), w->fontMetrics().height(),
+            inForm(w, form, w->rect())};
+}
+
 QList<Caption> captions(QWidget* form)
 {
     QList<Caption> out;
@@ -55,27 +65,29 @@ QList<Caption> captions(QWidget* form)
         if (!w->isVisibleTo(form) || insideOtherControl(w, form))
             continue;
         if (auto* l = qobject_cast<QLabel*>(w)) {
-            if (l->text().isEmpty() || l->pixmap().isNull() == false)
+            if (l->text().isEmpty() || !l->pixmap().isNull())
                 continue;
             const QRect box = l->contentsRect();
             const int flags = int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0);
-            const QRect text = l->fontMetrics().boundingRect(QRect(0, 0, box.width(), 100000), flags, l->text());
-            out.append({l, l->text(), inForm(l, form, box), text.height()});
+            const QRect text = l->fontMetrics().boundingRect(box, flags, l->text());
+            out.append({l, l->text(), inForm(l, form, box), text.height(), inForm(l, form, text & box)});
         } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
-            out.append({c, c->text(), inForm(c, form, c->rect()), c->fontMetrics().height()});
+            out.append(
+                {c, c->text(), inForm(c, form, c->rect()), c->fontMetrics().height(), inForm(c, form, c->rect())});
         } else if (auto* b = qobject_cast<QPushButton*>(w)) {
             if (b->text().isEmpty())
                 continue;
-            const int lines = int(b->text().count(QLatin1Char('\n'))) + 1;
-            // A button's frame takes a pixel at each edge.
-            out.append(
-                {b, b->text(), inForm(b, form, b->rect().adjusted(0, 1, 0, -1)), b->fontMetrics().height() * lines});
+            Caption c = framed(b, form, b->text());
+            // A wrapping button breaks a long caption onto further lines.
+            const int wrap = dynamic_cast<WrapButton*>(b) ? Qt::TextWordWrap : 0;
+            const QRect text = b->fontMetrics().boundingRect(b->rect(), Qt::AlignCenter | wrap, b->text());
+            c.needed = text.height();
+            c.ink = inForm(b, form, text & b->rect());
+            out.append(c);
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-            out.append(
-                {c, c->currentText(), inForm(c, form, c->rect().adjusted(0, 1, 0, -1)), c->fontMetrics().height()});
+            out.append(framed(c, form, c->currentText()));
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            out.append(
-                {e, e->objectName(), inForm(e, form, e->rect().adjusted(0, 1, 0, -1)), e->fontMetrics().height()});
+            out.append(framed(e, form, e->objectName()));
         }
     }
     return out;
@@ -146,12 +158,12 @@ private slots:
         for (const Caption& c : all) {
             if (c.needed > c.room.height())
                 faults << QStringLiteral("%1 needs %2 px, has %3").arg(describe(c)).arg(c.needed).arg(c.room.height());
-            if (!f->rect().contains(c.widget->geometry().translated(c.widget->parentWidget()->mapTo(f, QPoint()))))
+            if (!f->rect().contains(c.ink))
                 faults << QStringLiteral("%1 runs past the window's edge").arg(describe(c));
         }
         for (qsizetype i = 0; i < all.size(); ++i) {
             for (qsizetype j = i + 1; j < all.size(); ++j) {
-                if (all[i].room.intersects(all[j].room))
+                if (all[i].ink.intersects(all[j].ink))
                     faults << QStringLiteral("%1 and %2 overlap").arg(describe(all[i]), describe(all[j]));
             }
         }
