@@ -260,8 +260,8 @@ void listControls(QWidget* form)
     for (QAbstractButton* b : form->findChildren<QAbstractButton*>()) {
         if (qobject_cast<QCheckBox*>(b))
             line("check box", b, b->text(), b->isChecked());
-        else if (qobject_cast<QPushButton*>(b))
-            line("push button", b, b->text(), b->isChecked());
+        else if (qobject_cast<QPushButton*>(b)) // a screen reader says the accessible name when there is one
+            line("push button", b, b->accessibleName().isEmpty() ? b->text() : b->accessibleName(), b->isChecked());
         else if (qobject_cast<QToolButton*>(b))
             line("tool button", b, b->accessibleName().isEmpty() ? b->text() : b->accessibleName(), b->isChecked());
     }
