@@ -656,13 +656,16 @@ double MpvPlayer::positionAt(qint64 atMs)
         const double back = std::chrono::duration<double>(SteadyClock::now() - at).count() * playbackSpeed();
         return std::max(0.0, now - std::max(0.0, back));
     }
-    auto it = std::upper_bound(spans_.begin(), spans_.end(), at,
-                               [](SteadyClock::time_point t, const Span& s) { return t < s.at; });
+    // A key's time is a whole millisecond: a span that began within it (a
+    // seek in the same millisecond) was already in force.
+    const SteadyClock::time_point msEnd = at + std::chrono::milliseconds(1);
+    auto it = std::lower_bound(spans_.begin(), spans_.end(), msEnd,
+                               [](const Span& s, SteadyClock::time_point t) { return s.at < t; });
     // Older than every span kept: where the oldest began.
     if (it == spans_.begin())
         return spans_.front().pos;
     const Span& span = *std::prev(it);
-    double pos = span.pos + std::chrono::duration<double>(at - span.at).count() * span.rate;
+    double pos = span.pos + std::max(0.0, std::chrono::duration<double>(at - span.at).count()) * span.rate;
     if (duration_ > 0)
         pos = std::min(pos, duration_);
     return std::max(0.0, pos);
