@@ -83,9 +83,9 @@ void runMarkEnd(benchmark::State& state, bool strip)
     double clock = 2.0 * double(done + 1);
     // One pair before the clock runs: in real use the end marks before this
     // one have run too (and left whatever they keep warm).
-    t.form->ClockParts = timingSplit(clock);
+    t.player()->position = clock;
     t.form->MarkStart();
-    t.form->ClockParts = timingSplit(clock + 1.25);
+    t.player()->position = clock + 1.25;
     t.form->MarkEnd();
     settle();
     for (auto _ : state) {
@@ -94,9 +94,9 @@ void runMarkEnd(benchmark::State& state, bool strip)
         state.ResumeTiming();
         t.form->timing.CurrentLine = done + 1;
         t.form->timing.DoneCount = done;
-        t.form->ClockParts = timingSplit(clock);
+        t.player()->position = clock;
         t.form->MarkStart();
-        t.form->ClockParts = timingSplit(clock + 1.25);
+        t.player()->position = clock + 1.25;
         t.form->MarkEnd();
         clock += 0.001;
     }

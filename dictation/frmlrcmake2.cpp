@@ -7,6 +7,7 @@
 #include "formats/workfiles.h"
 #include "platform/dialogs.h"
 #include "platform/fonts.h"
+#include "platform/keystate.h"
 #include "platform/mediaplayer.h"
 #include "waveform/waveformpanel.h"
 #include "window/controltable.h"
@@ -15,6 +16,7 @@
 #include "window/layout.h"
 #include "window/look.h"
 #include "window/playbackkeys.h"
+#include "window/presstime.h"
 #include "window/speedchoice.h"
 #include "window/taborder.h"
 #include "window/texts.h"
@@ -80,8 +82,8 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
         timer(&F::Timer2, "Timer2", Ticking::Off, &F::loopTick),
         timer(&F::Timer1, "Timer1", Ticking::On, &F::clockTick),
         textBox(&F::TxtLyric, "TxtLyric", "", {4440, 2040, 5175, 2415}, song12, Start::Shown, nullptr, lyricLook),
-        button<WrapButton>(&F::CmdEnd, "CmdEnd", "本句结束F10", {8640, 1440, 975, 495}, kFormFont, Start::Shown, &F::takeEndMark),
-        button<WrapButton>(&F::CmdStart, "CmdStart", "本句开始 F9", {5880, 1440, 975, 495}, kFormFont, Start::Shown, &F::takeStartMark),
+        button<WrapButton>(&F::CmdEnd, "CmdEnd", "本句结束F10", {8640, 1440, 975, 495}, kFormFont, Start::Shown, [](F& f) { f.takeEndMark(); }),
+        button<WrapButton>(&F::CmdStart, "CmdStart", "本句开始 F9", {5880, 1440, 975, 495}, kFormFont, Start::Shown, [](F& f) { f.takeStartMark(); }),
         textBox(&F::TxtEnd, "TxtEnd", kZeroTimeCode, {6960, 840, 2655, 525}, {kArial, 18}, Start::Shown, nullptr, markBoxLook),
         textBox(&F::TxtStart, "TxtStart", kZeroTimeCode, {4200, 840, 2655, 525}, {kArial, 18}, Start::Shown, nullptr, markBoxLook),
         player(&F::MediaPlayer1, "MediaPlayer1", {120, 840, 3975, 4095}, services_.players),
@@ -128,6 +130,16 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
     // next control of the chain: that must be the sentence box.
     // The switches come after the designed controls.
     setTabOrderByPlace(this, {{CmdEnd, TxtLyric}}, {ChkWaveform, ChkSnap, CboSpeed});
+
+    // A mark is taken when its key goes down, at the key's own time.
+    pressTimes_ = new PressTimes(this);
+    pressTimes_->watch(CmdStart);
+    pressTimes_->watch(CmdEnd);
+    connect(&services_.keys.notifier(), &KeyNotifier::keyDown, this, [this](int vk, qint64 atMs) {
+        actOnMarkKey(
+            vk, atMs, CmdStart, [this](qint64 at) { takeStartMark(at); }, CmdEnd,
+            [this](qint64 at) { takeEndMark(at); });
+    });
 
     load(mediaPath, status);
 }
@@ -202,26 +214,25 @@ void FrmLrcMake_2::loopTick()
         MediaPlayer1->setCurrentPosition(StartMark);
 }
 
-void FrmLrcMake_2::hotkeyTick()
-{
-    pollHotkeys(
-        services_.keys, CmdStart, [this] { takeStartMark(); }, CmdEnd, [this] { takeEndMark(); });
-    showDesktopMarkKeys(LblMarkKeys, services_.keys, QStringLiteral("\n"));
-}
+void FrmLrcMake_2::hotkeyTick() { showDesktopMarkKeys(LblMarkKeys, services_.keys, QStringLiteral("\n")); }
 
-void FrmLrcMake_2::takeStartMark()
+void FrmLrcMake_2::takeStartMark() { takeStartMark(pressTimes_->take(CmdStart)); }
+
+void FrmLrcMake_2::takeEndMark() { takeEndMark(pressTimes_->take(CmdEnd)); }
+
+void FrmLrcMake_2::takeStartMark(qint64 atMs)
 {
     // The box shows the mark kept, not the clock's last tick: what is seen is
     // what srt.tmp and the SRT file get.
-    const float now = positionNow();
+    const auto now = static_cast<float>(MediaPlayer1->positionAt(atMs));
     const auto snapped = Waveform->snapStart(now, previousEnd_);
     setMark(Mark::Start, snapped ? static_cast<float>(*snapped) : now);
     CmdEnd->setFocus();
 }
 
-void FrmLrcMake_2::takeEndMark()
+void FrmLrcMake_2::takeEndMark(qint64 atMs)
 {
-    const float now = positionNow();
+    const auto now = static_cast<float>(MediaPlayer1->positionAt(atMs));
     const auto snapped = Waveform->snapEnd(now, StartMark);
     setMark(Mark::End, snapped ? static_cast<float>(*snapped) : now);
     enterLooping();

@@ -16,6 +16,7 @@ class QTimer;
 namespace velmora {
 
 class MediaPlayer;
+class PressTimes;
 class WaveformPanel;
 
 // Step 2 of the dictation workflow: marking, looping and completing sentences.
@@ -66,7 +67,7 @@ public:
     WaveformPanel* Waveform = nullptr;
     QTimer* Timer1; // position clock
     QTimer* Timer2; // loop, on only while Looping
-    QTimer* Timer_Hotkey; // F9/F10
+    QTimer* Timer_Hotkey; // the desktop's mark keys, shown beside the buttons
 
     enum class Mark { Start, End };
 
@@ -81,9 +82,14 @@ public:
     // Event handlers; tests run the ticks directly.
     void clockTick();
     void loopTick();
+    // Shows the desktop's own mark keys; the keys themselves arrive as key-downs.
     void hotkeyTick();
+    // A click marks at its press; a key-down at its own time (steady-clock
+    // milliseconds, see KeyState).
     void takeStartMark();
     void takeEndMark();
+    void takeStartMark(qint64 atMs);
+    void takeEndMark(qint64 atMs);
     void completeSentence();
     void cancelSentence();
     void goForward();
@@ -121,6 +127,7 @@ private:
     void diskError();
 
     Services services_;
+    PressTimes* pressTimes_ = nullptr;
     WorkFileStream workFile_;
     // Where the last entry written in this session ends; a snapped start
     // never goes before it.

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QtGlobal>
 
 class QWidget;
 
@@ -56,6 +57,16 @@ public:
     virtual bool stop() = 0;
 
     virtual double currentPosition() = 0;
+    // Where the media was at `atMs` on the steady clock (steadyNowMs() of
+    // platform/keystate.h), for a time up to a second ago: while playing,
+    // the playing clock run back or forward to that time at the speed of
+    // the moment; paused, the paused position; stopped without a position,
+    // -1. Without a better answer, the current position.
+    virtual double positionAt(qint64 atMs)
+    {
+        (void)atMs;
+        return currentPosition();
+    }
     virtual bool setCurrentPosition(double seconds) = 0;
 
     // The media's length in seconds, 0 while unknown or without media.

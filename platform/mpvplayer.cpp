@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -179,6 +180,7 @@ public:
     bool pause() override;
     bool stop() override;
     double currentPosition() override;
+    double positionAt(qint64 atMs) override;
     bool setCurrentPosition(double seconds) override;
     double duration() override { return media_ == Media::None ? 0 : duration_; }
     double frameRate() override
@@ -215,6 +217,7 @@ private:
     double playbackSpeed();
     void startClock(double from, SteadyClock::time_point zero);
     double clockPosition();
+    void noteSpan(SteadyClock::time_point at, double pos, double rate);
     bool paused() const { return transport_ != Transport::Playing; }
     void announce() { emit notifier_.changed(); }
 
@@ -252,6 +255,14 @@ private:
         double speed;
     };
     std::optional<Clock> clock_; // while playing: the position, see clockPosition()
+    // What the media did of late, for positionAt: from `at` on it stood at
+    // `pos` and moved at `rate` (0 while a seek is under way).
+    struct Span {
+        SteadyClock::time_point at;
+        double pos;
+        double rate;
+    };
+    std::deque<Span> spans_;
     bool seekBurst_ = false; // the event loop has not run since the last seek
     std::optional<double> pendingSeek_; // applied once the file is open
 };
@@ -586,6 +597,7 @@ void MpvPlayer::holdAt(double seconds)
     }
     seekSent_ = SteadyClock::now();
     holdClock_.start();
+    noteSpan(seekSent_, seconds, 0);
     const QByteArray arg = QByteArray::number(seconds, 'f', 6);
     const char* cmd[] = {"seek", arg.constData(), "absolute+exact", nullptr};
     if (mpv_command(mpv_, cmd) < 0)
@@ -618,6 +630,45 @@ void MpvPlayer::startClock(double from, SteadyClock::time_point zero)
 {
     hold_.reset();
     clock_ = Clock{from, zero, playbackSpeed()};
+    noteSpan(zero, from, clock_->speed);
+}
+
+void MpvPlayer::noteSpan(SteadyClock::time_point at, double pos, double rate)
+{
+    // A restart stamped before the last span is still the media's latest word.
+    while (!spans_.empty() && spans_.back().at > at)
+        spans_.pop_back();
+    spans_.push_back(Span{at, pos, rate});
+    // A second back is all that is asked for; the span in force then stays.
+    const SteadyClock::time_point horizon = at - std::chrono::milliseconds(1500);
+    while (spans_.size() > 1 && spans_[1].at <= horizon)
+        spans_.pop_front();
+}
+
+double MpvPlayer::positionAt(qint64 atMs)
+{
+    const double now = currentPosition();
+    if (paused() || media_ != Media::Open)
+        return now;
+    const SteadyClock::time_point at{std::chrono::milliseconds(atMs)};
+    if (spans_.empty() || (!clock_ && !hold_)) {
+        // libmpv's own word: run it back by the time since.
+        const double back = std::chrono::duration<double>(SteadyClock::now() - at).count() * playbackSpeed();
+        return std::max(0.0, now - std::max(0.0, back));
+    }
+    // A key's time is a whole millisecond: a span that began within it (a
+    // seek in the same millisecond) was already in force.
+    const SteadyClock::time_point msEnd = at + std::chrono::milliseconds(1);
+    auto it = std::lower_bound(spans_.begin(), spans_.end(), msEnd,
+                               [](const Span& s, SteadyClock::time_point t) { return s.at < t; });
+    // Older than every span kept: where the oldest began.
+    if (it == spans_.begin())
+        return spans_.front().pos;
+    const Span& span = *std::prev(it);
+    double pos = span.pos + std::max(0.0, std::chrono::duration<double>(at - span.at).count()) * span.rate;
+    if (duration_ > 0)
+        pos = std::min(pos, duration_);
+    return std::max(0.0, pos);
 }
 
 // The clock's reading while time-pos agrees with it. When time-pos runs
@@ -632,6 +683,7 @@ double MpvPlayer::clockPosition()
     if (const std::optional<double> t = timePos()) {
         if (*t > pos + kClockSlack * clock_->speed || *t < pos - kClockMaxLead * clock_->speed) {
             clock_ = Clock{*t, now, playbackSpeed()};
+            noteSpan(now, *t, clock_->speed);
             pos = *t;
         }
     }
@@ -852,6 +904,7 @@ bool MpvPlayer::setSpeed(double rate)
     if (clock_ && !paused() && media_ == Media::Open) {
         const double at = clockPosition();
         clock_ = Clock{at, SteadyClock::now(), rate};
+        noteSpan(clock_->zero, at, rate);
     }
     speed_ = rate;
     if (mpv_)

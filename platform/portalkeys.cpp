@@ -255,11 +255,12 @@ void PortalShortcuts::onResponse(uint response, const QVariantMap& results, cons
     }
 }
 
-void PortalShortcuts::onActivated(const QDBusObjectPath& session, const QString& id, qulonglong, const QVariantMap&)
+void PortalShortcuts::onActivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
+                                  const QVariantMap&)
 {
     const int vk = keyOf(id);
     if (session.path() == session_ && triggers_.contains(vk))
-        setHeld(vk, true);
+        setHeld(vk, true, portalTime_.map(qint64(timestamp), steadyNowMs()));
 }
 
 void PortalShortcuts::onDeactivated(const QDBusObjectPath& session, const QString& id, qulonglong, const QVariantMap&)
@@ -286,7 +287,7 @@ void PortalShortcuts::setState(State s)
     emit stateChanged(s);
 }
 
-void PortalShortcuts::setHeld(int vk, bool down)
+void PortalShortcuts::setHeld(int vk, bool down, qint64 atMs)
 {
     if (vk == 0 || held_.contains(vk) == down)
         return;
@@ -295,6 +296,8 @@ void PortalShortcuts::setHeld(int vk, bool down)
     else
         held_.remove(vk);
     emit keyChanged(vk, down);
+    if (down)
+        emit keyPressed(vk, atMs);
 }
 
 void PortalShortcuts::releaseAll()
@@ -306,18 +309,28 @@ void PortalShortcuts::releaseAll()
 
 PortalKeyState::PortalKeyState(std::unique_ptr<KeyState> fallback, QDBusConnection bus)
     : fallback_(std::move(fallback)), portal_(std::move(bus))
-{}
+{
+    QObject::connect(&portal_, &PortalShortcuts::keyPressed, &portal_,
+                     [this](int vk, qint64 atMs) { keyWentDown(vk, atMs); });
+    // A press the portal already told of is not a second one.
+    QObject::connect(&fallback_->notifier(), &KeyNotifier::keyDown, &portal_, [this](int vk, qint64 atMs) {
+        if (!portal_.isDown(vk))
+            keyWentDown(vk, atMs);
+    });
+}
 
 bool PortalKeyState::keyIsDown(int vk) { return portal_.isDown(vk) || fallback_->keyIsDown(vk); }
 
 void PortalKeyState::beginMarking()
 {
+    fallback_->beginMarking();
     if (marking_++ == 0)
         portal_.start();
 }
 
 void PortalKeyState::endMarking()
 {
+    fallback_->endMarking();
     if (marking_ > 0 && --marking_ == 0)
         portal_.stop();
 }

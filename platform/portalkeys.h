@@ -67,6 +67,9 @@ public:
 signals:
     void stateChanged(velmora::PortalShortcuts::State state);
     void keyChanged(int vk, bool down);
+    // A bound key went down at `atMs` on the steady clock: the portal's
+    // timestamp mapped onto it. Once a press, like keyChanged.
+    void keyPressed(int vk, qint64 atMs);
 
 private slots:
     void onResponse(uint response, const QVariantMap& results, const QDBusMessage& message);
@@ -94,7 +97,7 @@ private:
     void setState(State s);
     void disconnectKeySignals();
     void releaseAll();
-    void setHeld(int vk, bool down);
+    void setHeld(int vk, bool down, qint64 atMs = 0);
 
     QDBusConnection bus_;
     QDBusServiceWatcher* watcher_ = nullptr;
@@ -108,6 +111,7 @@ private:
     QSet<int> held_;
     int serial_ = 0;
     bool keySignalsConnected_ = false;
+    ClockMapping portalTime_;
 };
 
 // The key reader for a Wayland session: the portal's keys, and the program's

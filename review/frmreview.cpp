@@ -3,6 +3,7 @@
 #include "formats/savenames.h"
 #include "formats/srtreader.h"
 #include "formats/workfiles.h"
+#include "platform/modal.h"
 #include "review/reviewtablemodel.h"
 #include "waveform/waveformpanel.h"
 #include "window/speedchoice.h"
@@ -394,12 +395,8 @@ void FrmReview::buildForm()
     Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &FrmReview::playbackTick);
     Timer1->start();
-    Timer_Hotkey = new QTimer(this);
-    Timer_Hotkey->setObjectName(QStringLiteral("Timer_Hotkey"));
-    Timer_Hotkey->setInterval(50);
-    Timer_Hotkey->setTimerType(Qt::PreciseTimer);
-    connect(Timer_Hotkey, &QTimer::timeout, this, &FrmReview::hotkeyTick);
-    Timer_Hotkey->start();
+    // A re-mark is taken when its key goes down, at the key's own time.
+    connect(&services_.keys.notifier(), &KeyNotifier::keyDown, this, &FrmReview::markKeyDown);
 
     connect(CmdPlay, &QPushButton::clicked, this, &FrmReview::playSelected);
     connect(CmdStartEarlier, &QPushButton::clicked, this, [this] { nudge(true, -0.1); });
@@ -704,25 +701,23 @@ double FrmReview::previousEnd(qsizetype row) const
     return row > 0 ? document.entry(row - 1).endMs / 1000.0 : -std::numeric_limits<double>::infinity();
 }
 
-void FrmReview::hotkeyTick()
+void FrmReview::markKeyDown(int vk, qint64 atMs)
 {
-    // One mark a press: a held key marks once.
-    const bool f9 = services_.keys.keyIsDown(kVkF9);
-    const bool f10 = services_.keys.keyIsDown(kVkF10);
-    if (f9 && !f9Down_)
-        markStart();
-    if (f10 && !f10Down_)
-        markEnd();
-    f9Down_ = f9;
-    f10Down_ = f10;
+    // The reader gives one key-down a press: a held key marks once.
+    if (modalDepth() != 0)
+        return;
+    if (vk == kVkF9)
+        markStart(atMs);
+    else if (vk == kVkF10)
+        markEnd(atMs);
 }
 
-void FrmReview::markStart()
+void FrmReview::markStart(qint64 atMs)
 {
     const qsizetype row = selectedRow();
     if (row < 0 || !hasPlayer() || MediaPlayer1->state() != PlaybackState::Playing)
         return;
-    const double key = MediaPlayer1->currentPosition();
+    const double key = MediaPlayer1->positionAt(atMs);
     const double at = Waveform->snapStart(key, previousEnd(row)).value_or(key);
     const qint64 ms = toMs(at);
     if (ms >= document.entry(row).endMs) {
@@ -732,12 +727,12 @@ void FrmReview::markStart()
     document.setStart(row, ms);
 }
 
-void FrmReview::markEnd()
+void FrmReview::markEnd(qint64 atMs)
 {
     const qsizetype row = selectedRow();
     if (row < 0 || !hasPlayer() || MediaPlayer1->state() != PlaybackState::Playing)
         return;
-    const double key = MediaPlayer1->currentPosition();
+    const double key = MediaPlayer1->positionAt(atMs);
     const double at = Waveform->snapEnd(key, document.entry(row).startMs / 1000.0).value_or(key);
     const qint64 ms = toMs(at);
     if (ms <= document.entry(row).startMs) {
@@ -890,7 +885,7 @@ bool FrmReview::unload()
     // Nothing unsaved remains to recover.
     discardJournal();
     Timer1->stop();
-    Timer_Hotkey->stop();
+    disconnect(&services_.keys.notifier(), nullptr, this, nullptr);
     Waveform->cancel();
     MediaPlayer1->stop();
     emit mainMenuRequested();

@@ -1,5 +1,6 @@
 #pragma once
 #include "formats/srtrules.h"
+#include "platform/keystate.h"
 #include "platform/services.h"
 #include "review/reviewdocument.h"
 #include "window/form.h"
@@ -73,7 +74,6 @@ public:
     QLabel* LblStatus;
     WaveformPanel* Waveform = nullptr;
     QTimer* Timer1; // playback: end of the played entry, the playing row
-    QTimer* Timer_Hotkey; // F9/F10
 
     // The selected entry's row; -1 for none.
     qsizetype selectedRow() const;
@@ -81,8 +81,10 @@ public:
 
     // Actions.
     void playSelected();
-    void markStart();
-    void markEnd();
+    // Re-marks at a key's time (steady-clock milliseconds, see KeyState).
+    void markStart(qint64 atMs = steadyNowMs());
+    void markEnd(qint64 atMs = steadyNowMs());
+    void markKeyDown(int vk, qint64 atMs);
     void nudge(bool start, double seconds);
     void nextProblem(int direction);
     bool save();
@@ -92,7 +94,6 @@ public:
 
     // Timer ticks.
     void playbackTick();
-    void hotkeyTick();
 
     // The limits the rules use now.
     ReviewLimits limits() const { return limits_; }
@@ -127,8 +128,6 @@ private:
     qsizetype playedRow_ = -1;
     double playUntil_ = -1;
     bool userScrolled_ = false;
-    bool f9Down_ = false;
-    bool f10Down_ = false;
     bool leaveAgreed_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include "formats/textfile.h"
 #include "platform/displaytext.h"
 #include "platform/fonts.h"
+#include "platform/keystate.h"
 #include "waveform/waveformpanel.h"
 #include "window/controltable.h"
 #include "window/hotkeys.h"
@@ -14,6 +15,7 @@
 #include "window/look.h"
 #include "window/mediafiletypes.h"
 #include "window/playbackkeys.h"
+#include "window/presstime.h"
 #include "window/speedchoice.h"
 #include "window/srtfiletypes.h"
 #include "window/taborder.h"
@@ -135,8 +137,8 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
         // A little taller than drawn first, so the CJK sans line is not clipped; centred as before.
         label(&F::Label4, "Label4", "->", {3600, 2130, 375, 555}, hei18, Start::Shown, nullptr, labelLook(kRed, Qt::AlignCenter)),
         button(&F::CmdOpenMedia, "CmdOpenMedia", "打开音、视频文件", {120, 4440, 2055, 495}, song105, Start::Shown, &F::openMedia),
-        button(&F::CmdAdd, "CmdAdd", "本句开始F9", {2280, 4440, 1335, 495}, song105, Start::Hidden, &F::MarkStart),
-        button(&F::CmdAdd2, "CmdAdd2", "本句结束F10", {3600, 4440, 1335, 495}, song105, Start::Disabled, &F::MarkEnd),
+        button(&F::CmdAdd, "CmdAdd", "本句开始F9", {2280, 4440, 1335, 495}, song105, Start::Hidden, [](F& f) { f.MarkStart(); }),
+        button(&F::CmdAdd2, "CmdAdd2", "本句结束F10", {3600, 4440, 1335, 495}, song105, Start::Disabled, [](F& f) { f.MarkEnd(); }),
         button(&F::CmdStart, "CmdStart", kStartCaption, {5040, 4440, 975, 495}, song105, Start::Disabled, &F::start),
         button(&F::CmdPause, "CmdPause", "暂停", {5040, 4440, 975, 495}, song105, Start::Hidden, &F::pause),
         button(&F::CmdStop, "CmdStop", "停止", {6120, 4440, 975, 495}, song105, Start::Disabled, &F::stop),
@@ -178,6 +180,12 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
     keepLeastSize();
     Waveform = new WaveformPanel(*this, *MediaPlayer1, services_.settings);
     loadLines();
+
+    // A mark is taken when its key goes down, at the key's own time.
+    pressTimes_ = new PressTimes(this);
+    pressTimes_->watch(CmdAdd);
+    pressTimes_->watch(CmdAdd2);
+    connect(&services_.keys.notifier(), &KeyNotifier::keyDown, this, &FrmSrt_2::markKeyDown);
 
 #ifndef QT_NO_SESSIONMANAGER
     // Logging out while timing: this form is the only window, so it is the
@@ -272,8 +280,30 @@ void FrmSrt_2::fitLines()
     }
 }
 
-void FrmSrt_2::MarkStart()
+void FrmSrt_2::MarkStart() { MarkStart(pressTimes_->take(CmdAdd)); }
+
+void FrmSrt_2::MarkEnd() { MarkEnd(pressTimes_->take(CmdAdd2)); }
+
+void FrmSrt_2::markKeyDown(int vk, qint64 atMs)
 {
+    actOnMarkKey(
+        vk, atMs, CmdAdd, [this](qint64 at) { MarkStart(at); }, CmdAdd2, [this](qint64 at) { MarkEnd(at); });
+}
+
+// The mark is the media's time at the key, and the clock shows it until its
+// next tick: what is seen at the key is what the line gets (before the snap).
+void FrmSrt_2::takeKeyTime(qint64 atMs)
+{
+    const double p = MediaPlayer1->positionAt(atMs);
+    if (p == -1)
+        return;
+    ClockParts = timingSplit(p);
+    LblNow->setText(FormatTimeParts(ClockParts, QLatin1Char('.')));
+}
+
+void FrmSrt_2::MarkStart(qint64 atMs)
+{
+    takeKeyTime(atMs);
     CmdAdd2->setEnabled(true);
     if (CmdAdd2->isVisibleTo(this))
         CmdAdd2->setFocus();
@@ -293,8 +323,9 @@ void FrmSrt_2::MarkStart()
     CmdBackStep->setEnabled(!timing.holdsMarks());
 }
 
-void FrmSrt_2::MarkEnd()
+void FrmSrt_2::MarkEnd(qint64 atMs)
 {
+    takeKeyTime(atMs);
     const TimeParts end = snappedEnd(ClockParts);
     // Only after a seek back since the start: such an end would make a cue
     // that never ends in a player.
@@ -459,12 +490,7 @@ void FrmSrt_2::FollowTick()
     LastPosition = MediaPlayer1->currentPosition();
 }
 
-void FrmSrt_2::pollMarkKeys()
-{
-    pollHotkeys(
-        services_.keys, CmdAdd, [this] { MarkStart(); }, CmdAdd2, [this] { MarkEnd(); });
-    showDesktopMarkKeys(LblMarkKeys, services_.keys, QStringLiteral("　"));
-}
+void FrmSrt_2::pollMarkKeys() { showDesktopMarkKeys(LblMarkKeys, services_.keys, QStringLiteral("　")); }
 
 void FrmSrt_2::insertLine()
 {
@@ -702,10 +728,11 @@ bool FrmSrt_2::unload()
     // Asked first: a refused close leaves timers and player as they were.
     if (!confirmLeave())
         return false;
-    // No tick may act on a form that is going away.
+    // No tick nor key may act on a form that is going away.
     Timer1->stop();
     Timer2->stop();
     Timer_Hotkey->stop();
+    disconnect(&services_.keys.notifier(), nullptr, this, nullptr);
     Waveform->cancel();
     if (!backStep_)
         emit mainMenuRequested();

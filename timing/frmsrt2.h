@@ -19,6 +19,7 @@ class QTimer;
 
 namespace velmora {
 
+class PressTimes;
 class WaveformPanel;
 
 // Step 2 of the timing workflow: timing the lines against the media.
@@ -58,7 +59,7 @@ public:
     QComboBox* CboSpeed;
     QTimer* Timer1; // clock
     QTimer* Timer2; // follow tick
-    QTimer* Timer_Hotkey; // F9/F10 polling
+    QTimer* Timer_Hotkey; // the desktop's mark keys, shown beside the buttons
     // The sound of the media under the designed controls, and the snapping of marks to speech.
     WaveformPanel* Waveform = nullptr;
 
@@ -77,9 +78,13 @@ public:
 
     bool timingFinished() const { return timing.Finished; }
 
-    // Marking.
+    // Marking. A click marks at its press; a key-down at its own time
+    // (steady-clock milliseconds, see KeyState).
     void MarkStart();
     void MarkEnd();
+    void MarkStart(qint64 atMs);
+    void MarkEnd(qint64 atMs);
+    void markKeyDown(int vk, qint64 atMs);
     void ShowLines();
     // The whole line a line label stands for (its shown text may be cut short).
     QString labelLine(const QLabel* label) const;
@@ -117,6 +122,7 @@ public:
     // Timer ticks.
     void ClockTick();
     void FollowTick();
+    // Shows the desktop's own mark keys; the keys themselves arrive as key-downs.
     void pollMarkKeys();
 
 signals:
@@ -140,8 +146,10 @@ private:
     void showRunningLine();
     void showEndedLine();
     void writeRecord();
+    void takeKeyTime(qint64 atMs);
 
     Services services_;
+    PressTimes* pressTimes_ = nullptr;
     TimedLinesFile timedLines_;
     bool recordFailureShown_ = false;
     // The whole lines behind Label1, Label2 and Label3.

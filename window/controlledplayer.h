@@ -27,6 +27,7 @@ public:
     bool pause() override { return player_->pause(); }
     bool stop() override { return player_->stop(); }
     double currentPosition() override { return player_->currentPosition(); }
+    double positionAt(qint64 atMs) override { return player_->positionAt(atMs); }
     bool setCurrentPosition(double seconds) override { return player_->setCurrentPosition(seconds); }
     double duration() override { return player_->duration(); }
     double frameRate() override { return player_->frameRate(); }

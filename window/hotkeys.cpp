@@ -1,6 +1,7 @@
 #include "window/hotkeys.h"
 
 #include "platform/keystate.h"
+#include "platform/modal.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -8,13 +9,15 @@
 
 namespace velmora {
 
-void pollHotkeys(KeyState& keys, const QPushButton* f9Button, const std::function<void()>& f9Action,
-                 const QPushButton* f10Button, const std::function<void()>& f10Action)
+void actOnMarkKey(int vk, qint64 atMs, const QPushButton* f9Button, const std::function<void(qint64)>& f9Action,
+                  const QPushButton* f10Button, const std::function<void(qint64)>& f10Action)
 {
-    if (keys.keyIsDown(kVkF9) && f9Button->isEnabled())
-        f9Action();
-    if (keys.keyIsDown(kVkF10) && f10Button->isEnabled())
-        f10Action();
+    if (modalDepth() != 0)
+        return;
+    if (vk == kVkF9 && f9Button->isEnabled())
+        f9Action(atMs);
+    else if (vk == kVkF10 && f10Button->isEnabled())
+        f10Action(atMs);
 }
 
 QStringList desktopMarkKeys(const KeyState& keys)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QStringList>
+#include <QtGlobal>
 #include <functional>
 
 class QLabel;
@@ -9,10 +10,12 @@ namespace velmora {
 
 class KeyState;
 
-// One tick of F9/F10 polling: F9 runs `f9Action` when its button is enabled
-// (visible or not), then F10 likewise, seeing what F9 left.
-void pollHotkeys(KeyState& keys, const QPushButton* f9Button, const std::function<void()>& f9Action,
-                 const QPushButton* f10Button, const std::function<void()>& f10Action);
+// A key-down the reader told of (KeyNotifier::keyDown): F9 runs `f9Action`
+// with the key's time when its button is enabled (visible or not), F10
+// likewise. Dropped while a message box or dialog of the program is open, as
+// the forms' ticks are.
+void actOnMarkKey(int vk, qint64 atMs, const QPushButton* f9Button, const std::function<void(qint64)>& f9Action,
+                  const QPushButton* f10Button, const std::function<void(qint64)>& f10Action);
 
 // The keys the desktop put in place of F9 and F10 where they are other keys,
 // one text each ("本句开始键：Ctrl+M"); none while they are F9/F10 or unknown.

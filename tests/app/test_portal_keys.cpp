@@ -97,37 +97,62 @@ private slots:
         QCOMPARE(desktopMarkKeys(keys), QStringList());
     }
 
-    // A form polls the reader every tick, as FrmSrt_2 does: a held key acts
-    // once per tick while its button is enabled, a released one not at all.
+    // Activated is one key-down (told once, however long the key stays down)
+    // and the key is down until Deactivated.
     void activatedAndDeactivatedAreKeyDownAndUp()
     {
         StandInPortal& portal = startPortal();
         PortalKeyState keys(std::make_unique<FakeKeys>(), QDBusConnection::sessionBus());
         keys.beginMarking();
         QVERIFY(waitFor(keys.portal(), PortalShortcuts::State::Active));
-
-        QPushButton start, end;
-        int starts = 0, ends = 0;
-        auto tick = [&] {
-            pollHotkeys(
-                keys, &start, [&] { ++starts; }, &end, [&] { ++ends; });
-        };
+        QSignalSpy downs(&keys.notifier(), &KeyNotifier::keyDown);
 
         portal.send(QStringLiteral("Activated"), kMarkStartShortcut);
         QVERIFY(QTest::qWaitFor([&] { return keys.keyIsDown(kVkF9); }, 5000));
-        tick();
-        QCOMPARE(starts, 1);
-        QCOMPARE(ends, 0);
+        QCOMPARE(downs.size(), 1);
+        QCOMPARE(downs[0][0].toInt(), kVkF9);
+        // A second Activated without a Deactivated is the same press.
+        portal.send(QStringLiteral("Activated"), kMarkStartShortcut);
         portal.send(QStringLiteral("Deactivated"), kMarkStartShortcut);
         QVERIFY(QTest::qWaitFor([&] { return !keys.keyIsDown(kVkF9); }, 5000));
-        tick();
-        QCOMPARE(starts, 1);
+        QCOMPARE(downs.size(), 1);
 
         portal.send(QStringLiteral("Activated"), kMarkEndShortcut);
         QVERIFY(QTest::qWaitFor([&] { return keys.keyIsDown(kVkF10); }, 5000));
-        tick();
-        QCOMPARE(ends, 1);
+        QCOMPARE(downs.size(), 2);
+        QCOMPARE(downs[1][0].toInt(), kVkF10);
         QVERIFY(!keys.keyIsDown(kVkF9));
+    }
+
+    // The portal's timestamp sets the key's time: a press the desktop stamped
+    // 100 ms after the first is told 100 ms after it, though its signal came
+    // 400 ms later; no key time lies outside the send and the arrival of the
+    // first signal.
+    void keyDownTakesThePortalsTimestamp()
+    {
+        StandInPortal& portal = startPortal();
+        PortalKeyState keys(std::make_unique<FakeKeys>(), QDBusConnection::sessionBus());
+        keys.beginMarking();
+        QVERIFY(waitFor(keys.portal(), PortalShortcuts::State::Active));
+        QSignalSpy downs(&keys.notifier(), &KeyNotifier::keyDown);
+
+        const qulonglong desktopNow = 5'000'000;
+        const qint64 sentFirst = steadyNowMs();
+        portal.send(QStringLiteral("Activated"), kMarkStartShortcut, desktopNow);
+        QVERIFY(QTest::qWaitFor([&] { return downs.size() == 1; }, 5000));
+        const qint64 arrivedFirst = steadyNowMs();
+        portal.send(QStringLiteral("Deactivated"), kMarkStartShortcut, desktopNow + 50);
+        QVERIFY(QTest::qWaitFor([&] { return !keys.keyIsDown(kVkF9); }, 5000));
+        const qint64 first = downs[0][1].toLongLong();
+        QVERIFY(first >= sentFirst && first <= arrivedFirst);
+
+        QTest::qWait(400);
+        const qint64 sentSecond = steadyNowMs();
+        portal.send(QStringLiteral("Activated"), kMarkStartShortcut, desktopNow + 100);
+        QVERIFY(QTest::qWaitFor([&] { return downs.size() == 2; }, 5000));
+        const qint64 second = downs[1][1].toLongLong();
+        QVERIFY2(qAbs(second - first - 100) <= 1, qPrintable(QString::number(second - first)));
+        QVERIFY(second < sentSecond - 250);
     }
 
     void differentTriggerIsReported()

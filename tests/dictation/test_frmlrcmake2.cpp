@@ -383,10 +383,8 @@ private slots:
         load();
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form));
-        env->keys.down = {kVkF9};
-        form->hotkeyTick();
-        env->keys.down = {kVkF10};
-        form->hotkeyTick();
+        env->keys.press(kVkF9);
+        env->keys.press(kVkF10);
         env->keys.down.clear();
         QVERIFY(looping());
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed at once"));
@@ -586,18 +584,21 @@ private slots:
         load();
         player()->position = 2.5;
         form->clockTick();
-        env->keys.down = {kVkF9};
-        form->hotkeyTick();
+        env->keys.press(kVkF9);
         QCOMPARE(form->StartMark, 2.5f);
-        // Held down, F9 marks again on every tick.
+        // Held down, F9 marks once: the clock moving on changes nothing.
         player()->position = 2.55;
-        form->hotkeyTick();
-        QCOMPARE(form->StartMark, 2.55f);
-
-        env->keys.down = {kVkF10};
-        player()->position = 4.75;
         form->clockTick();
         form->hotkeyTick();
+        env->keys.press(kVkF9);
+        QCOMPARE(form->StartMark, 2.5f);
+        QCOMPARE(form->TxtStart->text(), QStringLiteral("00:00:02.500"));
+        env->keys.release(kVkF9);
+
+        player()->position = 4.75;
+        form->clockTick();
+        env->keys.press(kVkF10);
+        env->keys.release(kVkF10);
         QCOMPARE(form->EndMark, 4.75f);
         QCOMPARE(form->TxtEnd->text(), QStringLiteral("00:00:04.750"));
         QVERIFY(looping());
@@ -605,24 +606,57 @@ private slots:
         // While Looping both keys do nothing.
         player()->position = 9;
         form->clockTick();
-        for (const QSet<int>& keys : {QSet<int>{kVkF9}, QSet<int>{kVkF10}, QSet<int>{kVkF9, kVkF10}}) {
-            env->keys.down = keys;
-            form->hotkeyTick();
-            QCOMPARE(form->StartMark, 2.55f);
+        for (const QList<int>& keys : {QList<int>{kVkF9}, QList<int>{kVkF10}, QList<int>{kVkF9, kVkF10}}) {
+            for (int vk : keys)
+                env->keys.press(vk);
+            env->keys.down.clear();
+            QCOMPARE(form->StartMark, 2.5f);
             QCOMPARE(form->EndMark, 4.75f);
-            QCOMPARE(form->TxtStart->text(), QStringLiteral("00:00:02.549")); // 2.55f is 2.5499999
+            QCOMPARE(form->TxtStart->text(), QStringLiteral("00:00:02.500"));
             QCOMPARE(form->TxtEnd->text(), QStringLiteral("00:00:04.750"));
             QVERIFY(looping());
         }
     }
 
-    void bothKeysInOneTick()
+    // F9 and F10 mark the media's time at the key-down, not at its arrival
+    // nor at the clock's last tick; the boxes show the marks kept. A press of
+    // a mark button marks at the press, not at the click that follows.
+    void marksAtTheKeysOwnTime()
+    {
+        load()->show();
+        player()->playing = true;
+        const qint64 base = steadyNowMs();
+        player()->timeline = [base](qint64 at) { return 10.0 + double(at - base) / 1000; };
+        player()->position = 10.5;
+        form->clockTick();
+
+        env->keys.press(kVkF9, base - 250);
+        QCOMPARE(form->StartMark, 9.75f);
+        QCOMPARE(form->TxtStart->text(), QStringLiteral("00:00:09.750"));
+        env->keys.press(kVkF10, base + 1250);
+        QCOMPARE(form->EndMark, 11.25f);
+        QCOMPARE(form->TxtEnd->text(), QStringLiteral("00:00:11.250"));
+        env->keys.down.clear();
+
+        form->cancelSentence();
+        player()->playing = true;
+        player()->timeline = [](qint64 at) { return double(at % 1000000) / 1000; };
+        const qint64 before = steadyNowMs() % 1000000;
+        QTest::mousePress(form->CmdStart, Qt::LeftButton);
+        const qint64 pressed = steadyNowMs() % 1000000;
+        QTest::qWait(150);
+        QTest::mouseRelease(form->CmdStart, Qt::LeftButton);
+        QVERIFY2(form->StartMark >= float(before) / 1000 - 0.002f && form->StartMark <= float(pressed) / 1000 + 0.002f,
+                 qPrintable(QString::number(double(pressed) / 1000 - double(form->StartMark))));
+    }
+
+    void bothKeysAtOnce()
     {
         load();
         player()->position = 7.25;
         form->clockTick();
-        env->keys.down = {kVkF9, kVkF10};
-        form->hotkeyTick();
+        env->keys.press(kVkF9);
+        env->keys.press(kVkF10);
         QCOMPARE(form->StartMark, 7.25f);
         QCOMPARE(form->EndMark, 7.25f);
         QVERIFY(looping());

@@ -3,6 +3,7 @@
 #include "tests/support/realenv.h"
 
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 
@@ -18,6 +19,8 @@ private slots:
     void keysSeenWhileOtherWindowHasFocus();
     void bothKeysHeldTogether();
     void readerFollowsLoadedPlatform();
+    void keyDownTimedWhenSent_data();
+    void keyDownTimedWhenSent();
     void focusReaderForgetsKeyReleasedElsewhere();
 
 private:
@@ -99,6 +102,51 @@ void RealKeysTest::readerFollowsLoadedPlatform()
     auto* x11 = dynamic_cast<X11KeyState*>(keys.get());
     QVERIFY(x11);
     QVERIFY(x11->usesX11());
+}
+
+void RealKeysTest::keyDownTimedWhenSent_data()
+{
+    QTest::addColumn<bool>("poll");
+    QTest::newRow("XInput 2 events") << false;
+    QTest::newRow("the key map polled") << true;
+}
+
+// Each press is one key-down, timed between the moment just before xdotool
+// sent it and the moment just after (a poll adds its interval); a held key,
+// pressed again without a release, gives no second one; after a release the
+// next press does.
+void RealKeysTest::keyDownTimedWhenSent()
+{
+    QFETCH(bool, poll);
+    X11KeyState keys(poll ? X11KeyState::Source::Poll : X11KeyState::Source::Events);
+    QVERIFY(keys.usesX11());
+    QCOMPARE(keys.usesEvents(), !poll);
+    keys.beginMarking();
+    QSignalSpy downs(&keys.notifier(), &KeyNotifier::keyDown);
+    QVERIFY(other_.hasFocus() || other_.focus());
+    const qint64 slack = poll ? 60 : 0;
+
+    for (int press = 1; press <= 2; ++press) {
+        const qint64 before = steadyNowMs();
+        QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("F9")}));
+        const qint64 after = steadyNowMs();
+        QVERIFY(QTest::qWaitFor([&] { return downs.size() == press; }, 5000));
+        const qint64 at = downs.last()[1].toLongLong();
+        QCOMPARE(downs.last()[0].toInt(), kVkF9);
+        QVERIFY2(
+            at >= before && at <= after + slack,
+            qPrintable(
+                QStringLiteral("%1 ms after the send began, which took %2 ms").arg(at - before).arg(after - before)));
+        // Held, and sent again as a keyboard's repeat would be.
+        QTest::qWait(300);
+        QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("F9")}));
+        QTest::qWait(200);
+        QCOMPARE(downs.size(), press);
+        QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("F9")}));
+        QVERIFY(QTest::qWaitFor([&] { return !keys.keyIsDown(kVkF9); }, 5000));
+        QTest::qWait(100);
+    }
+    keys.endMarking();
 }
 
 // The fallback reader sees only its own windows' key events: a key pressed in

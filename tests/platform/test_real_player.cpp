@@ -1,4 +1,5 @@
 // The libmpv player on generated media, in a real X window.
+#include "platform/keystate.h"
 #include "platform/mpvplayer.h"
 #include "tests/support/media.h"
 #include "tests/support/mpvwatch.h"
@@ -53,6 +54,8 @@ private slots:
     void readRightAfterSeekGivesTarget();
     void positionMovesFromRestart_data();
     void positionMovesFromRestart();
+    void positionAtLooksBack_data();
+    void positionAtLooksBack();
     void pauseHoldsPosition();
     void stopGivesZeroThenMinusOneUntilPlay();
     void seekOutsideMediaKeepsItLoaded_data();
@@ -257,6 +260,65 @@ void RealPlayerTest::positionMovesFromRestart()
         if (i > 0)
             QVERIFY2(r.position > reads[i - 1].position, qPrintable(QStringLiteral("frozen: ") + where));
     }
+    delete p.widget();
+}
+
+void RealPlayerTest::positionAtLooksBack_data() { positionMovesFromRestart_data(); }
+
+// Where the media was at a time up to a second back: the media time then,
+// at the speed, also for times before reads that came later; paused, the
+// paused position whatever the time; stopped without a position, -1.
+void RealPlayerTest::positionAtLooksBack()
+{
+    using Clock = RestartWatch::Clock;
+    QFETCH(bool, pausedSeek);
+    QFETCH(double, speed);
+    RestartWatch watch;
+    RealPlayers factory(realPlayerOptions() << watch.option() << QStringLiteral("speed=%1").arg(speed));
+    MediaPlayer& p = *factory.create(host_.get());
+    p.widget()->setGeometry(10, 10, 225, 201);
+    p.widget()->show();
+    QVERIFY(p.setUrl(tone_));
+    QVERIFY(watch.connect());
+    QVERIFY(QTest::qWaitFor([&] { return p.currentPosition() > 1.0; }, 10000));
+    if (pausedSeek)
+        QVERIFY(p.pause());
+    const double target = 6.0;
+    const size_t before = watch.count();
+    QVERIFY(p.setCurrentPosition(target));
+    const std::optional<Clock::time_point> restart = watch.waitFor(before + 1, 3000);
+    QVERIFY(restart);
+    Clock::time_point zero = *restart;
+    if (pausedSeek) {
+        QTest::qWait(200);
+        QCOMPARE(p.positionAt(steadyNowMs() - 100), target);
+        zero = Clock::now();
+        QVERIFY(p.play());
+    }
+    const auto ms = [](Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+    };
+    const auto truth = [&](qint64 at) {
+        const Clock::time_point t{std::chrono::milliseconds(at)};
+        return target + std::max(0.0, std::chrono::duration<double>(t - zero).count()) * speed;
+    };
+    QTest::qWait(700);
+    (void)p.currentPosition();
+    for (int back : {650, 400, 100, 0}) {
+        const qint64 at = ms(Clock::now()) - back;
+        const double position = p.positionAt(at);
+        const QString where =
+            QStringLiteral("%1 ms back: %2, media at %3").arg(back).arg(position, 0, 'f', 4).arg(truth(at), 0, 'f', 4);
+        QVERIFY2(position >= truth(at) - 0.003, qPrintable(QStringLiteral("behind: ") + where));
+        QVERIFY2(position <= truth(at) + 0.010, qPrintable(QStringLiteral("ahead: ") + where));
+    }
+
+    QVERIFY(p.pause());
+    const double paused = p.currentPosition();
+    QCOMPARE(p.positionAt(steadyNowMs() - 300), paused);
+    QVERIFY(p.stop());
+    QVERIFY(p.setCurrentPosition(-1));
+    QCOMPARE(p.positionAt(steadyNowMs()), -1.0);
     delete p.widget();
 }
 

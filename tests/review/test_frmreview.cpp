@@ -68,10 +68,15 @@ class TestFrmReview : public FormTest {
         return form;
     }
 
+    // The keys in `down` are held from now on, the others let go.
     void keys(QSet<int> down)
     {
-        env->keys.down = down;
-        form->hotkeyTick();
+        for (int vk : {kVkF9, kVkF10}) {
+            if (!down.contains(vk))
+                env->keys.release(vk);
+            else
+                env->keys.press(vk);
+        }
     }
 
 private slots:
@@ -185,6 +190,22 @@ private slots:
 
     // While the entry plays, F9 sets its start and F10 its end at the
     // player's position; F10 moves on to the next entry. A press marks once.
+    // A re-mark takes the media's time at the key-down, however late the
+    // key-down reaches the form.
+    void remarksAtTheKeysOwnTime()
+    {
+        FrmReview* f = open();
+        f->selectRow(0);
+        f->CmdPlay->click();
+        const qint64 base = steadyNowMs();
+        player()->timeline = [base](qint64 at) { return 1.0 + double(at - base) / 1000; };
+        player()->position = 1.5;
+        env->keys.press(kVkF9, base + 234);
+        QCOMPARE(f->document.entry(0).startMs, qint64(1234));
+        env->keys.press(kVkF10, base + 1750);
+        QCOMPARE(f->document.entry(0).endMs, qint64(2750));
+    }
+
     void remarksWhilePlaying()
     {
         FrmReview* f = open();

@@ -78,6 +78,8 @@ bool FakePlayer::setCurrentPosition(double seconds)
     return true;
 }
 
+double FakePlayer::positionAt(qint64 atMs) { return playing && timeline ? timeline(atMs) : position; }
+
 PlaybackState FakePlayer::state()
 {
     if (!loaded)
@@ -253,6 +255,14 @@ QStringList visibleWindows()
             names << w->objectName();
     names.sort();
     return names;
+}
+
+void FakeKeys::press(int vk, qint64 atMs)
+{
+    if (down.contains(vk))
+        return;
+    down.insert(vk);
+    keyWentDown(vk, atMs);
 }
 
 } // namespace velmora::test

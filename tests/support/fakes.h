@@ -34,6 +34,8 @@ public:
     bool pause() override;
     bool stop() override;
     double currentPosition() override { return position; }
+    // Playing with `timeline` set: the timeline's answer; otherwise `position`.
+    double positionAt(qint64 atMs) override;
     bool setCurrentPosition(double seconds) override;
     double duration() override { return loaded ? length : 0; }
     PlaybackState state() override;
@@ -56,6 +58,8 @@ public:
     bool missing = false; // playerMissing(); set failOpen too for a player that plays nothing
     double fps = 0; // frameRate() while loaded; 0: sound only
     QStringList calls; // "url:<path>", "play", "pause", "stop", "seek:<s>", "speed:<rate>"
+    // Where the playing media was at a steady time (ms), for positionAt.
+    std::function<double(qint64)> timeline;
 
 private:
     QString url_;
@@ -138,6 +142,10 @@ private:
 class FakeKeys final : public KeyState {
 public:
     bool keyIsDown(int vk) override { return down.contains(vk); }
+    // The key goes down at steady time `atMs` (now when not given) and stays
+    // down; a key already down gives no second key-down, as a real reader.
+    void press(int vk, qint64 atMs = steadyNowMs());
+    void release(int vk) { down.remove(vk); }
     void beginMarking() override { ++marking; }
     void endMarking() override { --marking; }
     QString trigger(int vk) const override { return triggers.value(vk); }

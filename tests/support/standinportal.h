@@ -60,10 +60,11 @@ public:
         return int(std::count_if(sessions.begin(), sessions.end(), [](const auto& s) { return !s.second->closed; }));
     }
 
-    void send(const QString& signal, const QString& id)
+    // `timestamp`: the desktop's time of the key, in milliseconds of its own clock.
+    void send(const QString& signal, const QString& id, qulonglong timestamp = 1)
     {
         QDBusMessage m = QDBusMessage::createSignal(kPortalPath, kPortalShortcutsInterface, signal);
-        m.setArguments({QVariant::fromValue(QDBusObjectPath(session)), id, qulonglong(1), QVariantMap()});
+        m.setArguments({QVariant::fromValue(QDBusObjectPath(session)), id, timestamp, QVariantMap()});
         bus_.send(m);
     }
 

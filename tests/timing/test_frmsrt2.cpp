@@ -104,10 +104,14 @@ class TestFrmSrt2 : public FormTest {
         f->ClockTick();
     }
 
+    // The keys go down now, F9 before F10, and up again.
     void hotkeys(FrmSrt_2* f, QSet<int> down)
     {
-        env->keys.down = down;
-        f->pollMarkKeys();
+        (void)f;
+        for (int vk : {kVkF9, kVkF10}) {
+            if (down.contains(vk))
+                env->keys.press(vk);
+        }
         env->keys.down.clear();
     }
 
@@ -386,9 +390,9 @@ private slots:
         QCOMPARE(f->focusWidget(), f->CmdFinish);
     }
 
-    // F9 and F10 down in one tick: F10 sees what F9 left and ends the line
-    // at once; a held pair times one line per tick.
-    void bothKeysInOneTick()
+    // F9 and F10 down together: F10 sees what F9 left and ends the line at
+    // once; the next pair times the next line.
+    void bothKeysAtOnce()
     {
         FrmSrt_2* f = load(numbered(3));
         clock(f, 5.0);
@@ -417,6 +421,43 @@ private slots:
         hotkeys(f, {kVkF9, kVkF10});
         QCOMPARE(f->timing.CurrentLine, qint64(1));
         QCOMPARE(f->timing.LineTimes[1].start, TimeParts{});
+    }
+
+    // F9 and F10 mark the media's time at the key-down, not at its arrival
+    // nor at the clock's last tick, and the clock shows the mark it took; a
+    // held key marks once; a press of the mark button marks at the press.
+    void marksAtTheKeysOwnTime()
+    {
+        FrmSrt_2* f = load({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
+        openMedia(f);
+        f->CmdStart->click();
+        const qint64 base = steadyNowMs();
+        player()->timeline = [base](qint64 at) { return 10.0 + double(at - base) / 1000; };
+        clock(f, 10.5); // the clock's last tick, later than the key
+
+        env->keys.press(kVkF9, base - 250);
+        QCOMPARE(f->timing.LineTimes[1].start, timingSplit(9.75));
+        QCOMPARE(f->LblNow->text(), QStringLiteral("00:00:09.750"));
+        // Held: no second mark, however the media moves on.
+        env->keys.press(kVkF9, base + 200);
+        QCOMPARE(f->timing.LineTimes[1].start, timingSplit(9.75));
+
+        env->keys.press(kVkF10, base + 1250);
+        QCOMPARE(f->timing.LineTimes[1].end, timingSplit(11.25));
+        QCOMPARE(f->LblNow->text(), QStringLiteral("00:00:11.250"));
+        env->keys.down.clear();
+
+        // The button: pressed, then let go 150 ms later; the mark is the press's.
+        player()->timeline = [](qint64 at) { return double(at) / 1000; };
+        const qint64 before = steadyNowMs();
+        QTest::mousePress(f->CmdAdd, Qt::LeftButton);
+        const qint64 pressed = steadyNowMs();
+        QTest::qWait(150);
+        QTest::mouseRelease(f->CmdAdd, Qt::LeftButton);
+        const TimeParts& start = f->timing.LineTimes[2].start;
+        const double mark = start.hours * 3600 + start.minutes * 60 + start.seconds + start.milliseconds / 1000;
+        QVERIFY2(mark >= double(before) / 1000 - 0.001 && mark <= double(pressed) / 1000 + 0.001,
+                 qPrintable(QString::number(double(pressed) / 1000 - mark)));
     }
 
     void oneLineFinishesAtFirstEnd()

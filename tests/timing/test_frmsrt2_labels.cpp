@@ -78,9 +78,9 @@ class TestFrmSrt2Labels : public FormTest {
 
     void hotkey(FrmSrt_2* f, int vk)
     {
-        env->keys.down = {vk};
-        f->pollMarkKeys();
-        env->keys.down.clear();
+        (void)f;
+        env->keys.press(vk);
+        env->keys.release(vk);
     }
 
 private slots:

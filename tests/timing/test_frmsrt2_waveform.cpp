@@ -88,14 +88,13 @@ class TestFrmSrt2Waveform : public FormTest {
         f->CmdOpenMedia->click();
     }
 
-    // The clock ticks at `position`, then the key goes down for one poll.
+    // The clock ticks at `position`, then the key goes down and up.
     void key(FrmSrt_2* f, double position, int vk)
     {
         player()->position = position;
         f->ClockTick();
-        env->keys.down = {vk};
-        f->pollMarkKeys();
-        env->keys.down.clear();
+        env->keys.press(vk);
+        env->keys.release(vk);
     }
 
     // The tones file, and the form with it open and all of it decoded.
