@@ -192,6 +192,7 @@ ReviewLimits limitsWithSettings(const ReviewLimits& preset, int index, const Set
     out.minDurationSeconds = number("minDurationSeconds", out.minDurationSeconds);
     out.maxDurationSeconds = number("maxDurationSeconds", out.maxDurationSeconds);
     out.minGapFrames = number("minGapFrames", out.minGapFrames);
+    out.chainGapFrames = number("chainGapFrames", out.chainGapFrames);
     return out;
 }
 
@@ -266,6 +267,14 @@ void FrmReview::buildForm()
     CmdRedo = makeButton(this, "CmdRedo", QStringLiteral("重做"));
     CmdSave = makeButton(this, "CmdSave", QStringLiteral("保存"));
     CmdSaveAs = makeButton(this, "CmdSaveAs", QStringLiteral("另存为"));
+    CmdFixFast = makeButton(this, "CmdFixFast", timingFixName(TimingFix::ExtendTooFast));
+    CmdFixFast->setToolTip(QStringLiteral("读速超标的字幕把结束时间后延（最多0.5秒，并与下一条保持最小间隔）"));
+    CmdFixGaps = makeButton(this, "CmdFixGaps", timingFixName(TimingFix::CloseShortGaps));
+    CmdFixGaps->setToolTip(QStringLiteral("与下一条的间隔短于0.5秒（12帧）时，移动结束时间使间隔恰为最小间隔"));
+    CmdFixOverlaps = makeButton(this, "CmdFixOverlaps", timingFixName(TimingFix::RemoveOverlaps));
+    CmdFixOverlaps->setToolTip(QStringLiteral("结束时间越过下一条开始时，改为下一条开始前的最小间隔处"));
+    CmdFixShort = makeButton(this, "CmdFixShort", timingFixName(TimingFix::MinimumDuration));
+    CmdFixShort->setToolTip(QStringLiteral("时长不足最短时长的字幕在间隔允许的范围内延长结束时间"));
     ChkWaveform = makeCheckBox(this, "ChkWaveform", QStringLiteral("显示波形"));
     ChkSnap = makeCheckBox(this, "ChkSnap", QStringLiteral("吸附到语音边界"));
     LblSpeed = new QLabel(QStringLiteral("速度："), this);
@@ -294,7 +303,8 @@ void FrmReview::buildForm()
     TblEntries->setModel(model);
     TblEntries->setItemDelegate(new EntryDelegate(TblEntries));
     TblEntries->setSelectionBehavior(QAbstractItemView::SelectRows);
-    TblEntries->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows may be selected for the tools (Shift and Ctrl with a click).
+    TblEntries->setSelectionMode(QAbstractItemView::ExtendedSelection);
     TblEntries->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     TblEntries->setWordWrap(true);
     TblEntries->setAlternatingRowColors(false);
@@ -374,17 +384,26 @@ void FrmReview::buildForm()
     side->addStretch(1);
     top->addLayout(side, 3);
 
+    auto* fixRow = new QHBoxLayout;
+    auto* fixLabel = new QLabel(QStringLiteral("修正："), this);
+    fixLabel->setObjectName(QStringLiteral("LblFix"));
+    fixRow->addWidget(fixLabel);
+    for (QPushButton* b : {CmdFixFast, CmdFixGaps, CmdFixOverlaps, CmdFixShort})
+        fixRow->addWidget(b);
+    fixRow->addStretch(1);
+
     auto* all = new QVBoxLayout(this);
     all->addLayout(top, 2);
     all->addLayout(playRow);
     all->addWidget(TblEntries, 5);
+    all->addLayout(fixRow);
     all->addWidget(stripHost_);
 
     // The tab chain in reading order.
-    QWidget* chain[] = {playerWidget,  ChkWaveform, ChkSnap,        CboSpeed,        CmdOpenMedia,
-                        CboLimits,     CmdPlay,     ChkLoop,        CmdStartEarlier, CmdStartLater,
-                        CmdEndEarlier, CmdEndLater, CmdPrevProblem, CmdNextProblem,  CmdUndo,
-                        CmdRedo,       CmdSave,     CmdSaveAs,      TblEntries};
+    QWidget* chain[] = {playerWidget,   ChkWaveform,    ChkSnap,         CboSpeed,       CmdOpenMedia,  CboLimits,
+                        CmdPlay,        ChkLoop,        CmdStartEarlier, CmdStartLater,  CmdEndEarlier, CmdEndLater,
+                        CmdPrevProblem, CmdNextProblem, CmdUndo,         CmdRedo,        CmdSave,       CmdSaveAs,
+                        TblEntries,     CmdFixFast,     CmdFixGaps,      CmdFixOverlaps, CmdFixShort};
     for (size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 
@@ -413,6 +432,10 @@ void FrmReview::buildForm()
     connect(CmdSave, &QPushButton::clicked, this, &FrmReview::save);
     connect(CmdSaveAs, &QPushButton::clicked, this, &FrmReview::saveAs);
     connect(CmdOpenMedia, &QPushButton::clicked, this, &FrmReview::openMediaDialog);
+    connect(CmdFixFast, &QPushButton::clicked, this, [this] { applyFix(TimingFix::ExtendTooFast); });
+    connect(CmdFixGaps, &QPushButton::clicked, this, [this] { applyFix(TimingFix::CloseShortGaps); });
+    connect(CmdFixOverlaps, &QPushButton::clicked, this, [this] { applyFix(TimingFix::RemoveOverlaps); });
+    connect(CmdFixShort, &QPushButton::clicked, this, [this] { applyFix(TimingFix::MinimumDuration); });
     // A screen reader's toggle changes the state without a click: act on the state.
     connect(ChkWaveform, &QCheckBox::toggled, this, [this](bool on) {
         Waveform->setShown(on);
@@ -607,6 +630,36 @@ void FrmReview::selectRow(qsizetype row, int column)
 
 void FrmReview::selectionRestored(ReviewSelection selection) { selectRow(selection.row, selection.column); }
 
+std::vector<qsizetype> FrmReview::selectedRows() const
+{
+    std::vector<qsizetype> rows;
+    for (const QModelIndex& i : TblEntries->selectionModel()->selectedRows())
+        rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void FrmReview::selectRows(const std::vector<qsizetype>& rows)
+{
+    if (rows.empty())
+        return;
+    selectRow(rows.front());
+    QItemSelection more;
+    for (const qsizetype row : rows)
+        if (row >= 0 && row < document.count())
+            more.select(model->index(int(row), 0), model->index(int(row), ReviewTableModel::ColumnCount - 1));
+    TblEntries->selectionModel()->select(more, QItemSelectionModel::Select);
+}
+
+std::vector<qsizetype> FrmReview::toolRows() const
+{
+    std::vector<qsizetype> rows = selectedRows();
+    if (rows.size() < 2)
+        rows.clear();
+    return rows;
+}
+
 void FrmReview::updateButtons()
 {
     const bool row = selectedRow() >= 0;
@@ -625,6 +678,8 @@ void FrmReview::updateButtons()
     CmdPrevProblem->setEnabled(anyProblem);
     CmdSave->setEnabled(!document.path().isEmpty());
     CmdSaveAs->setEnabled(!document.path().isEmpty());
+    for (QPushButton* b : {CmdFixFast, CmdFixGaps, CmdFixOverlaps, CmdFixShort})
+        b->setEnabled(document.count() > 0);
 }
 
 void FrmReview::chooseLimits()
@@ -635,6 +690,19 @@ void FrmReview::chooseLimits()
     limits_ = limitsWithSettings(limitPresets().value(index), index, services_.settings);
     limits_.frameRate = rate;
     model->setLimits(limits_);
+}
+
+// ---- the tools ----------------------------------------------------------------
+
+qsizetype FrmReview::applyFix(TimingFix fix)
+{
+    const std::vector<qsizetype> rows = toolRows();
+    std::vector<TimeEdit> edits = timingFixEdits(fix, document.document().entries, limits_, rows);
+    const qsizetype n = qsizetype(edits.size());
+    if (n > 0)
+        document.setTimesBatch(std::move(edits), timingFixName(fix));
+    LblStatus->setText(QStringLiteral("%1：已修正%2处").arg(timingFixName(fix)).arg(n));
+    return n;
 }
 
 // ---- playing and re-marking ---------------------------------------------------
@@ -807,6 +875,11 @@ void FrmReview::updateStrip(qsizetype first, qsizetype last)
 {
     if (!Waveform || !Waveform->isShown())
         return;
+    // The strip takes one line quickly, several only as a whole new list.
+    if (last > first) {
+        showAllOnStrip();
+        return;
+    }
     for (qsizetype i = first; i <= last && i < document.count(); ++i) {
         const SrtEntry& e = document.entry(i);
         if (!e.unreadable)

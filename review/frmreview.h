@@ -1,5 +1,6 @@
 #pragma once
 #include "formats/srtrules.h"
+#include "formats/srttools.h"
 #include "platform/services.h"
 #include "review/reviewdocument.h"
 #include "window/form.h"
@@ -64,6 +65,11 @@ public:
     QPushButton* CmdSave;
     QPushButton* CmdSaveAs;
     QPushButton* CmdOpenMedia;
+    // The fixes by the rules, under the table.
+    QPushButton* CmdFixFast; // 延长过快字幕
+    QPushButton* CmdFixGaps; // 合并短间隔
+    QPushButton* CmdFixOverlaps; // 消除重叠
+    QPushButton* CmdFixShort; // 最短时长
     QCheckBox* ChkWaveform;
     QCheckBox* ChkSnap;
     QLabel* LblSpeed;
@@ -78,6 +84,13 @@ public:
     // The selected entry's row; -1 for none.
     qsizetype selectedRow() const;
     void selectRow(qsizetype row, int column = -1);
+    // Every selected row, ascending.
+    std::vector<qsizetype> selectedRows() const;
+    // Selects these rows (the first one current).
+    void selectRows(const std::vector<qsizetype>& rows);
+    // The rows a tool works on: the selected ones when there are several,
+    // otherwise none (meaning all).
+    std::vector<qsizetype> toolRows() const;
 
     // Actions.
     void playSelected();
@@ -89,6 +102,9 @@ public:
     bool saveAs();
     void openMediaDialog();
     void chooseLimits();
+    // One fix on the selected rows (several) or on all; returns how many
+    // entries it changed, and says so.
+    qsizetype applyFix(TimingFix fix);
 
     // Timer ticks.
     void playbackTick();

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -342,6 +343,70 @@ private slots:
         QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("磁盘写入错误!")});
         QVERIFY(f->document.isModified());
         QVERIFY(QFile::exists(journal()));
+    }
+
+    // Each fix is one click, one undo step, and says how many it changed;
+    // with several rows selected it works on those alone.
+    void fixesWorkOnAllOrTheSelectedRows()
+    {
+        FrmReview* f = open("1\r\n00:00:01,000 --> 00:00:01,300\r\n一\r\n\r\n"
+                            "2\r\n00:00:03,000 --> 00:00:03,300\r\n二\r\n\r\n"
+                            "3\r\n00:00:05,000 --> 00:00:05,300\r\n三\r\n\r\n"
+                            "4\r\n00:00:07,000 --> 00:00:07,300\r\n四\r\n\r\n");
+        QVERIFY(f);
+        QCOMPARE(f->CmdFixShort->text(), QStringLiteral("最短时长"));
+        f->selectRows({1, 3});
+        QCOMPARE(f->selectedRows(), (std::vector<qsizetype>{1, 3}));
+        f->CmdFixShort->click();
+        QCOMPARE(f->LblStatus->text(), QStringLiteral("最短时长：已修正2处"));
+        QCOMPARE(f->document.entry(0).endMs, qint64(1300));
+        QCOMPARE(f->document.entry(1).endMs, qint64(3833));
+        QCOMPARE(f->document.entry(2).endMs, qint64(5300));
+        QCOMPARE(f->document.entry(3).endMs, qint64(7833));
+        QCOMPARE(f->document.undoStack()->count(), 1);
+        QCOMPARE(cell(f, 1, ReviewTableModel::ProblemsColumn), QString());
+
+        // One row selected: all of them.
+        f->selectRow(0);
+        f->CmdFixShort->click();
+        QCOMPARE(f->LblStatus->text(), QStringLiteral("最短时长：已修正2处"));
+        QCOMPARE(f->document.entry(0).endMs, qint64(1833));
+        QCOMPARE(f->document.entry(2).endMs, qint64(5833));
+        QCOMPARE(f->document.undoStack()->count(), 2);
+
+        // Nothing left to fix: said, and no step.
+        f->CmdFixShort->click();
+        QCOMPARE(f->LblStatus->text(), QStringLiteral("最短时长：已修正0处"));
+        QCOMPARE(f->document.undoStack()->count(), 2);
+
+        // Each undone in one step.
+        f->CmdUndo->click();
+        QCOMPARE(f->document.entry(0).endMs, qint64(1300));
+        QCOMPARE(f->document.entry(1).endMs, qint64(3833));
+        f->CmdUndo->click();
+        QCOMPARE(f->document.entry(1).endMs, qint64(3300));
+        QVERIFY(!f->document.isModified());
+    }
+
+    void eachFixButtonDoesItsFix()
+    {
+        FrmReview* f = open("1\r\n00:00:01,000 --> 00:00:02,000\r\n一二三四五六七八九十\r\n\r\n"
+                            "2\r\n00:00:04,000 --> 00:00:05,600\r\n二\r\n\r\n"
+                            "3\r\n00:00:05,500 --> 00:00:06,700\r\n三\r\n\r\n"
+                            "4\r\n00:00:07,000 --> 00:00:08,000\r\n四\r\n\r\n");
+        QVERIFY(f);
+        f->CmdFixFast->click();
+        QCOMPARE(f->LblStatus->text(), QStringLiteral("延长过快字幕：已修正1处"));
+        QCOMPARE(f->document.entry(0).endMs, qint64(2112));
+        f->CmdFixOverlaps->click();
+        QCOMPARE(f->LblStatus->text(), QStringLiteral("消除重叠：已修正1处"));
+        QCOMPARE(f->document.entry(1).endMs, qint64(5417));
+        f->CmdFixGaps->click();
+        QCOMPARE(f->LblStatus->text(), QStringLiteral("合并短间隔：已修正1处"));
+        QCOMPARE(f->document.entry(1).endMs, qint64(5417)); // 83 ms already
+        QCOMPARE(f->document.entry(2).endMs, qint64(6917));
+        QCOMPARE(f->document.undoStack()->count(), 3);
+        QCOMPARE(f->document.undoStack()->undoText(), QStringLiteral("合并短间隔"));
     }
 
     void unsavedCloseAsks_data()
