@@ -3,6 +3,7 @@
 #include "formats/savenames.h"
 #include "formats/srtreader.h"
 #include "formats/workfiles.h"
+#include "review/problemfilter.h"
 #include "review/reviewtablemodel.h"
 #include "waveform/waveformpanel.h"
 #include "window/speedchoice.h"
@@ -73,12 +74,20 @@ class EntryDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // Told where the cursor of a text cell's editor is, with its text.
+    std::function<void(const QModelIndex&, int, const QString&)> cursorMoved;
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         if (index.column() == ReviewTableModel::TextColumn) {
             auto* edit = new QPlainTextEdit(parent);
             edit->setAccessibleName(QStringLiteral("字幕文本"));
             edit->setTabChangesFocus(true);
+            const QPersistentModelIndex where(index);
+            connect(edit, &QPlainTextEdit::cursorPositionChanged, edit, [this, edit, where] {
+                if (cursorMoved)
+                    cursorMoved(where, edit->textCursor().position(), edit->toPlainText());
+            });
             return edit;
         }
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
@@ -275,6 +284,17 @@ void FrmReview::buildForm()
     CmdFixOverlaps->setToolTip(QStringLiteral("结束时间越过下一条开始时，改为下一条开始前的最小间隔处"));
     CmdFixShort = makeButton(this, "CmdFixShort", timingFixName(TimingFix::MinimumDuration));
     CmdFixShort->setToolTip(QStringLiteral("时长不足最短时长的字幕在间隔允许的范围内延长结束时间"));
+    CmdSplit = makeButton(this, "CmdSplit", QStringLiteral("拆分"), QStringLiteral("拆分本条"));
+    CmdSplit->setToolTip(
+        QStringLiteral("在播放位置（或正中）把本条拆成两条；文字在文本格的光标处、换行处或中间的逗号处分开"));
+    CmdMerge = makeButton(this, "CmdMerge", QStringLiteral("合并"), QStringLiteral("与下一条合并"));
+    CmdMerge->setToolTip(QStringLiteral("本条与下一条合成一条，文字换行相接"));
+    CmdInsert = makeButton(this, "CmdInsert", QStringLiteral("插入"), QStringLiteral("在本条后插入"));
+    CmdInsert->setToolTip(QStringLiteral("在本条之后的空隙里插入一条空字幕"));
+    CmdDelete = makeButton(this, "CmdDelete", QStringLiteral("删除"), QStringLiteral("删除选中的字幕"));
+    ChkProblemsOnly = makeCheckBox(this, "ChkProblemsOnly", QStringLiteral("只看有问题的"));
+    CmdLocate = makeButton(this, "CmdLocate", QStringLiteral("定位到当前"));
+    CmdLocate->setToolTip(QStringLiteral("选中播放位置所在的字幕"));
     ChkWaveform = makeCheckBox(this, "ChkWaveform", QStringLiteral("显示波形"));
     ChkSnap = makeCheckBox(this, "ChkSnap", QStringLiteral("吸附到语音边界"));
     LblSpeed = new QLabel(QStringLiteral("速度："), this);
@@ -300,8 +320,13 @@ void FrmReview::buildForm()
     TblEntries = new QTableView(this);
     TblEntries->setObjectName(QStringLiteral("TblEntries"));
     TblEntries->setAccessibleName(QStringLiteral("字幕条目"));
-    TblEntries->setModel(model);
-    TblEntries->setItemDelegate(new EntryDelegate(TblEntries));
+    filter = new ProblemFilterModel(model, this);
+    TblEntries->setModel(filter);
+    auto* delegate = new EntryDelegate(TblEntries);
+    delegate->cursorMoved = [this](const QModelIndex& index, int position, const QString& text) {
+        textCursor_ = {QPersistentModelIndex(index), position, text};
+    };
+    TblEntries->setItemDelegate(delegate);
     TblEntries->setSelectionBehavior(QAbstractItemView::SelectRows);
     // Several rows may be selected for the tools (Shift and Ctrl with a click).
     TblEntries->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -391,19 +416,28 @@ void FrmReview::buildForm()
     for (QPushButton* b : {CmdFixFast, CmdFixGaps, CmdFixOverlaps, CmdFixShort})
         fixRow->addWidget(b);
     fixRow->addStretch(1);
+    auto* editRow = new QHBoxLayout;
+    for (QPushButton* b : {CmdSplit, CmdMerge, CmdInsert, CmdDelete})
+        editRow->addWidget(b);
+    editRow->addSpacing(12);
+    editRow->addWidget(ChkProblemsOnly);
+    editRow->addWidget(CmdLocate);
+    editRow->addStretch(1);
 
     auto* all = new QVBoxLayout(this);
     all->addLayout(top, 2);
     all->addLayout(playRow);
     all->addWidget(TblEntries, 5);
     all->addLayout(fixRow);
+    all->addLayout(editRow);
     all->addWidget(stripHost_);
 
     // The tab chain in reading order.
-    QWidget* chain[] = {playerWidget,   ChkWaveform,    ChkSnap,         CboSpeed,       CmdOpenMedia,  CboLimits,
-                        CmdPlay,        ChkLoop,        CmdStartEarlier, CmdStartLater,  CmdEndEarlier, CmdEndLater,
-                        CmdPrevProblem, CmdNextProblem, CmdUndo,         CmdRedo,        CmdSave,       CmdSaveAs,
-                        TblEntries,     CmdFixFast,     CmdFixGaps,      CmdFixOverlaps, CmdFixShort};
+    QWidget* chain[] = {playerWidget,   ChkWaveform,    ChkSnap,         CboSpeed,        CmdOpenMedia,  CboLimits,
+                        CmdPlay,        ChkLoop,        CmdStartEarlier, CmdStartLater,   CmdEndEarlier, CmdEndLater,
+                        CmdPrevProblem, CmdNextProblem, CmdUndo,         CmdRedo,         CmdSave,       CmdSaveAs,
+                        TblEntries,     CmdFixFast,     CmdFixGaps,      CmdFixOverlaps,  CmdFixShort,   CmdSplit,
+                        CmdMerge,       CmdInsert,      CmdDelete,       ChkProblemsOnly, CmdLocate};
     for (size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 
@@ -436,6 +470,12 @@ void FrmReview::buildForm()
     connect(CmdFixGaps, &QPushButton::clicked, this, [this] { applyFix(TimingFix::CloseShortGaps); });
     connect(CmdFixOverlaps, &QPushButton::clicked, this, [this] { applyFix(TimingFix::RemoveOverlaps); });
     connect(CmdFixShort, &QPushButton::clicked, this, [this] { applyFix(TimingFix::MinimumDuration); });
+    connect(CmdSplit, &QPushButton::clicked, this, &FrmReview::splitSelected);
+    connect(CmdMerge, &QPushButton::clicked, this, &FrmReview::mergeSelected);
+    connect(CmdInsert, &QPushButton::clicked, this, &FrmReview::insertAfterSelected);
+    connect(CmdDelete, &QPushButton::clicked, this, &FrmReview::deleteSelected);
+    connect(ChkProblemsOnly, &QCheckBox::toggled, this, &FrmReview::showProblemsOnly);
+    connect(CmdLocate, &QPushButton::clicked, this, &FrmReview::locateCurrent);
     // A screen reader's toggle changes the state without a click: act on the state.
     connect(ChkWaveform, &QCheckBox::toggled, this, [this](bool on) {
         Waveform->setShown(on);
@@ -449,9 +489,20 @@ void FrmReview::buildForm()
 
     connect(TblEntries, &QTableView::doubleClicked, this, [this](const QModelIndex&) { playSelected(); });
     connect(TblEntries->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
-        document.setSelection({i.row(), i.column()});
+        const qsizetype row = filter->sourceRow(i);
+        document.setSelection({row, i.column()});
         updateButtons();
+        // The row worked on stays shown while the flagged ones alone are;
+        // pinned once the view is done with the move.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (const qsizetype now = selectedRow(); now >= 0)
+                    filter->setPinnedRow(now);
+            },
+            Qt::QueuedConnection);
     });
+    connect(TblEntries->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateButtons(); });
     connect(TblEntries->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { userScrolled_ = true; });
 
     QUndoStack* undo = document.undoStack();
@@ -461,9 +512,24 @@ void FrmReview::buildForm()
     });
     connect(undo, &QUndoStack::cleanChanged, this, [this] { showTitle(); });
     connect(&document, &ReviewDocument::selectionRestored, this, &FrmReview::selectionRestored);
-    connect(&document, &ReviewDocument::entriesChanged, this, &FrmReview::updateStrip);
-    connect(&document, &ReviewDocument::entriesInserted, this, [this] { showAllOnStrip(); });
-    connect(&document, &ReviewDocument::entriesRemoved, this, [this] { showAllOnStrip(); });
+    connect(&document, &ReviewDocument::entriesChanged, this, [this](qsizetype first, qsizetype last) {
+        if (!inBatch_)
+            updateStrip(first, last);
+    });
+    connect(&document, &ReviewDocument::entriesInserted, this, [this] {
+        if (!inBatch_)
+            showAllOnStrip();
+    });
+    connect(&document, &ReviewDocument::entriesRemoved, this, [this] {
+        if (!inBatch_)
+            showAllOnStrip();
+    });
+    // A change of several entries redraws the strip once, at its end.
+    connect(&document, &ReviewDocument::batchBegun, this, [this] { inBatch_ = true; });
+    connect(&document, &ReviewDocument::batchEnded, this, [this] {
+        inBatch_ = false;
+        showAllOnStrip();
+    });
     connect(&document, &ReviewDocument::documentReset, this, [this] { showAllOnStrip(); });
     connect(&document, &ReviewDocument::journalWriteFailed, this,
             [this] { LblStatus->setText(QStringLiteral("修改记录无法写入，请尽快保存！")); });
@@ -609,18 +675,18 @@ void FrmReview::showTitle()
     setWindowTitle(kTitle + name + (document.isModified() ? QStringLiteral(" *") : QString()));
 }
 
-qsizetype FrmReview::selectedRow() const
-{
-    const QModelIndex i = TblEntries->currentIndex();
-    return i.isValid() ? i.row() : -1;
-}
+qsizetype FrmReview::selectedRow() const { return filter->sourceRow(TblEntries->currentIndex()); }
 
 void FrmReview::selectRow(qsizetype row, int column)
 {
     if (row < 0 || row >= document.count())
         return;
     const int col = column >= 0 ? column : qMax(0, TblEntries->currentIndex().column());
-    const QModelIndex index = model->index(int(row), col);
+    // Shown while it is worked on, flagged or not.
+    filter->setPinnedRow(row);
+    const QModelIndex index = filter->viewIndex(row, col);
+    if (!index.isValid())
+        return;
     TblEntries->setCurrentIndex(index);
     TblEntries->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     TblEntries->scrollTo(index);
@@ -634,7 +700,8 @@ std::vector<qsizetype> FrmReview::selectedRows() const
 {
     std::vector<qsizetype> rows;
     for (const QModelIndex& i : TblEntries->selectionModel()->selectedRows())
-        rows.push_back(i.row());
+        if (const qsizetype row = filter->sourceRow(i); row >= 0)
+            rows.push_back(row);
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
@@ -646,9 +713,11 @@ void FrmReview::selectRows(const std::vector<qsizetype>& rows)
         return;
     selectRow(rows.front());
     QItemSelection more;
-    for (const qsizetype row : rows)
-        if (row >= 0 && row < document.count())
-            more.select(model->index(int(row), 0), model->index(int(row), ReviewTableModel::ColumnCount - 1));
+    for (const qsizetype row : rows) {
+        const QModelIndex first = filter->viewIndex(row, 0);
+        if (first.isValid())
+            more.select(first, filter->viewIndex(row, ReviewTableModel::ColumnCount - 1));
+    }
     TblEntries->selectionModel()->select(more, QItemSelectionModel::Select);
 }
 
@@ -680,6 +749,11 @@ void FrmReview::updateButtons()
     CmdSaveAs->setEnabled(!document.path().isEmpty());
     for (QPushButton* b : {CmdFixFast, CmdFixGaps, CmdFixOverlaps, CmdFixShort})
         b->setEnabled(document.count() > 0);
+    CmdSplit->setEnabled(row);
+    CmdMerge->setEnabled(row && selectedRow() + 1 < document.count());
+    CmdInsert->setEnabled(!document.path().isEmpty());
+    CmdDelete->setEnabled(row || !TblEntries->selectionModel()->selectedRows().isEmpty());
+    CmdLocate->setEnabled(player && document.count() > 0);
 }
 
 void FrmReview::chooseLimits()
@@ -703,6 +777,133 @@ qsizetype FrmReview::applyFix(TimingFix fix)
         document.setTimesBatch(std::move(edits), timingFixName(fix));
     LblStatus->setText(QStringLiteral("%1：已修正%2处").arg(timingFixName(fix)).arg(n));
     return n;
+}
+
+bool FrmReview::splitSelected()
+{
+    const qsizetype row = selectedRow();
+    if (row < 0)
+        return false;
+    const SrtEntry& e = document.entry(row);
+    // At the play position when it lies inside the entry, else in the middle.
+    qint64 at = e.startMs + (e.endMs - e.startMs) / 2;
+    if (hasPlayer()) {
+        const qint64 p = toMs(MediaPlayer1->currentPosition());
+        if (p > e.startMs && p < e.endMs)
+            at = p;
+    }
+    // The cursor of this entry's text cell, if it was left in this text.
+    int cursor = -1;
+    if (textCursor_.index.isValid() && filter->sourceRow(textCursor_.index) == row && textCursor_.text == e.text)
+        cursor = textCursor_.position;
+    const auto parts = splitEntry(e, at, cursor, limits_);
+    if (!parts) {
+        QApplication::beep();
+        LblStatus->setText(e.unreadable ? QStringLiteral("无法识别的条目不能拆分")
+                                        : QStringLiteral("本条太短，无法拆分"));
+        return false;
+    }
+    const ReviewSelection after{row + 1, ReviewTableModel::TextColumn};
+    if (!document.applyOps({{EntryOp::Set, row, parts->first}, {EntryOp::Insert, row + 1, parts->second}},
+                           QStringLiteral("拆分"), after))
+        return false;
+    textCursor_ = {};
+    selectRow(after.row, after.column);
+    return true;
+}
+
+bool FrmReview::mergeSelected()
+{
+    const qsizetype row = selectedRow();
+    if (row < 0 || row + 1 >= document.count()) {
+        QApplication::beep();
+        return false;
+    }
+    const SrtEntry& first = document.entry(row);
+    const SrtEntry& second = document.entry(row + 1);
+    if (first.unreadable || second.unreadable) {
+        QApplication::beep();
+        LblStatus->setText(QStringLiteral("无法识别的条目不能合并"));
+        return false;
+    }
+    const ReviewSelection after{row, ReviewTableModel::TextColumn};
+    if (!document.applyOps({{EntryOp::Set, row, mergedEntry(first, second)}, {EntryOp::Remove, row + 1, {}}},
+                           QStringLiteral("合并"), after))
+        return false;
+    selectRow(after.row, after.column);
+    return true;
+}
+
+bool FrmReview::insertAfterSelected()
+{
+    if (document.path().isEmpty())
+        return false;
+    qsizetype row = selectedRow();
+    if (row < 0)
+        row = document.count() - 1; // nothing selected: at the end
+    const SrtEntry* selected = row >= 0 ? &document.entry(row) : nullptr;
+    const SrtEntry* next = row + 1 < document.count() ? &document.entry(row + 1) : nullptr;
+    const SrtEntry e = entryToInsertAfter(selected, next, limits_);
+    const ReviewSelection after{row + 1, ReviewTableModel::TextColumn};
+    if (!document.applyOps({{EntryOp::Insert, row + 1, e}}, QStringLiteral("插入"), after))
+        return false;
+    selectRow(after.row, after.column);
+    // Ready for its text.
+    TblEntries->setFocus();
+    TblEntries->edit(filter->viewIndex(after.row, after.column));
+    return true;
+}
+
+bool FrmReview::deleteSelected()
+{
+    const std::vector<qsizetype> rows = selectedRows();
+    if (rows.empty())
+        return false;
+    std::vector<EntryOp> ops;
+    ops.reserve(rows.size());
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        ops.push_back({EntryOp::Remove, *it, {}});
+    const qsizetype left = document.count() - qsizetype(rows.size());
+    const int column = qMax(0, TblEntries->currentIndex().column());
+    const ReviewSelection after{left > 0 ? qMin(rows.front(), left - 1) : -1, column};
+    if (!document.applyOps(std::move(ops), QStringLiteral("删除"), after))
+        return false;
+    selectRow(after.row, after.column);
+    LblStatus->setText(QStringLiteral("已删除%1条").arg(rows.size()));
+    updateButtons();
+    return true;
+}
+
+void FrmReview::showProblemsOnly(bool on)
+{
+    const qsizetype row = selectedRow();
+    {
+        const QSignalBlocker quiet(ChkProblemsOnly);
+        ChkProblemsOnly->setChecked(on);
+    }
+    filter->setPinnedRow(row);
+    filter->setProblemsOnly(on);
+    if (row >= 0)
+        selectRow(row);
+    updateButtons();
+}
+
+void FrmReview::locateCurrent()
+{
+    if (!hasPlayer() || document.count() == 0)
+        return;
+    const qint64 ms = toMs(MediaPlayer1->currentPosition());
+    qsizetype row = rowAt(ms);
+    if (row < 0) {
+        // Between entries: the next one to come, or the last one.
+        row = 0;
+        while (row < document.count() && document.entry(row).startMs <= ms)
+            ++row;
+        row = qMin(row, document.count() - 1);
+    }
+    userScrolled_ = false;
+    selectRow(row);
+    TblEntries->setFocus();
 }
 
 // ---- playing and re-marking ---------------------------------------------------
@@ -745,10 +946,10 @@ void FrmReview::playbackTick()
     }
 }
 
-void FrmReview::followPlayback(double position)
+// The entry under a time: the last one that starts at or before it, if it
+// has not ended yet.
+qsizetype FrmReview::rowAt(qint64 ms) const
 {
-    // The entry under the play position: the last one that starts at or before it.
-    const qint64 ms = toMs(position);
     qsizetype lo = 0, hi = document.count();
     while (lo < hi) {
         const qsizetype mid = (lo + hi) / 2;
@@ -757,14 +958,18 @@ void FrmReview::followPlayback(double position)
         else
             hi = mid;
     }
-    qsizetype row = lo - 1;
-    if (row >= 0 && document.entry(row).endMs < ms)
-        row = -1;
+    const qsizetype row = lo - 1;
+    return row >= 0 && document.entry(row).endMs >= ms ? row : -1;
+}
+
+void FrmReview::followPlayback(double position)
+{
+    const qsizetype row = rowAt(toMs(position));
     if (row == model->playingRow())
         return;
     model->setPlayingRow(row);
-    if (row >= 0 && !userScrolled_)
-        TblEntries->scrollTo(model->index(int(row), 0));
+    if (const QModelIndex shown = filter->viewIndex(row, 0); shown.isValid() && !userScrolled_)
+        TblEntries->scrollTo(shown);
 }
 
 double FrmReview::previousEnd(qsizetype row) const
@@ -979,6 +1184,10 @@ bool FrmReview::eventFilter(QObject* watched, QEvent* event)
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (enter) {
             playSelected();
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+            deleteSelected();
             return true;
         }
     }

@@ -5,6 +5,7 @@
 #include "review/reviewdocument.h"
 #include "window/form.h"
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <optional>
 
@@ -18,6 +19,7 @@ class QWidget;
 
 namespace velmora {
 
+class ProblemFilterModel;
 class ReviewTableModel;
 class WaveformPanel;
 
@@ -49,6 +51,8 @@ public:
 
     ReviewDocument document;
     ReviewTableModel* model = nullptr;
+    // What the table shows of the model: every row, or the flagged ones.
+    ProblemFilterModel* filter = nullptr;
 
     QTableView* TblEntries;
     MediaPlayer* MediaPlayer1 = nullptr;
@@ -70,6 +74,12 @@ public:
     QPushButton* CmdFixGaps; // 合并短间隔
     QPushButton* CmdFixOverlaps; // 消除重叠
     QPushButton* CmdFixShort; // 最短时长
+    QPushButton* CmdSplit; // 拆分
+    QPushButton* CmdMerge; // 合并
+    QPushButton* CmdInsert; // 插入
+    QPushButton* CmdDelete; // 删除
+    QCheckBox* ChkProblemsOnly; // 只看有问题的
+    QPushButton* CmdLocate; // 定位到当前
     QCheckBox* ChkWaveform;
     QCheckBox* ChkSnap;
     QLabel* LblSpeed;
@@ -105,6 +115,20 @@ public:
     // One fix on the selected rows (several) or on all; returns how many
     // entries it changed, and says so.
     qsizetype applyFix(TimingFix fix);
+    // The selected entry cut in two at the play position (or in the middle),
+    // its text at the cursor of its text cell (or as splitText decides).
+    bool splitSelected();
+    // The selected entry joined with the next.
+    bool mergeSelected();
+    // An empty entry after the selected one, its text cell opened.
+    bool insertAfterSelected();
+    // Every selected entry removed.
+    bool deleteSelected();
+    void showProblemsOnly(bool on);
+    // Selects the entry under the play position (or the next one to come).
+    void locateCurrent();
+    // The entry whose time holds `ms`; -1 when none does.
+    qsizetype rowAt(qint64 ms) const;
 
     // Timer ticks.
     void playbackTick();
@@ -146,6 +170,13 @@ private:
     bool f9Down_ = false;
     bool f10Down_ = false;
     bool leaveAgreed_ = false;
+    // Where the cursor of the text cell last was, for 拆分.
+    struct TextCursor {
+        QPersistentModelIndex index;
+        int position = -1;
+        QString text;
+    } textCursor_;
+    bool inBatch_ = false; // a change of several entries is being applied
 };
 
 } // namespace velmora

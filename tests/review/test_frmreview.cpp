@@ -6,6 +6,7 @@
 #include "app/navigator.h"
 #include "formats/workfiles.h"
 #include "review/frmreview.h"
+#include "review/problemfilter.h"
 #include "review/reviewtablemodel.h"
 #include "tests/support/fakes.h"
 #include "tests/support/files.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -35,6 +37,13 @@ namespace {
 const QByteArray kThree = "1\r\n00:00:01,000 --> 00:00:03,000\r\n第一句\r\n\r\n"
                           "2\r\n00:00:04,000 --> 00:00:05,000\r\n这一句的字数太多了啊\r\n\r\n"
                           "3\r\n00:00:06,000 --> 00:00:08,000\r\n第三句\r\n\r\n";
+
+// Five entries: the fourth too fast, the fifth too short.
+const QByteArray kFive = "1\r\n00:00:01,000 --> 00:00:02,000\r\n第一句\r\n\r\n"
+                         "2\r\n00:00:03,000 --> 00:00:04,000\r\n好的，明天见\r\n\r\n"
+                         "3\r\n00:00:05,000 --> 00:00:06,000\r\n第三句\r\n\r\n"
+                         "4\r\n00:00:07,000 --> 00:00:08,000\r\n第四句第四句第四句第四句\r\n\r\n"
+                         "5\r\n00:00:09,000 --> 00:00:09,300\r\n第五句\r\n\r\n";
 
 QString cell(FrmReview* f, int row, int column) { return f->model->data(f->model->index(row, column)).toString(); }
 
@@ -407,6 +416,173 @@ private slots:
         QCOMPARE(f->document.entry(2).endMs, qint64(6917));
         QCOMPARE(f->document.undoStack()->count(), 3);
         QCOMPARE(f->document.undoStack()->undoText(), QStringLiteral("合并短间隔"));
+    }
+
+    // 拆分, 合并, 插入, 删除: each one step, undone and redone with its selection.
+    void splitMergeInsertDelete_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("split") << QStringLiteral("拆分");
+        QTest::newRow("merge") << QStringLiteral("合并");
+        QTest::newRow("insert") << QStringLiteral("插入");
+        QTest::newRow("delete") << QStringLiteral("删除");
+    }
+
+    void splitMergeInsertDelete()
+    {
+        QFETCH(QString, tool);
+        FrmReview* f = open(kFive);
+        QVERIFY(f);
+        const std::vector<SrtEntry> original = f->document.document().entries;
+        f->selectRow(1, ReviewTableModel::StartColumn);
+        QPushButton* button = tool == QStringLiteral("拆分")   ? f->CmdSplit
+                              : tool == QStringLiteral("合并") ? f->CmdMerge
+                              : tool == QStringLiteral("插入") ? f->CmdInsert
+                                                               : f->CmdDelete;
+        QCOMPARE(button->text(), tool);
+        QVERIFY(button->isEnabled());
+        button->click();
+        // 插入 opens the new entry's text cell: left as it is.
+        if (auto* editor = f->TblEntries->viewport()->findChild<QPlainTextEdit*>())
+            QTest::keyClick(editor, Qt::Key_Escape);
+        const std::vector<SrtEntry> changed = f->document.document().entries;
+        QCOMPARE(f->document.undoStack()->count(), 1);
+        QCOMPARE(f->document.undoStack()->undoText(), tool);
+        const qsizetype selectedAfter = f->selectedRow();
+        if (tool == QStringLiteral("拆分")) {
+            QCOMPARE(changed.size(), size_t(6));
+            // Not playing inside it: in the middle (3.5 s), the text at its comma.
+            QCOMPARE(changed[1].startMs, qint64(3000));
+            QCOMPARE(changed[1].endMs, qint64(3417));
+            QCOMPARE(changed[1].text, QStringLiteral("好的，"));
+            QCOMPARE(changed[2].startMs, qint64(3500));
+            QCOMPARE(changed[2].endMs, qint64(4000));
+            QCOMPARE(changed[2].text, QStringLiteral("明天见"));
+            QCOMPARE(selectedAfter, qsizetype(2));
+            QCOMPARE(cell(f, 5, ReviewTableModel::NumberColumn), QStringLiteral("6"));
+        } else if (tool == QStringLiteral("合并")) {
+            QCOMPARE(changed.size(), size_t(4));
+            QCOMPARE(changed[1].startMs, qint64(3000));
+            QCOMPARE(changed[1].endMs, qint64(6000));
+            QCOMPARE(changed[1].text, QStringLiteral("好的，明天见\n第三句"));
+            QCOMPARE(selectedAfter, qsizetype(1));
+        } else if (tool == QStringLiteral("插入")) {
+            QCOMPARE(changed.size(), size_t(6));
+            // In the free gap, a minimum gap from either side.
+            QCOMPARE(changed[2].startMs, qint64(4083));
+            QCOMPARE(changed[2].endMs, qint64(4917));
+            QVERIFY(changed[2].text.isEmpty());
+            QCOMPARE(selectedAfter, qsizetype(2));
+            QCOMPARE(f->TblEntries->currentIndex().column(), int(ReviewTableModel::TextColumn));
+        } else {
+            QCOMPARE(changed.size(), size_t(4));
+            QCOMPARE(changed[1], original[2]);
+            QCOMPARE(selectedAfter, qsizetype(1));
+        }
+        f->CmdUndo->click();
+        QCOMPARE(f->document.document().entries, original);
+        QCOMPARE(f->selectedRow(), qsizetype(1));
+        QVERIFY(!f->document.isModified());
+        f->CmdRedo->click();
+        QCOMPARE(f->document.document().entries, changed);
+        QCOMPARE(f->selectedRow(), selectedAfter);
+        // The journal has it as one record.
+        QCOMPARE(readAll(journal()).count('\n') - 3, 3);
+    }
+
+    // The text splits where the cursor was left in the text cell, the time
+    // at the play position when it lies inside the entry.
+    void splitAtTheCursorAndThePlayPosition()
+    {
+        FrmReview* f = open(kFive);
+        QVERIFY(f);
+        f->selectRow(3, ReviewTableModel::TextColumn);
+        const QModelIndex cellIndex = f->TblEntries->currentIndex();
+        f->TblEntries->edit(cellIndex);
+        auto* editor = f->TblEntries->viewport()->findChild<QPlainTextEdit*>();
+        QVERIFY(editor);
+        QTextCursor c = editor->textCursor();
+        c.setPosition(1);
+        editor->setTextCursor(c);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        player()->position = 7.25;
+        f->CmdSplit->click();
+        QCOMPARE(f->document.entry(3).text, QStringLiteral("第"));
+        QCOMPARE(f->document.entry(3).endMs, qint64(7167));
+        QCOMPARE(f->document.entry(4).text, QStringLiteral("四句第四句第四句第四句"));
+        QCOMPARE(f->document.entry(4).startMs, qint64(7250));
+    }
+
+    void deleteSeveralSelectedRows()
+    {
+        FrmReview* f = open(kFive);
+        QVERIFY(f);
+        f->selectRows({0, 2, 4});
+        QVERIFY(f->CmdDelete->isEnabled());
+        f->CmdDelete->click();
+        QCOMPARE(f->document.count(), qsizetype(2));
+        QCOMPARE(f->document.entry(0).text, QStringLiteral("好的，明天见"));
+        QCOMPARE(f->document.entry(1).text, QStringLiteral("第四句第四句第四句第四句"));
+        QCOMPARE(f->LblStatus->text(), QStringLiteral("已删除3条"));
+        QCOMPARE(f->document.undoStack()->count(), 1);
+        // The Delete key does it too.
+        f->selectRow(0);
+        f->TblEntries->setFocus();
+        QTest::keyClick(f->TblEntries, Qt::Key_Delete);
+        QCOMPARE(f->document.count(), qsizetype(1));
+        f->CmdUndo->click();
+        f->CmdUndo->click();
+        QCOMPARE(f->document.count(), qsizetype(5));
+    }
+
+    // "只看有问题的" filters the same model: the flagged rows alone, edits
+    // through it reach the document, and the row being fixed stays until
+    // another is chosen.
+    void problemsOnlyFilter()
+    {
+        FrmReview* f = open(kFive);
+        QVERIFY(f);
+        QCOMPARE(f->TblEntries->model()->rowCount(), 5);
+        f->ChkProblemsOnly->click();
+        QVERIFY(f->filter->problemsOnly());
+        // Rows 3 (too fast) and 4 (too short) are flagged; row 0, selected, stays too.
+        QCOMPARE(f->TblEntries->model()->rowCount(), 3);
+        f->selectRow(3);
+        QCOMPARE(f->TblEntries->model()->rowCount(), 2);
+        QCOMPARE(f->selectedRow(), qsizetype(3));
+        // An edit in the filtered view: the text shortened, the flag gone, the row still shown.
+        const QModelIndex text = f->TblEntries->model()->index(0, ReviewTableModel::TextColumn);
+        QVERIFY(f->TblEntries->model()->setData(text, QStringLiteral("第四")));
+        QCOMPARE(f->document.entry(3).text, QStringLiteral("第四"));
+        QCOMPARE(f->TblEntries->model()->rowCount(), 2);
+        // F8 goes on to the next flagged one; the fixed one goes.
+        QTest::keyClick(f, Qt::Key_F8);
+        QCOMPARE(f->selectedRow(), qsizetype(4));
+        QTRY_COMPARE(f->TblEntries->model()->rowCount(), 1);
+        // A fix from the filtered view.
+        f->CmdFixShort->click();
+        QCOMPARE(f->document.entry(4).endMs, qint64(9833));
+        f->ChkProblemsOnly->click();
+        QCOMPARE(f->TblEntries->model()->rowCount(), 5);
+        QCOMPARE(f->selectedRow(), qsizetype(4));
+    }
+
+    void locateSelectsTheEntryUnderThePlayPosition()
+    {
+        FrmReview* f = open(kFive);
+        QVERIFY(f);
+        QCOMPARE(f->CmdLocate->text(), QStringLiteral("定位到当前"));
+        player()->position = 5.5;
+        f->CmdLocate->click();
+        QCOMPARE(f->selectedRow(), qsizetype(2));
+        // In a gap: the next entry to come.
+        player()->position = 6.5;
+        f->CmdLocate->click();
+        QCOMPARE(f->selectedRow(), qsizetype(3));
+        // Past the end: the last.
+        player()->position = 60;
+        f->CmdLocate->click();
+        QCOMPARE(f->selectedRow(), qsizetype(4));
     }
 
     void unsavedCloseAsks_data()
