@@ -3,6 +3,7 @@
 #include "formats/savenames.h"
 #include "formats/srtreader.h"
 #include "formats/workfiles.h"
+#include "platform/modal.h"
 #include "review/problemfilter.h"
 #include "review/reviewtablemodel.h"
 #include "waveform/waveformpanel.h"
@@ -295,6 +296,11 @@ void FrmReview::buildForm()
     ChkProblemsOnly = makeCheckBox(this, "ChkProblemsOnly", QStringLiteral("只看有问题的"));
     CmdLocate = makeButton(this, "CmdLocate", QStringLiteral("定位到当前"));
     CmdLocate->setToolTip(QStringLiteral("选中播放位置所在的字幕"));
+    CmdShift = makeButton(this, "CmdShift", QStringLiteral("整体平移…"), QStringLiteral("整体平移"));
+    CmdShift->setToolTip(QStringLiteral("把全部、选中的或从选中的一条到末尾的字幕提前或推后"));
+    CmdAlign = makeButton(this, "CmdAlign", QStringLiteral("以当前位置对齐"));
+    CmdAlign->setToolTip(QStringLiteral("选中一条，播放到它应开始的地方后按此键：一个对齐点平移全部字幕，"
+                                        "第二个对齐点按两点线性伸缩（帧率不同的片子）"));
     ChkWaveform = makeCheckBox(this, "ChkWaveform", QStringLiteral("显示波形"));
     ChkSnap = makeCheckBox(this, "ChkSnap", QStringLiteral("吸附到语音边界"));
     LblSpeed = new QLabel(QStringLiteral("速度："), this);
@@ -415,6 +421,9 @@ void FrmReview::buildForm()
     fixRow->addWidget(fixLabel);
     for (QPushButton* b : {CmdFixFast, CmdFixGaps, CmdFixOverlaps, CmdFixShort})
         fixRow->addWidget(b);
+    fixRow->addSpacing(12);
+    fixRow->addWidget(CmdShift);
+    fixRow->addWidget(CmdAlign);
     fixRow->addStretch(1);
     auto* editRow = new QHBoxLayout;
     for (QPushButton* b : {CmdSplit, CmdMerge, CmdInsert, CmdDelete})
@@ -476,6 +485,8 @@ void FrmReview::buildForm()
     connect(CmdDelete, &QPushButton::clicked, this, &FrmReview::deleteSelected);
     connect(ChkProblemsOnly, &QCheckBox::toggled, this, &FrmReview::showProblemsOnly);
     connect(CmdLocate, &QPushButton::clicked, this, &FrmReview::locateCurrent);
+    connect(CmdShift, &QPushButton::clicked, this, &FrmReview::shiftDialog);
+    connect(CmdAlign, &QPushButton::clicked, this, &FrmReview::alignToPlayPosition);
     // A screen reader's toggle changes the state without a click: act on the state.
     connect(ChkWaveform, &QCheckBox::toggled, this, [this](bool on) {
         Waveform->setShown(on);
@@ -754,6 +765,8 @@ void FrmReview::updateButtons()
     CmdInsert->setEnabled(!document.path().isEmpty());
     CmdDelete->setEnabled(row || !TblEntries->selectionModel()->selectedRows().isEmpty());
     CmdLocate->setEnabled(player && document.count() > 0);
+    CmdShift->setEnabled(document.count() > 0);
+    CmdAlign->setEnabled(player && row);
 }
 
 void FrmReview::chooseLimits()
@@ -904,6 +917,106 @@ void FrmReview::locateCurrent()
     userScrolled_ = false;
     selectRow(row);
     TblEntries->setFocus();
+}
+
+void FrmReview::shiftDialog()
+{
+    ShiftDialog dialog(this, selectedRow() >= 0);
+    int result = QDialog::Rejected;
+    {
+        const ModalScope modal;
+        result = dialog.exec();
+    }
+    if (result == QDialog::Accepted)
+        shiftBy(dialog.offsetMs(), dialog.scope());
+}
+
+bool FrmReview::shiftBy(qint64 offsetMs, ShiftScope scope)
+{
+    std::vector<qsizetype> rows;
+    if (scope == ShiftScope::Selected) {
+        rows = selectedRows();
+        if (rows.empty())
+            return false;
+    } else if (scope == ShiftScope::FromSelected) {
+        const qsizetype from = selectedRow();
+        if (from < 0)
+            return false;
+        rows.reserve(size_t(document.count() - from));
+        for (qsizetype r = from; r < document.count(); ++r)
+            rows.push_back(r);
+    }
+    MapResult result = mapTimes(document.document().entries, LinearMap{1, double(offsetMs)}, rows);
+    if (result.refusedRow >= 0) {
+        services_.dialogs.message(this,
+                                  QStringLiteral("平移 %1 秒后，第%2条的时间将早于0（早%3秒），未作平移！")
+                                      .arg(formatOffset(offsetMs))
+                                      .arg(result.refusedRow + 1)
+                                      .arg(formatOffset(-result.refusedStartMs).mid(1)),
+                                  MsgIcon::Exclamation, MsgButtons::Ok);
+        return false;
+    }
+    const qsizetype n = qsizetype(result.edits.size());
+    if (n > 0)
+        document.setTimesBatch(std::move(result.edits), QStringLiteral("整体平移"));
+    LblStatus->setText(QStringLiteral("整体平移 %1 秒：已平移%2条").arg(formatOffset(offsetMs)).arg(n));
+    return n > 0;
+}
+
+bool FrmReview::alignToPlayPosition()
+{
+    const qsizetype row = selectedRow();
+    if (row < 0 || !hasPlayer())
+        return false;
+    const SrtEntry& e = document.entry(row);
+    if (e.unreadable) {
+        QApplication::beep();
+        return false;
+    }
+    const qint64 target = toMs(MediaPlayer1->currentPosition());
+    // The earlier point counts while its entry still starts where it was put.
+    const bool twoPoints = syncPoint_ && syncPoint_->row != row && syncPoint_->row < document.count() &&
+                           !document.entry(syncPoint_->row).unreadable &&
+                           document.entry(syncPoint_->row).startMs == syncPoint_->startMs &&
+                           e.startMs != syncPoint_->startMs;
+    LinearMap map{1, double(target - e.startMs)};
+    QString question;
+    if (twoPoints) {
+        const auto stretch = twoPointMap(syncPoint_->startMs, syncPoint_->startMs, e.startMs, target);
+        if (!stretch) {
+            services_.dialogs.message(
+                this,
+                QStringLiteral("第%1条与第%2条的对齐点前后颠倒，无法伸缩！").arg(syncPoint_->row + 1).arg(row + 1),
+                MsgIcon::Exclamation, MsgButtons::Ok);
+            return false;
+        }
+        map = *stretch;
+        question = QStringLiteral("以第%1条和第%2条为准，全部字幕按系数 %3 线性伸缩（第%2条 %4 → %5，平移 %6 秒）。"
+                                  "是否继续？")
+                       .arg(syncPoint_->row + 1)
+                       .arg(row + 1)
+                       .arg(QString::number(map.factor, 'f', 6))
+                       .arg(formatSrtTime(e.startMs), formatSrtTime(target), formatOffset(target - e.startMs));
+    } else {
+        question = QStringLiteral("以第%1条为准（%2 → %3），全部字幕平移 %4 秒。是否继续？")
+                       .arg(row + 1)
+                       .arg(formatSrtTime(e.startMs), formatSrtTime(target), formatOffset(target - e.startMs));
+    }
+    MapResult result = mapTimes(document.document().entries, map);
+    if (result.refusedRow >= 0) {
+        services_.dialogs.message(
+            this, QStringLiteral("这样对齐后，第%1条的时间将早于0，未作修改！").arg(result.refusedRow + 1),
+            MsgIcon::Exclamation, MsgButtons::Ok);
+        return false;
+    }
+    if (services_.dialogs.message(this, question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
+        return false;
+    const qsizetype n = qsizetype(result.edits.size());
+    if (n > 0)
+        document.setTimesBatch(std::move(result.edits), QStringLiteral("以当前位置对齐"));
+    syncPoint_ = SyncPoint{row, target};
+    LblStatus->setText(twoPoints ? QStringLiteral("已按两点伸缩%1条").arg(n) : QStringLiteral("已平移%1条").arg(n));
+    return true;
 }
 
 // ---- playing and re-marking ---------------------------------------------------

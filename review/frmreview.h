@@ -3,6 +3,7 @@
 #include "formats/srttools.h"
 #include "platform/services.h"
 #include "review/reviewdocument.h"
+#include "review/shiftdialog.h"
 #include "window/form.h"
 
 #include <QPersistentModelIndex>
@@ -80,6 +81,8 @@ public:
     QPushButton* CmdDelete; // 删除
     QCheckBox* ChkProblemsOnly; // 只看有问题的
     QPushButton* CmdLocate; // 定位到当前
+    QPushButton* CmdShift; // 整体平移…
+    QPushButton* CmdAlign; // 以当前位置对齐
     QCheckBox* ChkWaveform;
     QCheckBox* ChkSnap;
     QLabel* LblSpeed;
@@ -129,6 +132,16 @@ public:
     void locateCurrent();
     // The entry whose time holds `ms`; -1 when none does.
     qsizetype rowAt(qint64 ms) const;
+    // "整体平移…": asks for the offset and the entries, then shifts them.
+    void shiftDialog();
+    // Moves the entries of `scope` by `offsetMs` as one step; a time that
+    // would fall before zero refuses the whole shift and says so.
+    bool shiftBy(qint64 offsetMs, ShiftScope scope);
+    // "以当前位置对齐": the selected entry should start at the play position.
+    // The first such point shifts every entry; a later point on another
+    // entry stretches every time linearly so that the earlier point stays.
+    // The offset or factor is shown and asked about first.
+    bool alignToPlayPosition();
 
     // Timer ticks.
     void playbackTick();
@@ -177,6 +190,12 @@ private:
         QString text;
     } textCursor_;
     bool inBatch_ = false; // a change of several entries is being applied
+    // The last point of 以当前位置对齐: the entry and the start it was given.
+    struct SyncPoint {
+        qsizetype row = -1;
+        qint64 startMs = 0;
+    };
+    std::optional<SyncPoint> syncPoint_;
 };
 
 } // namespace velmora

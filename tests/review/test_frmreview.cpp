@@ -18,9 +18,11 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -30,6 +32,7 @@ using namespace velmora;
 using namespace velmora::test;
 
 Q_DECLARE_METATYPE(velmora::MsgResult)
+Q_DECLARE_METATYPE(velmora::ShiftScope)
 
 namespace {
 
@@ -583,6 +586,147 @@ private slots:
         player()->position = 60;
         f->CmdLocate->click();
         QCOMPARE(f->selectedRow(), qsizetype(4));
+    }
+
+    // 整体平移: all, the selected ones, or from the selected one on; one step;
+    // a time before zero refuses the whole shift and says why.
+    void shiftScopes_data()
+    {
+        QTest::addColumn<ShiftScope>("scope");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<QList<qint64>>("starts");
+        QTest::newRow("all later") << ShiftScope::All << qint64(1250) << QList<qint64>{2250, 4250, 6250, 8250, 10250};
+        QTest::newRow("all earlier") << ShiftScope::All << qint64(-500) << QList<qint64>{500, 2500, 4500, 6500, 8500};
+        QTest::newRow("selected") << ShiftScope::Selected << qint64(-500)
+                                  << QList<qint64>{1000, 2500, 5000, 6500, 9000};
+        QTest::newRow("from the selected on")
+            << ShiftScope::FromSelected << qint64(-500) << QList<qint64>{1000, 2500, 4500, 6500, 8500};
+    }
+
+    void shiftScopes()
+    {
+        QFETCH(ShiftScope, scope);
+        QFETCH(qint64, offset);
+        QFETCH(QList<qint64>, starts);
+        FrmReview* f = open(kFive);
+        QVERIFY(f);
+        f->selectRows({1, 3});
+        QVERIFY(f->shiftBy(offset, scope));
+        QList<qint64> got;
+        for (qsizetype r = 0; r < f->document.count(); ++r) {
+            got << f->document.entry(r).startMs;
+            QVERIFY(f->document.entry(r).endMs > f->document.entry(r).startMs);
+        }
+        QCOMPARE(got, starts);
+        QCOMPARE(f->document.undoStack()->count(), 1);
+        QCOMPARE(f->document.undoStack()->undoText(), QStringLiteral("整体平移"));
+        f->CmdUndo->click();
+        QCOMPARE(f->document.entry(0).startMs, qint64(1000));
+        QCOMPARE(f->document.entry(4).startMs, qint64(9000));
+    }
+
+    void shiftBeforeZeroIsRefused()
+    {
+        FrmReview* f = open(kFive);
+        QVERIFY(f);
+        QVERIFY(!f->shiftBy(-1500, ShiftScope::All));
+        QCOMPARE(env->dialogs.messageTexts(),
+                 QStringList{QStringLiteral("平移 -1.500 秒后，第1条的时间将早于0（早0.500秒），未作平移！")});
+        QCOMPARE(f->document.undoStack()->count(), 0);
+        QCOMPARE(f->document.entry(1).startMs, qint64(3000));
+        // From the third one on it fits.
+        f->selectRow(2);
+        QVERIFY(f->shiftBy(-1500, ShiftScope::FromSelected));
+        QCOMPARE(f->document.entry(2).startMs, qint64(3500));
+    }
+
+    // The dialog takes the offset as people type it; one that does not read
+    // keeps it open with a reason.
+    void shiftDialogTakesTypedOffsets()
+    {
+        FrmReview* f = open(kFive);
+        QVERIFY(f);
+        f->selectRow(3);
+        QString error;
+        QTimer::singleShot(0, f, [&] {
+            auto* d = f->findChild<ShiftDialog*>();
+            QVERIFY(d);
+            QCOMPARE(d->windowTitle(), QStringLiteral("整体平移"));
+            d->TxtOffset->setText(QStringLiteral("1 second"));
+            d->accept();
+            error = d->LblError->text();
+            QVERIFY(d->isVisible());
+            d->TxtOffset->setText(QStringLiteral("00:00:01,250"));
+            d->OptFromSelected->setChecked(true);
+            d->accept();
+        });
+        f->CmdShift->click();
+        QVERIFY(error.contains(QStringLiteral("格式不对")));
+        QCOMPARE(f->document.entry(2).startMs, qint64(5000));
+        QCOMPARE(f->document.entry(3).startMs, qint64(8250));
+        QCOMPARE(f->document.entry(4).startMs, qint64(10250));
+        QCOMPARE(f->LblStatus->text(), QStringLiteral("整体平移 +1.250 秒：已平移2条"));
+        // Cancelled: nothing.
+        QTimer::singleShot(0, f, [&] { f->findChild<ShiftDialog*>()->reject(); });
+        f->CmdShift->click();
+        QCOMPARE(f->document.undoStack()->count(), 1);
+    }
+
+    // 以当前位置对齐: one point shifts everything, a second one stretches
+    // around the first; each is shown and asked about first.
+    void alignOneThenTwoPoints()
+    {
+        FrmReview* f = open(kFive);
+        QVERIFY(f);
+        f->selectRow(1);
+        player()->position = 4.25;
+        env->dialogs.answerMessage(MsgResult::Yes);
+        QVERIFY(f->alignToPlayPosition());
+        QCOMPARE(env->dialogs.messageTexts().last(),
+                 QStringLiteral("以第2条为准（00:00:03,000 → 00:00:04,250），全部字幕平移 +1.250 秒。是否继续？"));
+        QCOMPARE(f->document.entry(0).startMs, qint64(2250));
+        QCOMPARE(f->document.entry(4).startMs, qint64(10250));
+
+        // A later entry that should start at 11 s instead of 10.25: every
+        // time stretched by 6750/6000 around the first point (4.25 s).
+        f->selectRow(4);
+        player()->position = 11.0;
+        env->dialogs.answerMessage(MsgResult::Yes);
+        QVERIFY(f->alignToPlayPosition());
+        QVERIFY2(env->dialogs.messageTexts().last().contains(QStringLiteral("系数 1.125000")),
+                 qPrintable(env->dialogs.messageTexts().last()));
+        QCOMPARE(f->document.entry(1).startMs, qint64(4250));
+        QCOMPARE(f->document.entry(4).startMs, qint64(11000));
+        QCOMPARE(f->document.entry(0).startMs, qint64(2000)); // 4250 - 2250 * 1.125
+        QCOMPARE(f->document.entry(0).endMs, qint64(3125));
+        QCOMPARE(f->document.undoStack()->count(), 2);
+
+        // Declined: nothing changes.
+        f->selectRow(2);
+        player()->position = 20.0;
+        env->dialogs.answerMessage(MsgResult::No);
+        QVERIFY(!f->alignToPlayPosition());
+        QCOMPARE(f->document.undoStack()->count(), 2);
+        // Undone, the first point no longer holds: the next press is a shift again.
+        f->CmdUndo->click();
+        f->CmdUndo->click();
+        f->selectRow(0);
+        player()->position = 0.5;
+        env->dialogs.answerMessage(MsgResult::Yes);
+        QVERIFY(f->alignToPlayPosition());
+        QVERIFY(env->dialogs.messageTexts().last().contains(QStringLiteral("平移 -0.500 秒")));
+    }
+
+    void alignBeforeZeroIsRefused()
+    {
+        FrmReview* f = open(kFive);
+        QVERIFY(f);
+        f->selectRow(2);
+        player()->position = 3.5; // 1.5 s earlier: the first entry would start at -0.5 s
+        QVERIFY(!f->alignToPlayPosition());
+        QCOMPARE(env->dialogs.messageTexts(),
+                 QStringList{QStringLiteral("这样对齐后，第1条的时间将早于0，未作修改！")});
+        QCOMPARE(f->document.undoStack()->count(), 0);
     }
 
     void unsavedCloseAsks_data()
