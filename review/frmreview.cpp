@@ -1,5 +1,6 @@
 #include "review/frmreview.h"
 
+#include "formats/atomicwrite.h"
 #include "formats/savenames.h"
 #include "formats/srtreader.h"
 #include "formats/workfiles.h"
@@ -48,6 +49,9 @@ constexpr double kLeadSeconds = 1.0;
 // Settings keys.
 const QString kLimitsKey = QStringLiteral("review/limits");
 const QString kWaveformKey = QStringLiteral("review/showWaveform");
+const QString kSubtitlesKey = QStringLiteral("review/showSubtitles");
+// A change reaches the picture this long after it at most (plus the write).
+constexpr int kSubtitleDelayMs = 50;
 
 qint64 toMs(double seconds) { return std::llround(seconds * 1000); }
 
@@ -294,6 +298,8 @@ void FrmReview::buildForm()
     CmdInsert->setToolTip(QStringLiteral("在本条之后的空隙里插入一条空字幕"));
     CmdDelete = makeButton(this, "CmdDelete", QStringLiteral("删除"), QStringLiteral("删除选中的字幕"));
     ChkProblemsOnly = makeCheckBox(this, "ChkProblemsOnly", QStringLiteral("只看有问题的"));
+    ChkSubtitles = makeCheckBox(this, "ChkSubtitles", QStringLiteral("显示字幕"));
+    ChkSubtitles->setToolTip(QStringLiteral("在画面上显示字幕，与保存后观众看到的一样"));
     CmdLocate = makeButton(this, "CmdLocate", QStringLiteral("定位到当前"));
     CmdLocate->setToolTip(QStringLiteral("选中播放位置所在的字幕"));
     CmdShift = makeButton(this, "CmdShift", QStringLiteral("整体平移…"), QStringLiteral("整体平移"));
@@ -369,6 +375,7 @@ void FrmReview::buildForm()
     playerBox->layout()->addWidget(playerWidget);
     playerColumn->addWidget(playerBox, 1);
     auto* switches = new QHBoxLayout;
+    switches->addWidget(ChkSubtitles);
     switches->addWidget(ChkWaveform);
     switches->addWidget(ChkSnap);
     switches->addStretch(1);
@@ -442,11 +449,11 @@ void FrmReview::buildForm()
     all->addWidget(stripHost_);
 
     // The tab chain in reading order.
-    QWidget* chain[] = {playerWidget,   ChkWaveform,    ChkSnap,         CboSpeed,        CmdOpenMedia,  CboLimits,
-                        CmdPlay,        ChkLoop,        CmdStartEarlier, CmdStartLater,   CmdEndEarlier, CmdEndLater,
-                        CmdPrevProblem, CmdNextProblem, CmdUndo,         CmdRedo,         CmdSave,       CmdSaveAs,
-                        TblEntries,     CmdFixFast,     CmdFixGaps,      CmdFixOverlaps,  CmdFixShort,   CmdSplit,
-                        CmdMerge,       CmdInsert,      CmdDelete,       ChkProblemsOnly, CmdLocate};
+    QWidget* chain[] = {playerWidget, ChkSubtitles,   ChkWaveform,    ChkSnap,         CboSpeed,        CmdOpenMedia,
+                        CboLimits,    CmdPlay,        ChkLoop,        CmdStartEarlier, CmdStartLater,   CmdEndEarlier,
+                        CmdEndLater,  CmdPrevProblem, CmdNextProblem, CmdUndo,         CmdRedo,         CmdSave,
+                        CmdSaveAs,    TblEntries,     CmdFixFast,     CmdFixGaps,      CmdFixOverlaps,  CmdFixShort,
+                        CmdSplit,     CmdMerge,       CmdInsert,      CmdDelete,       ChkProblemsOnly, CmdLocate};
     for (size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 
@@ -462,6 +469,11 @@ void FrmReview::buildForm()
     Timer_Hotkey->setTimerType(Qt::PreciseTimer);
     connect(Timer_Hotkey, &QTimer::timeout, this, &FrmReview::hotkeyTick);
     Timer_Hotkey->start();
+    Timer_Subtitles = new QTimer(this);
+    Timer_Subtitles->setObjectName(QStringLiteral("Timer_Subtitles"));
+    Timer_Subtitles->setSingleShot(true);
+    Timer_Subtitles->setInterval(kSubtitleDelayMs);
+    connect(Timer_Subtitles, &QTimer::timeout, this, &FrmReview::refreshSubtitles);
 
     connect(CmdPlay, &QPushButton::clicked, this, &FrmReview::playSelected);
     connect(CmdStartEarlier, &QPushButton::clicked, this, [this] { nudge(true, -0.1); });
@@ -484,6 +496,7 @@ void FrmReview::buildForm()
     connect(CmdInsert, &QPushButton::clicked, this, &FrmReview::insertAfterSelected);
     connect(CmdDelete, &QPushButton::clicked, this, &FrmReview::deleteSelected);
     connect(ChkProblemsOnly, &QCheckBox::toggled, this, &FrmReview::showProblemsOnly);
+    connect(ChkSubtitles, &QCheckBox::toggled, this, &FrmReview::showSubtitles);
     connect(CmdLocate, &QPushButton::clicked, this, &FrmReview::locateCurrent);
     connect(CmdShift, &QPushButton::clicked, this, &FrmReview::shiftDialog);
     connect(CmdAlign, &QPushButton::clicked, this, &FrmReview::alignToPlayPosition);
@@ -535,6 +548,11 @@ void FrmReview::buildForm()
         if (!inBatch_)
             showAllOnStrip();
     });
+    // What the player draws follows every change, a few at a time.
+    for (auto signal : {&ReviewDocument::entriesInserted, &ReviewDocument::entriesRemoved})
+        connect(&document, signal, this, &FrmReview::subtitlesChanged);
+    connect(&document, &ReviewDocument::entriesChanged, this, &FrmReview::subtitlesChanged);
+    connect(&document, &ReviewDocument::documentReset, this, &FrmReview::subtitlesChanged);
     // A change of several entries redraws the strip once, at its end.
     connect(&document, &ReviewDocument::batchBegun, this, [this] { inBatch_ = true; });
     connect(&document, &ReviewDocument::batchEnded, this, [this] {
@@ -566,6 +584,10 @@ void FrmReview::buildForm()
                                  services_.settings);
     model->setLimits(limits_);
     Waveform->restore();
+    {
+        const QSignalBlocker quiet(ChkSubtitles);
+        ChkSubtitles->setChecked(services_.settings.value(kSubtitlesKey, true).toBool());
+    }
     {
         const QSignalBlocker quiet1(ChkWaveform);
         const QSignalBlocker quiet2(ChkSnap);
@@ -664,6 +686,10 @@ void FrmReview::setMedia(const QString& mediaPath)
         return;
     }
     media_ = mediaPath;
+    // The entries drawn over the picture from the start (hidden when off).
+    if (refreshSubtitles())
+        MediaPlayer1->setSubtitleFile(subtitlePath());
+    MediaPlayer1->setSubtitlesVisible(ChkSubtitles->isChecked());
     MediaPlayer1->setSpeed(speedAt(CboSpeed->currentIndex()));
     Waveform->setMedia(media_, 0);
     remember();
@@ -752,6 +778,7 @@ void FrmReview::updateButtons()
     CmdRedo->setEnabled(document.undoStack()->canRedo());
     ChkWaveform->setEnabled(player);
     ChkSnap->setEnabled(player);
+    ChkSubtitles->setEnabled(player);
     CboSpeed->setEnabled(player);
     const bool anyProblem = document.count() > 0;
     CmdNextProblem->setEnabled(anyProblem);
@@ -1019,6 +1046,39 @@ bool FrmReview::alignToPlayPosition()
     return true;
 }
 
+// ---- subtitles over the video ----------------------------------------------------
+
+QString FrmReview::subtitlePath() const { return workFilePath(services_.folder.path(), kReviewSubtitles); }
+
+void FrmReview::subtitlesChanged()
+{
+    if (hasPlayer() && ChkSubtitles->isChecked() && !Timer_Subtitles->isActive())
+        Timer_Subtitles->start();
+}
+
+bool FrmReview::refreshSubtitles()
+{
+    Timer_Subtitles->stop();
+    // What 保存 writes, as UTF-8 with its mark so that no player guesses.
+    QByteArray bytes = "\xEF\xBB\xBF" + srtText(document.document()).toUtf8();
+    if (!writeAtomic(subtitlePath(), bytes, Durability::RenameOnly))
+        return false;
+    if (hasPlayer())
+        MediaPlayer1->reloadSubtitles();
+    return true;
+}
+
+void FrmReview::showSubtitles(bool on)
+{
+    services_.settings.setValue(kSubtitlesKey, on);
+    if (!hasPlayer())
+        return;
+    // Changes made while they were hidden are drawn as they come back.
+    if (on)
+        refreshSubtitles();
+    MediaPlayer1->setSubtitlesVisible(on);
+}
+
 // ---- playing and re-marking ---------------------------------------------------
 
 void FrmReview::playSelected()
@@ -1282,6 +1342,8 @@ bool FrmReview::unload()
     discardJournal();
     Timer1->stop();
     Timer_Hotkey->stop();
+    Timer_Subtitles->stop();
+    QFile::remove(subtitlePath());
     Waveform->cancel();
     MediaPlayer1->stop();
     emit mainMenuRequested();

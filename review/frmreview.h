@@ -81,6 +81,8 @@ public:
     QPushButton* CmdDelete; // 删除
     QCheckBox* ChkProblemsOnly; // 只看有问题的
     QPushButton* CmdLocate; // 定位到当前
+    QCheckBox* ChkSubtitles; // 显示字幕
+    QTimer* Timer_Subtitles; // the subtitle file rewritten after changes
     QPushButton* CmdShift; // 整体平移…
     QPushButton* CmdAlign; // 以当前位置对齐
     QCheckBox* ChkWaveform;
@@ -142,6 +144,13 @@ public:
     // entry stretches every time linearly so that the earlier point stays.
     // The offset or factor is shown and asked about first.
     bool alignToPlayPosition();
+    // The SRT the player draws over the video: what 保存 would write, in
+    // UTF-8, in the program's data folder.
+    QString subtitlePath() const;
+    // Writes it now and has the player read it again; false when it could
+    // not be written.
+    bool refreshSubtitles();
+    void showSubtitles(bool on);
 
     // Timer ticks.
     void playbackTick();
@@ -171,6 +180,7 @@ private:
     double previousEnd(qsizetype row) const;
     void remember();
     void discardJournal();
+    void subtitlesChanged();
 
     Services services_;
     ReviewLimits limits_;

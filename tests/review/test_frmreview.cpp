@@ -4,6 +4,7 @@
 // the recovery of a review that was never saved.
 #include "app/frmmain.h"
 #include "app/navigator.h"
+#include "formats/srtreader.h"
 #include "formats/workfiles.h"
 #include "review/frmreview.h"
 #include "review/problemfilter.h"
@@ -727,6 +728,60 @@ private slots:
         QCOMPARE(env->dialogs.messageTexts(),
                  QStringList{QStringLiteral("这样对齐后，第1条的时间将早于0，未作修改！")});
         QCOMPARE(f->document.undoStack()->count(), 0);
+    }
+
+    // 显示字幕: what 保存 would write, as UTF-8 in the data folder, handed to
+    // the player; after a change it is written and read again within 100 ms;
+    // switched off, the player hides it.
+    void subtitlesOverTheVideo()
+    {
+        FrmReview* f = open();
+        QVERIFY(f);
+        QVERIFY(f->ChkSubtitles->isChecked());
+        const QString path = env->folder.file(QStringLiteral("review-subtitles.srt"));
+        QCOMPARE(f->subtitlePath(), path);
+        QVERIFY(player()->calls.contains(QStringLiteral("subtitles:") + path));
+        QVERIFY(player()->subtitlesVisible);
+        QByteArray shown = readAll(path);
+        QVERIFY(shown.startsWith("\xEF\xBB\xBF"
+                                 "1\n00:00:01,000 --> 00:00:03,000\n第一句\n"));
+        QCOMPARE(parseSrt(shown).document.entries, f->document.document().entries);
+
+        player()->calls.clear();
+        f->document.setText(1, QStringLiteral("改过的一句"));
+        // Written at most 100 ms after the first change: a later change in
+        // that time does not put it off.
+        QVERIFY(f->Timer_Subtitles->isActive());
+        QVERIFY(f->Timer_Subtitles->isSingleShot());
+        QVERIFY(f->Timer_Subtitles->interval() <= 100);
+        const int left = f->Timer_Subtitles->remainingTime();
+        QTest::qWait(10);
+        f->document.setEnd(0, 2500); // two changes, one write
+        QVERIFY(f->Timer_Subtitles->remainingTime() < left);
+        QTRY_VERIFY_WITH_TIMEOUT(player()->calls.contains(QStringLiteral("subtitles-reload")), 1000);
+        QCOMPARE(player()->calls.count(QStringLiteral("subtitles-reload")), 1);
+        shown = readAll(path);
+        QVERIFY(shown.contains("改过的一句"));
+        QCOMPARE(parseSrt(shown).document.entries, f->document.document().entries);
+
+        f->ChkSubtitles->click();
+        QVERIFY(!player()->subtitlesVisible);
+        QCOMPARE(env->settings.value(QStringLiteral("review/showSubtitles")).toBool(), false);
+        // Hidden: changes wait until they are shown again.
+        player()->calls.clear();
+        f->document.setText(2, QStringLiteral("隐藏时改的"));
+        QTest::qWait(150);
+        QVERIFY(!player()->calls.contains(QStringLiteral("subtitles-reload")));
+        f->ChkSubtitles->click();
+        QVERIFY(player()->subtitlesVisible);
+        QVERIFY(readAll(path).contains("隐藏时改的"));
+        QVERIFY(player()->calls.contains(QStringLiteral("subtitles-reload")));
+
+        // What 保存 writes is what was shown.
+        env->dialogs.answerMessage(MsgResult::Ok);
+        f->CmdSave->click();
+        QCOMPARE(parseSrt(readAll(dir() + QStringLiteral("/film.srt"))).document.entries,
+                 parseSrt(readAll(path)).document.entries);
     }
 
     void unsavedCloseAsks_data()

@@ -42,6 +42,9 @@ public:
     PlayerNotifier& notifier() override { return notifier_; }
     bool playerMissing() const override { return missing; }
     double frameRate() override { return loaded ? fps : 0; }
+    bool setSubtitleFile(const QString& path) override;
+    bool reloadSubtitles() override;
+    bool setSubtitlesVisible(bool visible) override;
 
     // Test knobs.
     double position = 0;
@@ -55,7 +58,10 @@ public:
     bool failSeek = false; // setCurrentPosition fails
     bool missing = false; // playerMissing(); set failOpen too for a player that plays nothing
     double fps = 0; // frameRate() while loaded; 0: sound only
-    QStringList calls; // "url:<path>", "play", "pause", "stop", "seek:<s>", "speed:<rate>"
+    QString subtitleFile; // given by setSubtitleFile
+    bool subtitlesVisible = true;
+    QStringList calls; // "url:<path>", "play", "pause", "stop", "seek:<s>", "speed:<rate>",
+        // "subtitles:<path>", "subtitles-reload", "subtitles-visible:<0|1>"
 
 private:
     QString url_;
