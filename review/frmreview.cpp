@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace velmora {
 
@@ -52,6 +53,9 @@ const QString kWaveformKey = QStringLiteral("review/showWaveform");
 const QString kSubtitlesKey = QStringLiteral("review/showSubtitles");
 // A change reaches the picture this long after it at most (plus the write).
 constexpr int kSubtitleDelayMs = 50;
+// The files whose reaction time was offered (once each).
+const QString kReactionOfferedKey = QStringLiteral("review/reactionOffered");
+constexpr qint64 kNotRemarked = std::numeric_limits<qint64>::min();
 
 qint64 toMs(double seconds) { return std::llround(seconds * 1000); }
 
@@ -553,6 +557,23 @@ void FrmReview::buildForm()
         connect(&document, signal, this, &FrmReview::subtitlesChanged);
     connect(&document, &ReviewDocument::entriesChanged, this, &FrmReview::subtitlesChanged);
     connect(&document, &ReviewDocument::documentReset, this, &FrmReview::subtitlesChanged);
+    // The re-marks stay with their entries.
+    connect(&document, &ReviewDocument::entriesInserted, this, [this](qsizetype first, qsizetype last) {
+        if (remarkOld_.empty())
+            return;
+        remarkOld_.insert(remarkOld_.begin() + first, size_t(last - first + 1), kNotRemarked);
+        remarkNew_.insert(remarkNew_.begin() + first, size_t(last - first + 1), kNotRemarked);
+    });
+    connect(&document, &ReviewDocument::entriesRemoved, this, [this](qsizetype first, qsizetype last) {
+        if (remarkOld_.empty())
+            return;
+        remarkOld_.erase(remarkOld_.begin() + first, remarkOld_.begin() + last + 1);
+        remarkNew_.erase(remarkNew_.begin() + first, remarkNew_.begin() + last + 1);
+    });
+    connect(&document, &ReviewDocument::documentReset, this, [this] {
+        remarkOld_.clear();
+        remarkNew_.clear();
+    });
     // A change of several entries redraws the strip once, at its end.
     connect(&document, &ReviewDocument::batchBegun, this, [this] { inBatch_ = true; });
     connect(&document, &ReviewDocument::batchEnded, this, [this] {
@@ -1079,6 +1100,63 @@ void FrmReview::showSubtitles(bool on)
     MediaPlayer1->setSubtitlesVisible(on);
 }
 
+// ---- reaction time --------------------------------------------------------------
+
+void FrmReview::noteRemarkedStart()
+{
+    const ReviewDocument::EntryChange& c = document.lastEntryChange();
+    if (c.row < 0 || c.row >= document.count() || c.before.unreadable || c.before.startMs == c.after.startMs)
+        return;
+    if (remarkOld_.empty()) {
+        remarkOld_.assign(size_t(document.count()), kNotRemarked);
+        remarkNew_.assign(size_t(document.count()), kNotRemarked);
+    }
+    // Against the start the entry had before it was first re-marked.
+    if (remarkOld_[size_t(c.row)] == kNotRemarked)
+        remarkOld_[size_t(c.row)] = c.before.startMs;
+    remarkNew_[size_t(c.row)] = c.after.startMs;
+    reactionDue_ = true;
+}
+
+std::vector<qint64> FrmReview::remarkDifferences() const
+{
+    std::vector<qint64> out;
+    for (size_t i = 0; i < remarkOld_.size(); ++i)
+        if (remarkOld_[i] != kNotRemarked)
+            out.push_back(remarkNew_[i] - remarkOld_[i]);
+    return out;
+}
+
+bool FrmReview::offerReactionTime()
+{
+    reactionDue_ = false;
+    const QString file = QFileInfo(document.path()).absoluteFilePath();
+    QStringList offered = services_.settings.value(kReactionOfferedKey).toStringList();
+    if (document.path().isEmpty() || offered.contains(file))
+        return false;
+    const ReactionEstimate estimate = reactionEstimate(remarkDifferences());
+    if (!estimate.offer)
+        return false;
+    offered.append(file);
+    while (offered.size() > 100)
+        offered.removeFirst();
+    services_.settings.setValue(kReactionOfferedKey, offered);
+    const QString question = QStringLiteral("您的起始标记平均晚了 %1 秒，是否把所有未重新标记的起点提前？")
+                                 .arg(QString::number(double(estimate.lateMs()) / 1000.0, 'f', 2));
+    if (services_.dialogs.message(this, question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
+        return true;
+    std::vector<bool> keep(size_t(document.count()), false);
+    for (size_t i = 0; i < remarkOld_.size() && i < keep.size(); ++i)
+        keep[i] = remarkOld_[i] != kNotRemarked;
+    std::vector<TimeEdit> edits = advanceStarts(document.document().entries, estimate.lateMs(), keep, limits_);
+    const qsizetype n = qsizetype(edits.size());
+    if (n > 0)
+        document.setTimesBatch(std::move(edits), QStringLiteral("起点提前"));
+    LblStatus->setText(
+        QStringLiteral("已把%1条的起点提前 %2 秒").arg(n).arg(double(estimate.lateMs()) / 1000.0, 0, 'f', 3));
+    return true;
+}
+
 // ---- playing and re-marking ---------------------------------------------------
 
 void FrmReview::playSelected()
@@ -1110,6 +1188,8 @@ void FrmReview::playbackTick()
     }
     if (playing)
         followPlayback(p);
+    else if (reactionDue_)
+        offerReactionTime();
     // Gaps are counted in the media's frames once the player knows them.
     const double fps = MediaPlayer1->frameRate();
     const double rate = fps > 0 ? fps : 24;
@@ -1176,6 +1256,7 @@ void FrmReview::markStart()
         return;
     }
     document.setStart(row, ms);
+    noteRemarkedStart();
 }
 
 void FrmReview::markEnd()

@@ -151,6 +151,13 @@ public:
     // not be written.
     bool refreshSubtitles();
     void showSubtitles(bool on);
+    // Re-marked starts, measured: called after a start was re-marked.
+    void noteRemarkedStart();
+    // The offer "您的起始标记平均晚了 … 秒" when the re-marks call for it (see
+    // reactionEstimate); once per file. True when it was made.
+    bool offerReactionTime();
+    // new start less old start of each entry whose start was re-marked
+    std::vector<qint64> remarkDifferences() const;
 
     // Timer ticks.
     void playbackTick();
@@ -206,6 +213,11 @@ private:
         qint64 startMs = 0;
     };
     std::optional<SyncPoint> syncPoint_;
+    // Per row (empty until the first re-mark): the start it had before its
+    // first re-mark, and the re-marked one; kNotRemarked for the others.
+    std::vector<qint64> remarkOld_;
+    std::vector<qint64> remarkNew_;
+    bool reactionDue_ = false; // a re-mark since the last look
 };
 
 } // namespace velmora

@@ -389,6 +389,7 @@ bool ReviewDocument::pushEntry(qsizetype row, SrtEntry after, std::optional<Revi
     if (row < 0 || row >= count())
         return false;
     SrtEntry before = entry(row);
+    lastChange_ = {row, before, after};
     auto* cmd = new EntryCommand(this, row, std::move(before), std::move(after), selection_,
                                  selAfter.value_or(selection_), mergeSession);
     undo_.push(cmd);

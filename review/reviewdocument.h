@@ -98,6 +98,15 @@ public:
     // counted in the list as the ops before it left it).
     bool applyOps(std::vector<EntryOp> ops, const QString& label, std::optional<ReviewSelection> after = {});
 
+    // The last single-entry change pushed (setStart, setEnd, setTimes,
+    // setText): its row and the entry before and after.
+    struct EntryChange {
+        qsizetype row = -1;
+        SrtEntry before;
+        SrtEntry after;
+    };
+    const EntryChange& lastEntryChange() const { return lastChange_; }
+
     // The journal work file; empty for none. It is created at the first
     // change and removed by a save.
     void setJournalPath(const QString& path);
@@ -163,6 +172,7 @@ private:
     qint64 sourceSize_ = 0;
     QByteArray sourceHash_;
     QUndoStack undo_;
+    EntryChange lastChange_;
     ReviewSelection selection_;
     int typingSession_ = 0;
     QString journalPath_;

@@ -784,6 +784,67 @@ private slots:
                  parseSrt(readAll(path)).document.entries);
     }
 
+    // Reaction time: the re-marked starts, measured against the old ones;
+    // from ten on, with the median late by more than 60 ms and the spread
+    // no wider than that, the offer comes once the playing stops, once.
+    void reactionTimeOffer_data()
+    {
+        QTest::addColumn<int>("remarks");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("nine re-marks: none") << 9 << false;
+        QTest::newRow("ten re-marks: the median") << 10 << true;
+    }
+
+    void reactionTimeOffer()
+    {
+        QFETCH(int, remarks);
+        QFETCH(bool, offered);
+        QByteArray srt;
+        for (int i = 0; i < 14; ++i)
+            srt += QByteArray::number(i + 1) + "\r\n" + formatSrtTime(i * 3000 + 1000).toLatin1() + " --> " +
+                   formatSrtTime(i * 3000 + 2500).toLatin1() + "\r\n第" + QByteArray::number(i + 1) + "句\r\n\r\n";
+        FrmReview* f = open(srt);
+        QVERIFY(f);
+        // Each start heard 0.2 to 0.26 s earlier than it was marked.
+        const int late[] = {230, 200, 260, 240, 220, 230, 250, 210, 230, 235};
+        for (int i = 0; i < remarks; ++i) {
+            f->selectRow(i);
+            f->CmdPlay->click();
+            player()->position = (f->document.entry(i).startMs - late[i]) / 1000.0;
+            keys({kVkF9});
+            keys({});
+        }
+        QCOMPARE(f->remarkDifferences().size(), size_t(remarks));
+        // Nothing is asked while it plays.
+        f->playbackTick();
+        QVERIFY(env->dialogs.messageTexts().isEmpty());
+        player()->playing = false;
+        if (offered)
+            env->dialogs.answerMessage(MsgResult::Yes);
+        f->playbackTick();
+        if (!offered) {
+            QVERIFY(env->dialogs.messageTexts().isEmpty());
+            return;
+        }
+        QCOMPARE(env->dialogs.messageTexts(),
+                 QStringList{QStringLiteral("您的起始标记平均晚了 0.23 秒，是否把所有未重新标记的起点提前？")});
+        // The four entries not re-marked start 0.23 s earlier; the others stay.
+        for (int i = 0; i < 14; ++i) {
+            const qint64 was = i * 3000 + 1000;
+            QCOMPARE(f->document.entry(i).startMs, i < 10 ? was - late[i] : was - 230);
+        }
+        QCOMPARE(f->document.undoStack()->undoText(), QStringLiteral("起点提前"));
+        // Once per file: more re-marks ask nothing again.
+        f->selectRow(10);
+        f->CmdPlay->click();
+        player()->position = 30.5;
+        keys({kVkF9});
+        keys({});
+        player()->playing = false;
+        f->playbackTick();
+        QCOMPARE(env->dialogs.messageTexts().size(), 1);
+    }
+
     void unsavedCloseAsks_data()
     {
         QTest::addColumn<MsgResult>("answer");
