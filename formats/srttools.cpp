@@ -310,6 +310,11 @@ SrtEntry entryToInsertAfter(const SrtEntry* selected, const SrtEntry* next, cons
     return out;
 }
 
+QByteArray subtitleFileBytes(const SrtDocument& document)
+{
+    return QByteArray("\xEF\xBB\xBF") + srtText(document).toUtf8();
+}
+
 namespace {
 
 // The value at fraction `q` of the sorted values, between neighbours linearly.

@@ -105,6 +105,10 @@ SrtEntry mergedEntry(const SrtEntry& first, const SrtEntry& second);
 // is no gap of 0.2 s, from a minimum gap after the selected end to 1 s after it.
 SrtEntry entryToInsertAfter(const SrtEntry* selected, const SrtEntry* next, const ReviewLimits& limits);
 
+// The file a player draws over the video: what a save writes (srtText), as
+// UTF-8 with its byte-order mark so that no player has to guess.
+QByteArray subtitleFileBytes(const SrtDocument& document);
+
 // ---- reaction time --------------------------------------------------------
 
 inline constexpr qsizetype kReactionMinRemarks = 10;

@@ -1080,9 +1080,8 @@ void FrmReview::subtitlesChanged()
 bool FrmReview::refreshSubtitles()
 {
     Timer_Subtitles->stop();
-    // What 保存 writes, as UTF-8 with its mark so that no player guesses.
-    QByteArray bytes = "\xEF\xBB\xBF" + srtText(document.document()).toUtf8();
-    if (!writeAtomic(subtitlePath(), bytes, Durability::RenameOnly))
+    // What 保存 writes, as UTF-8.
+    if (!writeAtomic(subtitlePath(), subtitleFileBytes(document.document()), Durability::RenameOnly))
         return false;
     if (hasPlayer())
         MediaPlayer1->reloadSubtitles();
