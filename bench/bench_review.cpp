@@ -3,9 +3,12 @@
 // with its journal record, and the save.
 #include "app/frmmain.h"
 #include "benchutil.h"
+#include "formats/atomicwrite.h"
 #include "formats/srtreader.h"
+#include "formats/srttools.h"
 #include "formats/textfile.h"
 #include "review/frmreview.h"
+#include "review/problemfilter.h"
 #include "review/reviewdocument.h"
 #include "review/reviewtablemodel.h"
 #include "tests/support/fakes.h"
@@ -276,3 +279,123 @@ void BM_Review_FormScrollPage(benchmark::State& state)
     settle();
 }
 BENCHMARK(BM_Review_FormScrollPage)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+
+// `count` entries in UTF-8 where every one needs `fix` (the fourth argument
+// of the fix cases): /0 too fast (12 characters in 1 s, 2 s apart), /1 a gap
+// of 0.3 s, /2 an overlap of 0.2 s, /3 too short (0.5 s, 2 s apart).
+QByteArray fixFile(qint64 count, int fix)
+{
+    QString text;
+    text.reserve(count * 60);
+    const qint64 step = fix == 1 ? 1500 : fix == 2 ? 1000 : 2000;
+    const qint64 length = fix == 1 ? 1200 : fix == 2 ? 1200 : fix == 3 ? 500 : 1000;
+    for (qint64 i = 0; i < count; ++i) {
+        text += QString::number(i + 1) + QLatin1String("\r\n");
+        text += formatSrtTime(i * step + 500) + QLatin1String(" --> ") + formatSrtTime(i * step + 500 + length) +
+                QLatin1String("\r\n");
+        text += fix == 0 ? subtitleLine(i).left(12) : subtitleLine(i).left(4);
+        text += QLatin1String("\r\n\r\n");
+    }
+    return text.toUtf8();
+}
+
+// A document, the table model, the filter the form puts between them, and a
+// table view showing its first screen; the journal on.
+struct OpenReview {
+    QTemporaryDir dir;
+    ReviewDocument doc;
+    ReviewTableModel model{&doc};
+    ProblemFilterModel filter{&model};
+    QTableView view;
+    explicit OpenReview(const QByteArray& bytes)
+    {
+        const QString path = dir.filePath("review.srt");
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write the benchmark's SRT");
+        f.close();
+        if (doc.open(path) != SrtReadStatus::Ok)
+            qFatal("not opened");
+        doc.setJournalPath(dir.filePath("review.journal"));
+        view.resize(1200, 700);
+        view.setModel(&filter);
+        view.show();
+        benchmark::DoNotOptimize(view.viewport()->grab().cacheKey());
+        settle();
+    }
+    // The journal started afresh (its header rewritten on the next record),
+    // so that it does not grow over the iterations.
+    void freshJournal() { doc.setJournalPath(dir.filePath("review.journal")); }
+};
+
+// One fix over every entry, as its button does it: the edits computed, one
+// undo step pushed, its journal record (one line, all rows) appended and
+// flushed, the rows announced, the table's screen painted. Goal: <= 50 ms at
+// 100,000 entries.
+void BM_Review_Fix(benchmark::State& state)
+{
+    const qint64 count = state.range(0);
+    const auto fix = TimingFix(state.range(1));
+    OpenReview r(fixFile(count, int(state.range(1))));
+    qint64 changed = 0;
+    for (auto _ : state) {
+        std::vector<TimeEdit> edits = timingFixEdits(fix, r.doc.document().entries, r.model.limits());
+        changed = qint64(edits.size());
+        r.doc.setTimesBatch(std::move(edits), timingFixName(fix));
+        benchmark::DoNotOptimize(r.view.viewport()->grab().cacheKey());
+        state.PauseTiming();
+        r.doc.undoStack()->undo();
+        r.freshJournal();
+        settle();
+        state.ResumeTiming();
+    }
+    if (changed != count - (fix == TimingFix::ExtendTooFast || fix == TimingFix::MinimumDuration ? 0 : 1))
+        state.SkipWithError("the input did not need the fix everywhere");
+    state.counters["changed"] = double(changed);
+    state.counters["journal_MB"] = double(QFile(r.doc.journalPath()).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_Review_Fix)->ArgsProduct({{100000}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 整体平移 of every entry by +1.250 s: mapTimes, one step, its record, the
+// paint. Goal: <= 50 ms at 100,000.
+void BM_Review_Shift(benchmark::State& state)
+{
+    OpenReview r(srtFile(state.range(0)));
+    for (auto _ : state) {
+        MapResult m = mapTimes(r.doc.document().entries, LinearMap{1, 1250});
+        r.doc.setTimesBatch(std::move(m.edits), QStringLiteral("整体平移"));
+        benchmark::DoNotOptimize(r.view.viewport()->grab().cacheKey());
+        state.PauseTiming();
+        r.doc.undoStack()->undo();
+        r.freshJournal();
+        settle();
+        state.ResumeTiming();
+    }
+    state.counters["journal_MB"] = double(QFile(r.doc.journalPath()).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_Review_Shift)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 显示字幕 after an edit, on the GUI thread: one cell's text changed (with
+// its journal record), and the subtitle file the player reads rewritten
+// whole beside it and renamed into place. libmpv's reading of the file
+// happens on its own thread (sub-reload sent without waiting) and is not
+// timed. Goal: <= 30 ms at 10,000 entries.
+void BM_Review_SubtitleRewrite(benchmark::State& state)
+{
+    OpenReview r(srtFile(state.range(0)));
+    const QString path = r.dir.filePath("review-subtitles.srt");
+    const qsizetype row = r.doc.count() / 2;
+    const QString original = r.doc.entry(row).text;
+    qint64 i = 0;
+    for (auto _ : state) {
+        r.doc.setText(row, (++i & 1) ? original + QStringLiteral("。") : original);
+        if (!writeAtomic(path, subtitleFileBytes(r.doc.document()), Durability::RenameOnly))
+            state.SkipWithError("not written");
+    }
+    state.counters["file_MB"] = double(QFile(path).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_Review_SubtitleRewrite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

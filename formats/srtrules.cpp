@@ -57,6 +57,7 @@ QString seconds3(qint64 ms) { return QString::number(double(ms) / 1000.0, 'f', 3
 qint64 ReviewLimits::minDurationMs() const { return msOf(minDurationSeconds); }
 qint64 ReviewLimits::maxDurationMs() const { return msOf(maxDurationSeconds); }
 qint64 ReviewLimits::minGapMs() const { return frameRate > 0 ? msOf(minGapFrames / frameRate) : 0; }
+qint64 ReviewLimits::chainGapMs() const { return frameRate > 0 ? msOf(chainGapFrames / frameRate) : 0; }
 
 ReviewLimits adultChineseLimits()
 {
@@ -131,6 +132,14 @@ double readingSpeed(const SrtEntry& entry)
     if (duration <= 0)
         return 0;
     return readingLength(entry.text) * 1000.0 / double(duration);
+}
+
+bool isTooFast(const SrtEntry& entry, const ReviewLimits& limits)
+{
+    if (entry.unreadable || entry.endMs <= entry.startMs)
+        return false;
+    // Compared as shown, so that a flag never reads "9.0>9".
+    return std::round(readingSpeed(entry) * 10) / 10 > limits.maxCharsPerSecond;
 }
 
 QList<Problem> entryProblems(const SrtEntry* previous, const SrtEntry& entry, const SrtEntry* next,

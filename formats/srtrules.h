@@ -17,11 +17,15 @@ struct ReviewLimits {
     double minDurationSeconds = 0.833;
     double maxDurationSeconds = 7;
     double minGapFrames = 2;
+    // A gap shorter than this is closed to minGapFrames ("合并短间隔"): 12
+    // frames, half a second at 24 fps.
+    double chainGapFrames = 12;
     double frameRate = 24; // of the media; 24 when unknown or audio only
 
     qint64 minDurationMs() const;
     qint64 maxDurationMs() const;
     qint64 minGapMs() const;
+    qint64 chainGapMs() const;
     bool operator==(const ReviewLimits&) const = default;
 };
 
@@ -43,6 +47,8 @@ double readingLength(QStringView text);
 QList<double> lineLengths(QStringView text);
 // Characters a second; 0 when the entry lasts no time.
 double readingSpeed(const SrtEntry& entry);
+// Above the limit as the table shows it (one decimal): flagged "字/秒".
+bool isTooFast(const SrtEntry& entry, const ReviewLimits& limits);
 
 enum class ProblemKind {
     Unreadable,

@@ -61,7 +61,7 @@ bool isWorkFile(const QString& destination, const QString& workFolder)
         const QFileInfo target(dest.symLinkTarget());
         names.append(settledFolder(target.absolutePath()) + QLatin1Char('/') + target.fileName());
     }
-    for (const QString& name : {kSrtTmp, kMakeSrtTmp, kMakeSrt2Tmp, kMakeSrtSav, kReviewJournal}) {
+    for (const QString& name : {kSrtTmp, kMakeSrtTmp, kMakeSrt2Tmp, kMakeSrtSav, kReviewJournal, kReviewSubtitles}) {
         const QString work = folder + QLatin1Char('/') + name;
         for (const QString& candidate : names) {
             if (candidate.compare(work, kNameCase) == 0)

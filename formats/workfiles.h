@@ -16,6 +16,8 @@ inline const QString kMakeSrt2Tmp = QStringLiteral("makesrt2.tmp");
 inline const QString kSrtTmp = QStringLiteral("srt.tmp");
 // The changes made while reviewing an SRT file, until it is saved.
 inline const QString kReviewJournal = QStringLiteral("review.journal");
+// The entries under review as UTF-8 SRT, for the player to draw over the video.
+inline const QString kReviewSubtitles = QStringLiteral("review-subtitles.srt");
 
 // A work file's path in the application folder, with no doubled separator.
 QString workFilePath(const QString& folder, const QString& name);

@@ -87,6 +87,25 @@ public:
 
     // Frames a second of the media's video; 0 for sound alone or unknown.
     virtual double frameRate() { return 0; }
+
+    // Subtitles drawn over the picture from an SRT file (UTF-8), as a
+    // viewer's player draws them; an empty path takes them away. The file
+    // stays with the player across media. False when this player cannot
+    // show subtitles (the default).
+    virtual bool setSubtitleFile(const QString& path)
+    {
+        (void)path;
+        return false;
+    }
+    // Reads the subtitle file again after it has changed, without waiting
+    // for the player to have done so.
+    virtual bool reloadSubtitles() { return false; }
+    // Shows or hides the subtitles (shown unless told otherwise).
+    virtual bool setSubtitlesVisible(bool visible)
+    {
+        (void)visible;
+        return false;
+    }
 };
 
 class PlayerFactory {

@@ -57,6 +57,8 @@ VELMORA_FORWARD(const char*, mpv_error_string, (int error), (error), return "lib
 VELMORA_FORWARD(void, mpv_free, (void* data), (data), return )
 VELMORA_FORWARD(void, mpv_free_node_contents, (mpv_node * node), (node), return )
 VELMORA_FORWARD(int, mpv_command, (mpv_handle * ctx, const char** args), (ctx, args), return MPV_ERROR_UNINITIALIZED)
+VELMORA_FORWARD(int, mpv_command_async, (mpv_handle * ctx, uint64_t reply_userdata, const char** args),
+                (ctx, reply_userdata, args), return MPV_ERROR_UNINITIALIZED)
 VELMORA_FORWARD(int, mpv_command_ret, (mpv_handle * ctx, const char** args, mpv_node* result), (ctx, args, result),
                 return MPV_ERROR_UNINITIALIZED)
 VELMORA_FORWARD(int, mpv_get_property, (mpv_handle * ctx, const char* name, mpv_format format, void* data),

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -195,6 +196,9 @@ public:
     double speed() const override;
     PlayerNotifier& notifier() override { return notifier_; }
     bool playerMissing() const override { return libraryMissing_; }
+    bool setSubtitleFile(const QString& path) override;
+    bool reloadSubtitles() override;
+    bool setSubtitlesVisible(bool visible) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -220,6 +224,9 @@ private:
     void noteSpan(SteadyClock::time_point at, double pos, double rate);
     bool paused() const { return transport_ != Transport::Playing; }
     void announce() { emit notifier_.changed(); }
+    // Hands libmpv the subtitle file as a track of the open media, selected.
+    void addSubtitleTrack();
+    void commandAsync(std::initializer_list<const char*> args);
 
     QStringList options_;
     mpv_handle* mpv_ = nullptr;
@@ -265,6 +272,9 @@ private:
     std::deque<Span> spans_;
     bool seekBurst_ = false; // the event loop has not run since the last seek
     std::optional<double> pendingSeek_; // applied once the file is open
+    QString subtitlePath_; // the local SRT drawn over the picture; empty: none
+    bool subtitleAdded_ = false; // libmpv holds it as a track of the open media
+    bool subtitlesVisible_ = true;
 };
 
 MpvPlayer::MpvPlayer(QWidget* parent, const QStringList& options, MissingNotice missing, CoreHook coreHook)
@@ -540,6 +550,10 @@ void MpvPlayer::onFileLoaded()
         return;
     }
     media_ = Media::Open;
+    // A new media holds no track of ours yet.
+    subtitleAdded_ = false;
+    if (!subtitlePath_.isEmpty())
+        addSubtitleTrack();
     double d = 0;
     if (mpv_get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &d) >= 0)
         duration_ = d;
@@ -893,6 +907,62 @@ double MpvPlayer::currentPosition()
     if (const std::optional<double> t = timePos())
         lastPos_ = *t;
     return lastPos_;
+}
+
+void MpvPlayer::commandAsync(std::initializer_list<const char*> args)
+{
+    std::vector<const char*> cmd(args);
+    cmd.push_back(nullptr);
+    // Not waited for: libmpv reads the file on its own thread.
+    mpv_command_async(mpv_, 0, cmd.data());
+}
+
+void MpvPlayer::addSubtitleTrack()
+{
+    if (!mpv_ || media_ != Media::Open || subtitlePath_.isEmpty())
+        return;
+    const QByteArray file = subtitlePath_.toUtf8();
+    // The media's own choice of subtitles is "none" (sid=no): this one is
+    // chosen explicitly.
+    commandAsync({"sub-add", file.constData(), "select"});
+    mpv_set_property_string(mpv_, "sub-visibility", subtitlesVisible_ ? "yes" : "no");
+    subtitleAdded_ = true;
+}
+
+bool MpvPlayer::setSubtitleFile(const QString& path)
+{
+    const QString local = path.isEmpty() ? QString() : localMediaPath(path);
+    if (!path.isEmpty() && local.isEmpty())
+        return false;
+    resume();
+    if (mpv_ && subtitleAdded_)
+        commandAsync({"sub-remove"});
+    subtitleAdded_ = false;
+    subtitlePath_ = local;
+    addSubtitleTrack();
+    return true;
+}
+
+bool MpvPlayer::reloadSubtitles()
+{
+    if (subtitlePath_.isEmpty())
+        return false;
+    resume();
+    if (!mpv_ || media_ != Media::Open)
+        return true; // read when the media opens
+    if (!subtitleAdded_)
+        addSubtitleTrack();
+    else
+        commandAsync({"sub-reload"});
+    return true;
+}
+
+bool MpvPlayer::setSubtitlesVisible(bool visible)
+{
+    subtitlesVisible_ = visible;
+    if (mpv_)
+        mpv_set_property_string(mpv_, "sub-visibility", visible ? "yes" : "no");
+    return true;
 }
 
 bool MpvPlayer::setSpeed(double rate)

@@ -1,9 +1,11 @@
 #include "review/frmreview.h"
 
+#include "formats/atomicwrite.h"
 #include "formats/savenames.h"
 #include "formats/srtreader.h"
 #include "formats/workfiles.h"
 #include "platform/modal.h"
+#include "review/problemfilter.h"
 #include "review/reviewtablemodel.h"
 #include "waveform/waveformpanel.h"
 #include "window/speedchoice.h"
@@ -34,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace velmora {
 
@@ -47,6 +50,12 @@ constexpr double kLeadSeconds = 1.0;
 // Settings keys.
 const QString kLimitsKey = QStringLiteral("review/limits");
 const QString kWaveformKey = QStringLiteral("review/showWaveform");
+const QString kSubtitlesKey = QStringLiteral("review/showSubtitles");
+// A change reaches the picture this long after it at most (plus the write).
+constexpr int kSubtitleDelayMs = 50;
+// The files whose reaction time was offered (once each).
+const QString kReactionOfferedKey = QStringLiteral("review/reactionOffered");
+constexpr qint64 kNotRemarked = std::numeric_limits<qint64>::min();
 
 qint64 toMs(double seconds) { return std::llround(seconds * 1000); }
 
@@ -74,12 +83,20 @@ class EntryDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // Told where the cursor of a text cell's editor is, with its text.
+    std::function<void(const QModelIndex&, int, const QString&)> cursorMoved;
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         if (index.column() == ReviewTableModel::TextColumn) {
             auto* edit = new QPlainTextEdit(parent);
             edit->setAccessibleName(QStringLiteral("字幕文本"));
             edit->setTabChangesFocus(true);
+            const QPersistentModelIndex where(index);
+            connect(edit, &QPlainTextEdit::cursorPositionChanged, edit, [this, edit, where] {
+                if (cursorMoved)
+                    cursorMoved(where, edit->textCursor().position(), edit->toPlainText());
+            });
             return edit;
         }
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
@@ -193,6 +210,7 @@ ReviewLimits limitsWithSettings(const ReviewLimits& preset, int index, const Set
     out.minDurationSeconds = number("minDurationSeconds", out.minDurationSeconds);
     out.maxDurationSeconds = number("maxDurationSeconds", out.maxDurationSeconds);
     out.minGapFrames = number("minGapFrames", out.minGapFrames);
+    out.chainGapFrames = number("chainGapFrames", out.chainGapFrames);
     return out;
 }
 
@@ -267,6 +285,32 @@ void FrmReview::buildForm()
     CmdRedo = makeButton(this, "CmdRedo", QStringLiteral("重做"));
     CmdSave = makeButton(this, "CmdSave", QStringLiteral("保存"));
     CmdSaveAs = makeButton(this, "CmdSaveAs", QStringLiteral("另存为"));
+    CmdFixFast = makeButton(this, "CmdFixFast", timingFixName(TimingFix::ExtendTooFast));
+    CmdFixFast->setToolTip(QStringLiteral("读速超标的字幕把结束时间后延（最多0.5秒，并与下一条保持最小间隔）"));
+    CmdFixGaps = makeButton(this, "CmdFixGaps", timingFixName(TimingFix::CloseShortGaps));
+    CmdFixGaps->setToolTip(QStringLiteral("与下一条的间隔短于0.5秒（12帧）时，移动结束时间使间隔恰为最小间隔"));
+    CmdFixOverlaps = makeButton(this, "CmdFixOverlaps", timingFixName(TimingFix::RemoveOverlaps));
+    CmdFixOverlaps->setToolTip(QStringLiteral("结束时间越过下一条开始时，改为下一条开始前的最小间隔处"));
+    CmdFixShort = makeButton(this, "CmdFixShort", timingFixName(TimingFix::MinimumDuration));
+    CmdFixShort->setToolTip(QStringLiteral("时长不足最短时长的字幕在间隔允许的范围内延长结束时间"));
+    CmdSplit = makeButton(this, "CmdSplit", QStringLiteral("拆分"), QStringLiteral("拆分本条"));
+    CmdSplit->setToolTip(
+        QStringLiteral("在播放位置（或正中）把本条拆成两条；文字在文本格的光标处、换行处或中间的逗号处分开"));
+    CmdMerge = makeButton(this, "CmdMerge", QStringLiteral("合并"), QStringLiteral("与下一条合并"));
+    CmdMerge->setToolTip(QStringLiteral("本条与下一条合成一条，文字换行相接"));
+    CmdInsert = makeButton(this, "CmdInsert", QStringLiteral("插入"), QStringLiteral("在本条后插入"));
+    CmdInsert->setToolTip(QStringLiteral("在本条之后的空隙里插入一条空字幕"));
+    CmdDelete = makeButton(this, "CmdDelete", QStringLiteral("删除"), QStringLiteral("删除选中的字幕"));
+    ChkProblemsOnly = makeCheckBox(this, "ChkProblemsOnly", QStringLiteral("只看有问题的"));
+    ChkSubtitles = makeCheckBox(this, "ChkSubtitles", QStringLiteral("显示字幕"));
+    ChkSubtitles->setToolTip(QStringLiteral("在画面上显示字幕，与保存后观众看到的一样"));
+    CmdLocate = makeButton(this, "CmdLocate", QStringLiteral("定位到当前"));
+    CmdLocate->setToolTip(QStringLiteral("选中播放位置所在的字幕"));
+    CmdShift = makeButton(this, "CmdShift", QStringLiteral("整体平移…"), QStringLiteral("整体平移"));
+    CmdShift->setToolTip(QStringLiteral("把全部、选中的或从选中的一条到末尾的字幕提前或推后"));
+    CmdAlign = makeButton(this, "CmdAlign", QStringLiteral("以当前位置对齐"));
+    CmdAlign->setToolTip(QStringLiteral("选中一条，播放到它应开始的地方后按此键：一个对齐点平移全部字幕，"
+                                        "第二个对齐点按两点线性伸缩（帧率不同的片子）"));
     ChkWaveform = makeCheckBox(this, "ChkWaveform", QStringLiteral("显示波形"));
     ChkSnap = makeCheckBox(this, "ChkSnap", QStringLiteral("吸附到语音边界"));
     LblSpeed = new QLabel(QStringLiteral("速度："), this);
@@ -292,10 +336,16 @@ void FrmReview::buildForm()
     TblEntries = new QTableView(this);
     TblEntries->setObjectName(QStringLiteral("TblEntries"));
     TblEntries->setAccessibleName(QStringLiteral("字幕条目"));
-    TblEntries->setModel(model);
-    TblEntries->setItemDelegate(new EntryDelegate(TblEntries));
+    filter = new ProblemFilterModel(model, this);
+    TblEntries->setModel(filter);
+    auto* delegate = new EntryDelegate(TblEntries);
+    delegate->cursorMoved = [this](const QModelIndex& index, int position, const QString& text) {
+        textCursor_ = {QPersistentModelIndex(index), position, text};
+    };
+    TblEntries->setItemDelegate(delegate);
     TblEntries->setSelectionBehavior(QAbstractItemView::SelectRows);
-    TblEntries->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows may be selected for the tools (Shift and Ctrl with a click).
+    TblEntries->setSelectionMode(QAbstractItemView::ExtendedSelection);
     TblEntries->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     TblEntries->setWordWrap(true);
     TblEntries->setAlternatingRowColors(false);
@@ -329,6 +379,7 @@ void FrmReview::buildForm()
     playerBox->layout()->addWidget(playerWidget);
     playerColumn->addWidget(playerBox, 1);
     auto* switches = new QHBoxLayout;
+    switches->addWidget(ChkSubtitles);
     switches->addWidget(ChkWaveform);
     switches->addWidget(ChkSnap);
     switches->addStretch(1);
@@ -375,17 +426,38 @@ void FrmReview::buildForm()
     side->addStretch(1);
     top->addLayout(side, 3);
 
+    auto* fixRow = new QHBoxLayout;
+    auto* fixLabel = new QLabel(QStringLiteral("修正："), this);
+    fixLabel->setObjectName(QStringLiteral("LblFix"));
+    fixRow->addWidget(fixLabel);
+    for (QPushButton* b : {CmdFixFast, CmdFixGaps, CmdFixOverlaps, CmdFixShort})
+        fixRow->addWidget(b);
+    fixRow->addSpacing(12);
+    fixRow->addWidget(CmdShift);
+    fixRow->addWidget(CmdAlign);
+    fixRow->addStretch(1);
+    auto* editRow = new QHBoxLayout;
+    for (QPushButton* b : {CmdSplit, CmdMerge, CmdInsert, CmdDelete})
+        editRow->addWidget(b);
+    editRow->addSpacing(12);
+    editRow->addWidget(ChkProblemsOnly);
+    editRow->addWidget(CmdLocate);
+    editRow->addStretch(1);
+
     auto* all = new QVBoxLayout(this);
     all->addLayout(top, 2);
     all->addLayout(playRow);
     all->addWidget(TblEntries, 5);
+    all->addLayout(fixRow);
+    all->addLayout(editRow);
     all->addWidget(stripHost_);
 
     // The tab chain in reading order.
-    QWidget* chain[] = {playerWidget,  ChkWaveform, ChkSnap,        CboSpeed,        CmdOpenMedia,
-                        CboLimits,     CmdPlay,     ChkLoop,        CmdStartEarlier, CmdStartLater,
-                        CmdEndEarlier, CmdEndLater, CmdPrevProblem, CmdNextProblem,  CmdUndo,
-                        CmdRedo,       CmdSave,     CmdSaveAs,      TblEntries};
+    QWidget* chain[] = {playerWidget, ChkSubtitles,   ChkWaveform,    ChkSnap,         CboSpeed,        CmdOpenMedia,
+                        CboLimits,    CmdPlay,        ChkLoop,        CmdStartEarlier, CmdStartLater,   CmdEndEarlier,
+                        CmdEndLater,  CmdPrevProblem, CmdNextProblem, CmdUndo,         CmdRedo,         CmdSave,
+                        CmdSaveAs,    TblEntries,     CmdFixFast,     CmdFixGaps,      CmdFixOverlaps,  CmdFixShort,
+                        CmdSplit,     CmdMerge,       CmdInsert,      CmdDelete,       ChkProblemsOnly, CmdLocate};
     for (size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 
@@ -397,6 +469,11 @@ void FrmReview::buildForm()
     Timer1->start();
     // A re-mark is taken when its key goes down, at the key's own time.
     connect(&services_.keys.notifier(), &KeyNotifier::keyDown, this, &FrmReview::markKeyDown);
+    Timer_Subtitles = new QTimer(this);
+    Timer_Subtitles->setObjectName(QStringLiteral("Timer_Subtitles"));
+    Timer_Subtitles->setSingleShot(true);
+    Timer_Subtitles->setInterval(kSubtitleDelayMs);
+    connect(Timer_Subtitles, &QTimer::timeout, this, &FrmReview::refreshSubtitles);
 
     connect(CmdPlay, &QPushButton::clicked, this, &FrmReview::playSelected);
     connect(CmdStartEarlier, &QPushButton::clicked, this, [this] { nudge(true, -0.1); });
@@ -410,6 +487,19 @@ void FrmReview::buildForm()
     connect(CmdSave, &QPushButton::clicked, this, &FrmReview::save);
     connect(CmdSaveAs, &QPushButton::clicked, this, &FrmReview::saveAs);
     connect(CmdOpenMedia, &QPushButton::clicked, this, &FrmReview::openMediaDialog);
+    connect(CmdFixFast, &QPushButton::clicked, this, [this] { applyFix(TimingFix::ExtendTooFast); });
+    connect(CmdFixGaps, &QPushButton::clicked, this, [this] { applyFix(TimingFix::CloseShortGaps); });
+    connect(CmdFixOverlaps, &QPushButton::clicked, this, [this] { applyFix(TimingFix::RemoveOverlaps); });
+    connect(CmdFixShort, &QPushButton::clicked, this, [this] { applyFix(TimingFix::MinimumDuration); });
+    connect(CmdSplit, &QPushButton::clicked, this, &FrmReview::splitSelected);
+    connect(CmdMerge, &QPushButton::clicked, this, &FrmReview::mergeSelected);
+    connect(CmdInsert, &QPushButton::clicked, this, &FrmReview::insertAfterSelected);
+    connect(CmdDelete, &QPushButton::clicked, this, &FrmReview::deleteSelected);
+    connect(ChkProblemsOnly, &QCheckBox::toggled, this, &FrmReview::showProblemsOnly);
+    connect(ChkSubtitles, &QCheckBox::toggled, this, &FrmReview::showSubtitles);
+    connect(CmdLocate, &QPushButton::clicked, this, &FrmReview::locateCurrent);
+    connect(CmdShift, &QPushButton::clicked, this, &FrmReview::shiftDialog);
+    connect(CmdAlign, &QPushButton::clicked, this, &FrmReview::alignToPlayPosition);
     // A screen reader's toggle changes the state without a click: act on the state.
     connect(ChkWaveform, &QCheckBox::toggled, this, [this](bool on) {
         Waveform->setShown(on);
@@ -423,9 +513,20 @@ void FrmReview::buildForm()
 
     connect(TblEntries, &QTableView::doubleClicked, this, [this](const QModelIndex&) { playSelected(); });
     connect(TblEntries->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
-        document.setSelection({i.row(), i.column()});
+        const qsizetype row = filter->sourceRow(i);
+        document.setSelection({row, i.column()});
         updateButtons();
+        // The row worked on stays shown while the flagged ones alone are;
+        // pinned once the view is done with the move.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (const qsizetype now = selectedRow(); now >= 0)
+                    filter->setPinnedRow(now);
+            },
+            Qt::QueuedConnection);
     });
+    connect(TblEntries->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateButtons(); });
     connect(TblEntries->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { userScrolled_ = true; });
 
     QUndoStack* undo = document.undoStack();
@@ -435,9 +536,46 @@ void FrmReview::buildForm()
     });
     connect(undo, &QUndoStack::cleanChanged, this, [this] { showTitle(); });
     connect(&document, &ReviewDocument::selectionRestored, this, &FrmReview::selectionRestored);
-    connect(&document, &ReviewDocument::entriesChanged, this, &FrmReview::updateStrip);
-    connect(&document, &ReviewDocument::entriesInserted, this, [this] { showAllOnStrip(); });
-    connect(&document, &ReviewDocument::entriesRemoved, this, [this] { showAllOnStrip(); });
+    connect(&document, &ReviewDocument::entriesChanged, this, [this](qsizetype first, qsizetype last) {
+        if (!inBatch_)
+            updateStrip(first, last);
+    });
+    connect(&document, &ReviewDocument::entriesInserted, this, [this] {
+        if (!inBatch_)
+            showAllOnStrip();
+    });
+    connect(&document, &ReviewDocument::entriesRemoved, this, [this] {
+        if (!inBatch_)
+            showAllOnStrip();
+    });
+    // What the player draws follows every change, a few at a time.
+    for (auto signal : {&ReviewDocument::entriesInserted, &ReviewDocument::entriesRemoved})
+        connect(&document, signal, this, &FrmReview::subtitlesChanged);
+    connect(&document, &ReviewDocument::entriesChanged, this, &FrmReview::subtitlesChanged);
+    connect(&document, &ReviewDocument::documentReset, this, &FrmReview::subtitlesChanged);
+    // The re-marks stay with their entries.
+    connect(&document, &ReviewDocument::entriesInserted, this, [this](qsizetype first, qsizetype last) {
+        if (remarkOld_.empty())
+            return;
+        remarkOld_.insert(remarkOld_.begin() + first, size_t(last - first + 1), kNotRemarked);
+        remarkNew_.insert(remarkNew_.begin() + first, size_t(last - first + 1), kNotRemarked);
+    });
+    connect(&document, &ReviewDocument::entriesRemoved, this, [this](qsizetype first, qsizetype last) {
+        if (remarkOld_.empty())
+            return;
+        remarkOld_.erase(remarkOld_.begin() + first, remarkOld_.begin() + last + 1);
+        remarkNew_.erase(remarkNew_.begin() + first, remarkNew_.begin() + last + 1);
+    });
+    connect(&document, &ReviewDocument::documentReset, this, [this] {
+        remarkOld_.clear();
+        remarkNew_.clear();
+    });
+    // A change of several entries redraws the strip once, at its end.
+    connect(&document, &ReviewDocument::batchBegun, this, [this] { inBatch_ = true; });
+    connect(&document, &ReviewDocument::batchEnded, this, [this] {
+        inBatch_ = false;
+        showAllOnStrip();
+    });
     connect(&document, &ReviewDocument::documentReset, this, [this] { showAllOnStrip(); });
     connect(&document, &ReviewDocument::journalWriteFailed, this,
             [this] { LblStatus->setText(QStringLiteral("修改记录无法写入，请尽快保存！")); });
@@ -463,6 +601,10 @@ void FrmReview::buildForm()
                                  services_.settings);
     model->setLimits(limits_);
     Waveform->restore();
+    {
+        const QSignalBlocker quiet(ChkSubtitles);
+        ChkSubtitles->setChecked(services_.settings.value(kSubtitlesKey, true).toBool());
+    }
     {
         const QSignalBlocker quiet1(ChkWaveform);
         const QSignalBlocker quiet2(ChkSnap);
@@ -561,6 +703,10 @@ void FrmReview::setMedia(const QString& mediaPath)
         return;
     }
     media_ = mediaPath;
+    // The entries drawn over the picture from the start (hidden when off).
+    if (refreshSubtitles())
+        MediaPlayer1->setSubtitleFile(subtitlePath());
+    MediaPlayer1->setSubtitlesVisible(ChkSubtitles->isChecked());
     MediaPlayer1->setSpeed(speedAt(CboSpeed->currentIndex()));
     Waveform->setMedia(media_, 0);
     remember();
@@ -583,18 +729,18 @@ void FrmReview::showTitle()
     setWindowTitle(kTitle + name + (document.isModified() ? QStringLiteral(" *") : QString()));
 }
 
-qsizetype FrmReview::selectedRow() const
-{
-    const QModelIndex i = TblEntries->currentIndex();
-    return i.isValid() ? i.row() : -1;
-}
+qsizetype FrmReview::selectedRow() const { return filter->sourceRow(TblEntries->currentIndex()); }
 
 void FrmReview::selectRow(qsizetype row, int column)
 {
     if (row < 0 || row >= document.count())
         return;
     const int col = column >= 0 ? column : qMax(0, TblEntries->currentIndex().column());
-    const QModelIndex index = model->index(int(row), col);
+    // Shown while it is worked on, flagged or not.
+    filter->setPinnedRow(row);
+    const QModelIndex index = filter->viewIndex(row, col);
+    if (!index.isValid())
+        return;
     TblEntries->setCurrentIndex(index);
     TblEntries->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     TblEntries->scrollTo(index);
@@ -603,6 +749,39 @@ void FrmReview::selectRow(qsizetype row, int column)
 }
 
 void FrmReview::selectionRestored(ReviewSelection selection) { selectRow(selection.row, selection.column); }
+
+std::vector<qsizetype> FrmReview::selectedRows() const
+{
+    std::vector<qsizetype> rows;
+    for (const QModelIndex& i : TblEntries->selectionModel()->selectedRows())
+        if (const qsizetype row = filter->sourceRow(i); row >= 0)
+            rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void FrmReview::selectRows(const std::vector<qsizetype>& rows)
+{
+    if (rows.empty())
+        return;
+    selectRow(rows.front());
+    QItemSelection more;
+    for (const qsizetype row : rows) {
+        const QModelIndex first = filter->viewIndex(row, 0);
+        if (first.isValid())
+            more.select(first, filter->viewIndex(row, ReviewTableModel::ColumnCount - 1));
+    }
+    TblEntries->selectionModel()->select(more, QItemSelectionModel::Select);
+}
+
+std::vector<qsizetype> FrmReview::toolRows() const
+{
+    std::vector<qsizetype> rows = selectedRows();
+    if (rows.size() < 2)
+        rows.clear();
+    return rows;
+}
 
 void FrmReview::updateButtons()
 {
@@ -616,12 +795,22 @@ void FrmReview::updateButtons()
     CmdRedo->setEnabled(document.undoStack()->canRedo());
     ChkWaveform->setEnabled(player);
     ChkSnap->setEnabled(player);
+    ChkSubtitles->setEnabled(player);
     CboSpeed->setEnabled(player);
     const bool anyProblem = document.count() > 0;
     CmdNextProblem->setEnabled(anyProblem);
     CmdPrevProblem->setEnabled(anyProblem);
     CmdSave->setEnabled(!document.path().isEmpty());
     CmdSaveAs->setEnabled(!document.path().isEmpty());
+    for (QPushButton* b : {CmdFixFast, CmdFixGaps, CmdFixOverlaps, CmdFixShort})
+        b->setEnabled(document.count() > 0);
+    CmdSplit->setEnabled(row);
+    CmdMerge->setEnabled(row && selectedRow() + 1 < document.count());
+    CmdInsert->setEnabled(!document.path().isEmpty());
+    CmdDelete->setEnabled(row || !TblEntries->selectionModel()->selectedRows().isEmpty());
+    CmdLocate->setEnabled(player && document.count() > 0);
+    CmdShift->setEnabled(document.count() > 0);
+    CmdAlign->setEnabled(player && row);
 }
 
 void FrmReview::chooseLimits()
@@ -632,6 +821,335 @@ void FrmReview::chooseLimits()
     limits_ = limitsWithSettings(limitPresets().value(index), index, services_.settings);
     limits_.frameRate = rate;
     model->setLimits(limits_);
+}
+
+// ---- the tools ----------------------------------------------------------------
+
+qsizetype FrmReview::applyFix(TimingFix fix)
+{
+    const std::vector<qsizetype> rows = toolRows();
+    std::vector<TimeEdit> edits = timingFixEdits(fix, document.document().entries, limits_, rows);
+    const qsizetype n = qsizetype(edits.size());
+    if (n > 0)
+        document.setTimesBatch(std::move(edits), timingFixName(fix));
+    LblStatus->setText(QStringLiteral("%1：已修正%2处").arg(timingFixName(fix)).arg(n));
+    return n;
+}
+
+bool FrmReview::splitSelected()
+{
+    const qsizetype row = selectedRow();
+    if (row < 0)
+        return false;
+    const SrtEntry& e = document.entry(row);
+    // At the play position when it lies inside the entry, else in the middle.
+    qint64 at = e.startMs + (e.endMs - e.startMs) / 2;
+    if (hasPlayer()) {
+        const qint64 p = toMs(MediaPlayer1->currentPosition());
+        if (p > e.startMs && p < e.endMs)
+            at = p;
+    }
+    // The cursor of this entry's text cell, if it was left in this text.
+    int cursor = -1;
+    if (textCursor_.index.isValid() && filter->sourceRow(textCursor_.index) == row && textCursor_.text == e.text)
+        cursor = textCursor_.position;
+    const auto parts = splitEntry(e, at, cursor, limits_);
+    if (!parts) {
+        QApplication::beep();
+        LblStatus->setText(e.unreadable ? QStringLiteral("无法识别的条目不能拆分")
+                                        : QStringLiteral("本条太短，无法拆分"));
+        return false;
+    }
+    const ReviewSelection after{row + 1, ReviewTableModel::TextColumn};
+    if (!document.applyOps({{EntryOp::Set, row, parts->first}, {EntryOp::Insert, row + 1, parts->second}},
+                           QStringLiteral("拆分"), after))
+        return false;
+    textCursor_ = {};
+    selectRow(after.row, after.column);
+    return true;
+}
+
+bool FrmReview::mergeSelected()
+{
+    const qsizetype row = selectedRow();
+    if (row < 0 || row + 1 >= document.count()) {
+        QApplication::beep();
+        return false;
+    }
+    const SrtEntry& first = document.entry(row);
+    const SrtEntry& second = document.entry(row + 1);
+    if (first.unreadable || second.unreadable) {
+        QApplication::beep();
+        LblStatus->setText(QStringLiteral("无法识别的条目不能合并"));
+        return false;
+    }
+    const ReviewSelection after{row, ReviewTableModel::TextColumn};
+    if (!document.applyOps({{EntryOp::Set, row, mergedEntry(first, second)}, {EntryOp::Remove, row + 1, {}}},
+                           QStringLiteral("合并"), after))
+        return false;
+    selectRow(after.row, after.column);
+    return true;
+}
+
+bool FrmReview::insertAfterSelected()
+{
+    if (document.path().isEmpty())
+        return false;
+    qsizetype row = selectedRow();
+    if (row < 0)
+        row = document.count() - 1; // nothing selected: at the end
+    const SrtEntry* selected = row >= 0 ? &document.entry(row) : nullptr;
+    const SrtEntry* next = row + 1 < document.count() ? &document.entry(row + 1) : nullptr;
+    const SrtEntry e = entryToInsertAfter(selected, next, limits_);
+    const ReviewSelection after{row + 1, ReviewTableModel::TextColumn};
+    if (!document.applyOps({{EntryOp::Insert, row + 1, e}}, QStringLiteral("插入"), after))
+        return false;
+    selectRow(after.row, after.column);
+    // Ready for its text.
+    TblEntries->setFocus();
+    TblEntries->edit(filter->viewIndex(after.row, after.column));
+    return true;
+}
+
+bool FrmReview::deleteSelected()
+{
+    const std::vector<qsizetype> rows = selectedRows();
+    if (rows.empty())
+        return false;
+    std::vector<EntryOp> ops;
+    ops.reserve(rows.size());
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        ops.push_back({EntryOp::Remove, *it, {}});
+    const qsizetype left = document.count() - qsizetype(rows.size());
+    const int column = qMax(0, TblEntries->currentIndex().column());
+    const ReviewSelection after{left > 0 ? qMin(rows.front(), left - 1) : -1, column};
+    if (!document.applyOps(std::move(ops), QStringLiteral("删除"), after))
+        return false;
+    selectRow(after.row, after.column);
+    LblStatus->setText(QStringLiteral("已删除%1条").arg(rows.size()));
+    updateButtons();
+    return true;
+}
+
+void FrmReview::showProblemsOnly(bool on)
+{
+    const qsizetype row = selectedRow();
+    {
+        const QSignalBlocker quiet(ChkProblemsOnly);
+        ChkProblemsOnly->setChecked(on);
+    }
+    filter->setPinnedRow(row);
+    filter->setProblemsOnly(on);
+    if (row >= 0)
+        selectRow(row);
+    updateButtons();
+}
+
+void FrmReview::locateCurrent()
+{
+    if (!hasPlayer() || document.count() == 0)
+        return;
+    const qint64 ms = toMs(MediaPlayer1->currentPosition());
+    qsizetype row = rowAt(ms);
+    if (row < 0) {
+        // Between entries: the next one to come, or the last one.
+        row = 0;
+        while (row < document.count() && document.entry(row).startMs <= ms)
+            ++row;
+        row = qMin(row, document.count() - 1);
+    }
+    userScrolled_ = false;
+    selectRow(row);
+    TblEntries->setFocus();
+}
+
+void FrmReview::shiftDialog()
+{
+    ShiftDialog dialog(this, selectedRow() >= 0);
+    int result = QDialog::Rejected;
+    {
+        const ModalScope modal;
+        result = dialog.exec();
+    }
+    if (result == QDialog::Accepted)
+        shiftBy(dialog.offsetMs(), dialog.scope());
+}
+
+bool FrmReview::shiftBy(qint64 offsetMs, ShiftScope scope)
+{
+    std::vector<qsizetype> rows;
+    if (scope == ShiftScope::Selected) {
+        rows = selectedRows();
+        if (rows.empty())
+            return false;
+    } else if (scope == ShiftScope::FromSelected) {
+        const qsizetype from = selectedRow();
+        if (from < 0)
+            return false;
+        rows.reserve(size_t(document.count() - from));
+        for (qsizetype r = from; r < document.count(); ++r)
+            rows.push_back(r);
+    }
+    MapResult result = mapTimes(document.document().entries, LinearMap{1, double(offsetMs)}, rows);
+    if (result.refusedRow >= 0) {
+        services_.dialogs.message(this,
+                                  QStringLiteral("平移 %1 秒后，第%2条的时间将早于0（早%3秒），未作平移！")
+                                      .arg(formatOffset(offsetMs))
+                                      .arg(result.refusedRow + 1)
+                                      .arg(formatOffset(-result.refusedStartMs).mid(1)),
+                                  MsgIcon::Exclamation, MsgButtons::Ok);
+        return false;
+    }
+    const qsizetype n = qsizetype(result.edits.size());
+    if (n > 0)
+        document.setTimesBatch(std::move(result.edits), QStringLiteral("整体平移"));
+    LblStatus->setText(QStringLiteral("整体平移 %1 秒：已平移%2条").arg(formatOffset(offsetMs)).arg(n));
+    return n > 0;
+}
+
+bool FrmReview::alignToPlayPosition()
+{
+    const qsizetype row = selectedRow();
+    if (row < 0 || !hasPlayer())
+        return false;
+    const SrtEntry& e = document.entry(row);
+    if (e.unreadable) {
+        QApplication::beep();
+        return false;
+    }
+    const qint64 target = toMs(MediaPlayer1->currentPosition());
+    // The earlier point counts while its entry still starts where it was put.
+    const bool twoPoints = syncPoint_ && syncPoint_->row != row && syncPoint_->row < document.count() &&
+                           !document.entry(syncPoint_->row).unreadable &&
+                           document.entry(syncPoint_->row).startMs == syncPoint_->startMs &&
+                           e.startMs != syncPoint_->startMs;
+    LinearMap map{1, double(target - e.startMs)};
+    QString question;
+    if (twoPoints) {
+        const auto stretch = twoPointMap(syncPoint_->startMs, syncPoint_->startMs, e.startMs, target);
+        if (!stretch) {
+            services_.dialogs.message(
+                this,
+                QStringLiteral("第%1条与第%2条的对齐点前后颠倒，无法伸缩！").arg(syncPoint_->row + 1).arg(row + 1),
+                MsgIcon::Exclamation, MsgButtons::Ok);
+            return false;
+        }
+        map = *stretch;
+        question = QStringLiteral("以第%1条和第%2条为准，全部字幕按系数 %3 线性伸缩（第%2条 %4 → %5，平移 %6 秒）。"
+                                  "是否继续？")
+                       .arg(syncPoint_->row + 1)
+                       .arg(row + 1)
+                       .arg(QString::number(map.factor, 'f', 6))
+                       .arg(formatSrtTime(e.startMs), formatSrtTime(target), formatOffset(target - e.startMs));
+    } else {
+        question = QStringLiteral("以第%1条为准（%2 → %3），全部字幕平移 %4 秒。是否继续？")
+                       .arg(row + 1)
+                       .arg(formatSrtTime(e.startMs), formatSrtTime(target), formatOffset(target - e.startMs));
+    }
+    MapResult result = mapTimes(document.document().entries, map);
+    if (result.refusedRow >= 0) {
+        services_.dialogs.message(
+            this, QStringLiteral("这样对齐后，第%1条的时间将早于0，未作修改！").arg(result.refusedRow + 1),
+            MsgIcon::Exclamation, MsgButtons::Ok);
+        return false;
+    }
+    if (services_.dialogs.message(this, question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
+        return false;
+    const qsizetype n = qsizetype(result.edits.size());
+    if (n > 0)
+        document.setTimesBatch(std::move(result.edits), QStringLiteral("以当前位置对齐"));
+    syncPoint_ = SyncPoint{row, target};
+    LblStatus->setText(twoPoints ? QStringLiteral("已按两点伸缩%1条").arg(n) : QStringLiteral("已平移%1条").arg(n));
+    return true;
+}
+
+// ---- subtitles over the video ----------------------------------------------------
+
+QString FrmReview::subtitlePath() const { return workFilePath(services_.folder.path(), kReviewSubtitles); }
+
+void FrmReview::subtitlesChanged()
+{
+    if (hasPlayer() && ChkSubtitles->isChecked() && !Timer_Subtitles->isActive())
+        Timer_Subtitles->start();
+}
+
+bool FrmReview::refreshSubtitles()
+{
+    Timer_Subtitles->stop();
+    // What 保存 writes, as UTF-8.
+    if (!writeAtomic(subtitlePath(), subtitleFileBytes(document.document()), Durability::RenameOnly))
+        return false;
+    if (hasPlayer())
+        MediaPlayer1->reloadSubtitles();
+    return true;
+}
+
+void FrmReview::showSubtitles(bool on)
+{
+    services_.settings.setValue(kSubtitlesKey, on);
+    if (!hasPlayer())
+        return;
+    // Changes made while they were hidden are drawn as they come back.
+    if (on)
+        refreshSubtitles();
+    MediaPlayer1->setSubtitlesVisible(on);
+}
+
+// ---- reaction time --------------------------------------------------------------
+
+void FrmReview::noteRemarkedStart()
+{
+    const ReviewDocument::EntryChange& c = document.lastEntryChange();
+    if (c.row < 0 || c.row >= document.count() || c.before.unreadable || c.before.startMs == c.after.startMs)
+        return;
+    if (remarkOld_.empty()) {
+        remarkOld_.assign(size_t(document.count()), kNotRemarked);
+        remarkNew_.assign(size_t(document.count()), kNotRemarked);
+    }
+    // Against the start the entry had before it was first re-marked.
+    if (remarkOld_[size_t(c.row)] == kNotRemarked)
+        remarkOld_[size_t(c.row)] = c.before.startMs;
+    remarkNew_[size_t(c.row)] = c.after.startMs;
+    reactionDue_ = true;
+}
+
+std::vector<qint64> FrmReview::remarkDifferences() const
+{
+    std::vector<qint64> out;
+    for (size_t i = 0; i < remarkOld_.size(); ++i)
+        if (remarkOld_[i] != kNotRemarked)
+            out.push_back(remarkNew_[i] - remarkOld_[i]);
+    return out;
+}
+
+bool FrmReview::offerReactionTime()
+{
+    reactionDue_ = false;
+    const QString file = QFileInfo(document.path()).absoluteFilePath();
+    QStringList offered = services_.settings.value(kReactionOfferedKey).toStringList();
+    if (document.path().isEmpty() || offered.contains(file))
+        return false;
+    const ReactionEstimate estimate = reactionEstimate(remarkDifferences());
+    if (!estimate.offer)
+        return false;
+    offered.append(file);
+    while (offered.size() > 100)
+        offered.removeFirst();
+    services_.settings.setValue(kReactionOfferedKey, offered);
+    const QString question = QStringLiteral("您的起始标记平均晚了 %1 秒，是否把所有未重新标记的起点提前？")
+                                 .arg(QString::number(double(estimate.lateMs()) / 1000.0, 'f', 2));
+    if (services_.dialogs.message(this, question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
+        return true;
+    std::vector<bool> keep(size_t(document.count()), false);
+    for (size_t i = 0; i < remarkOld_.size() && i < keep.size(); ++i)
+        keep[i] = remarkOld_[i] != kNotRemarked;
+    std::vector<TimeEdit> edits = advanceStarts(document.document().entries, estimate.lateMs(), keep, limits_);
+    const qsizetype n = qsizetype(edits.size());
+    if (n > 0)
+        document.setTimesBatch(std::move(edits), QStringLiteral("起点提前"));
+    LblStatus->setText(
+        QStringLiteral("已把%1条的起点提前 %2 秒").arg(n).arg(double(estimate.lateMs()) / 1000.0, 0, 'f', 3));
+    return true;
 }
 
 // ---- playing and re-marking ---------------------------------------------------
@@ -665,6 +1183,8 @@ void FrmReview::playbackTick()
     }
     if (playing)
         followPlayback(p);
+    else if (reactionDue_)
+        offerReactionTime();
     // Gaps are counted in the media's frames once the player knows them.
     const double fps = MediaPlayer1->frameRate();
     const double rate = fps > 0 ? fps : 24;
@@ -674,10 +1194,10 @@ void FrmReview::playbackTick()
     }
 }
 
-void FrmReview::followPlayback(double position)
+// The entry under a time: the last one that starts at or before it, if it
+// has not ended yet.
+qsizetype FrmReview::rowAt(qint64 ms) const
 {
-    // The entry under the play position: the last one that starts at or before it.
-    const qint64 ms = toMs(position);
     qsizetype lo = 0, hi = document.count();
     while (lo < hi) {
         const qsizetype mid = (lo + hi) / 2;
@@ -686,14 +1206,18 @@ void FrmReview::followPlayback(double position)
         else
             hi = mid;
     }
-    qsizetype row = lo - 1;
-    if (row >= 0 && document.entry(row).endMs < ms)
-        row = -1;
+    const qsizetype row = lo - 1;
+    return row >= 0 && document.entry(row).endMs >= ms ? row : -1;
+}
+
+void FrmReview::followPlayback(double position)
+{
+    const qsizetype row = rowAt(toMs(position));
     if (row == model->playingRow())
         return;
     model->setPlayingRow(row);
-    if (row >= 0 && !userScrolled_)
-        TblEntries->scrollTo(model->index(int(row), 0));
+    if (const QModelIndex shown = filter->viewIndex(row, 0); shown.isValid() && !userScrolled_)
+        TblEntries->scrollTo(shown);
 }
 
 double FrmReview::previousEnd(qsizetype row) const
@@ -725,6 +1249,7 @@ void FrmReview::markStart(qint64 atMs)
         return;
     }
     document.setStart(row, ms);
+    noteRemarkedStart();
 }
 
 void FrmReview::markEnd(qint64 atMs)
@@ -802,6 +1327,11 @@ void FrmReview::updateStrip(qsizetype first, qsizetype last)
 {
     if (!Waveform || !Waveform->isShown())
         return;
+    // The strip takes one line quickly, several only as a whole new list.
+    if (last > first) {
+        showAllOnStrip();
+        return;
+    }
     for (qsizetype i = first; i <= last && i < document.count(); ++i) {
         const SrtEntry& e = document.entry(i);
         if (!e.unreadable)
@@ -886,6 +1416,8 @@ bool FrmReview::unload()
     discardJournal();
     Timer1->stop();
     disconnect(&services_.keys.notifier(), nullptr, this, nullptr);
+    Timer_Subtitles->stop();
+    QFile::remove(subtitlePath());
     Waveform->cancel();
     MediaPlayer1->stop();
     emit mainMenuRequested();
@@ -901,6 +1433,10 @@ bool FrmReview::eventFilter(QObject* watched, QEvent* event)
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (enter) {
             playSelected();
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+            deleteSelected();
             return true;
         }
     }

@@ -1,10 +1,13 @@
 #pragma once
 #include "formats/srtrules.h"
+#include "formats/srttools.h"
 #include "platform/keystate.h"
 #include "platform/services.h"
 #include "review/reviewdocument.h"
+#include "review/shiftdialog.h"
 #include "window/form.h"
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <optional>
 
@@ -18,6 +21,7 @@ class QWidget;
 
 namespace velmora {
 
+class ProblemFilterModel;
 class ReviewTableModel;
 class WaveformPanel;
 
@@ -49,6 +53,8 @@ public:
 
     ReviewDocument document;
     ReviewTableModel* model = nullptr;
+    // What the table shows of the model: every row, or the flagged ones.
+    ProblemFilterModel* filter = nullptr;
 
     QTableView* TblEntries;
     MediaPlayer* MediaPlayer1 = nullptr;
@@ -65,6 +71,21 @@ public:
     QPushButton* CmdSave;
     QPushButton* CmdSaveAs;
     QPushButton* CmdOpenMedia;
+    // The fixes by the rules, under the table.
+    QPushButton* CmdFixFast; // 延长过快字幕
+    QPushButton* CmdFixGaps; // 合并短间隔
+    QPushButton* CmdFixOverlaps; // 消除重叠
+    QPushButton* CmdFixShort; // 最短时长
+    QPushButton* CmdSplit; // 拆分
+    QPushButton* CmdMerge; // 合并
+    QPushButton* CmdInsert; // 插入
+    QPushButton* CmdDelete; // 删除
+    QCheckBox* ChkProblemsOnly; // 只看有问题的
+    QPushButton* CmdLocate; // 定位到当前
+    QCheckBox* ChkSubtitles; // 显示字幕
+    QTimer* Timer_Subtitles; // the subtitle file rewritten after changes
+    QPushButton* CmdShift; // 整体平移…
+    QPushButton* CmdAlign; // 以当前位置对齐
     QCheckBox* ChkWaveform;
     QCheckBox* ChkSnap;
     QLabel* LblSpeed;
@@ -78,6 +99,13 @@ public:
     // The selected entry's row; -1 for none.
     qsizetype selectedRow() const;
     void selectRow(qsizetype row, int column = -1);
+    // Every selected row, ascending.
+    std::vector<qsizetype> selectedRows() const;
+    // Selects these rows (the first one current).
+    void selectRows(const std::vector<qsizetype>& rows);
+    // The rows a tool works on: the selected ones when there are several,
+    // otherwise none (meaning all).
+    std::vector<qsizetype> toolRows() const;
 
     // Actions.
     void playSelected();
@@ -91,6 +119,47 @@ public:
     bool saveAs();
     void openMediaDialog();
     void chooseLimits();
+    // One fix on the selected rows (several) or on all; returns how many
+    // entries it changed, and says so.
+    qsizetype applyFix(TimingFix fix);
+    // The selected entry cut in two at the play position (or in the middle),
+    // its text at the cursor of its text cell (or as splitText decides).
+    bool splitSelected();
+    // The selected entry joined with the next.
+    bool mergeSelected();
+    // An empty entry after the selected one, its text cell opened.
+    bool insertAfterSelected();
+    // Every selected entry removed.
+    bool deleteSelected();
+    void showProblemsOnly(bool on);
+    // Selects the entry under the play position (or the next one to come).
+    void locateCurrent();
+    // The entry whose time holds `ms`; -1 when none does.
+    qsizetype rowAt(qint64 ms) const;
+    // "整体平移…": asks for the offset and the entries, then shifts them.
+    void shiftDialog();
+    // Moves the entries of `scope` by `offsetMs` as one step; a time that
+    // would fall before zero refuses the whole shift and says so.
+    bool shiftBy(qint64 offsetMs, ShiftScope scope);
+    // "以当前位置对齐": the selected entry should start at the play position.
+    // The first such point shifts every entry; a later point on another
+    // entry stretches every time linearly so that the earlier point stays.
+    // The offset or factor is shown and asked about first.
+    bool alignToPlayPosition();
+    // The SRT the player draws over the video: what 保存 would write, in
+    // UTF-8, in the program's data folder.
+    QString subtitlePath() const;
+    // Writes it now and has the player read it again; false when it could
+    // not be written.
+    bool refreshSubtitles();
+    void showSubtitles(bool on);
+    // Re-marked starts, measured: called after a start was re-marked.
+    void noteRemarkedStart();
+    // The offer "您的起始标记平均晚了 … 秒" when the re-marks call for it (see
+    // reactionEstimate); once per file. True when it was made.
+    bool offerReactionTime();
+    // new start less old start of each entry whose start was re-marked
+    std::vector<qint64> remarkDifferences() const;
 
     // Timer ticks.
     void playbackTick();
@@ -119,6 +188,7 @@ private:
     double previousEnd(qsizetype row) const;
     void remember();
     void discardJournal();
+    void subtitlesChanged();
 
     Services services_;
     ReviewLimits limits_;
@@ -129,6 +199,24 @@ private:
     double playUntil_ = -1;
     bool userScrolled_ = false;
     bool leaveAgreed_ = false;
+    // Where the cursor of the text cell last was, for 拆分.
+    struct TextCursor {
+        QPersistentModelIndex index;
+        int position = -1;
+        QString text;
+    } textCursor_;
+    bool inBatch_ = false; // a change of several entries is being applied
+    // The last point of 以当前位置对齐: the entry and the start it was given.
+    struct SyncPoint {
+        qsizetype row = -1;
+        qint64 startMs = 0;
+    };
+    std::optional<SyncPoint> syncPoint_;
+    // Per row (empty until the first re-mark): the start it had before its
+    // first re-mark, and the re-marked one; kNotRemarked for the others.
+    std::vector<qint64> remarkOld_;
+    std::vector<qint64> remarkNew_;
+    bool reactionDue_ = false; // a re-mark since the last look
 };
 
 } // namespace velmora

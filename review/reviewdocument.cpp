@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QUndoCommand>
 
+#include <charconv>
+
 namespace velmora {
 
 namespace {
@@ -78,6 +80,13 @@ std::optional<qint64> number(QByteArrayView field)
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
+void appendNumber(QByteArray& out, qint64 value)
+{
+    char buffer[24];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, r.ptr - buffer);
+}
+
 void appendEntryFields(QByteArray& out, qsizetype row, const SrtEntry& e)
 {
     out += QByteArray::number(row);
@@ -91,26 +100,71 @@ void appendEntryFields(QByteArray& out, qsizetype row, const SrtEntry& e)
     appendEscaped(out, e.text);
 }
 
-// row start end unreadable tail text
-std::optional<std::pair<qsizetype, SrtEntry>> entryFields(const QList<QByteArray>& f, qsizetype from)
-{
-    if (f.size() != from + 6)
-        return std::nullopt;
-    const auto row = number(f[from]);
-    const auto start = number(f[from + 1]);
-    const auto end = number(f[from + 2]);
-    const auto tail = unescape(f[from + 4]);
-    const auto text = unescape(f[from + 5]);
-    if (!row || !start || !end || !tail || !text || (f[from + 3] != "0" && f[from + 3] != "1"))
-        return std::nullopt;
-    SrtEntry e;
-    e.startMs = *start;
-    e.endMs = *end;
-    e.unreadable = f[from + 3] == "1";
-    e.timeTail = *tail;
-    e.text = *text;
-    return std::make_pair(qsizetype(*row), e);
-}
+} // namespace
+
+namespace journal_detail {
+
+// The fields of a record, read one by one.
+class Fields {
+public:
+    explicit Fields(QByteArrayView line) : line_(line) {}
+    bool atEnd() const { return pos_ > line_.size(); }
+    std::optional<QByteArrayView> next()
+    {
+        if (pos_ > line_.size())
+            return std::nullopt;
+        qsizetype end = line_.indexOf(' ', pos_);
+        if (end < 0)
+            end = line_.size();
+        const QByteArrayView field = line_.sliced(pos_, end - pos_);
+        pos_ = end + 1;
+        return field;
+    }
+    std::optional<qint64> number()
+    {
+        const auto f = next();
+        if (!f || f->isEmpty())
+            return std::nullopt;
+        qint64 value = 0;
+        const auto r = std::from_chars(f->data(), f->data() + f->size(), value);
+        if (r.ec != std::errc() || r.ptr != f->data() + f->size())
+            return std::nullopt;
+        return value;
+    }
+    std::optional<QString> text()
+    {
+        const auto f = next();
+        return f ? unescape(*f) : std::nullopt;
+    }
+    // start end unreadable tail text
+    std::optional<SrtEntry> entry()
+    {
+        const auto start = number();
+        const auto end = number();
+        const auto flag = next();
+        const auto tail = text();
+        const auto body = text();
+        if (!start || !end || !flag || (*flag != "0" && *flag != "1") || !tail || !body)
+            return std::nullopt;
+        SrtEntry e;
+        e.startMs = *start;
+        e.endMs = *end;
+        e.unreadable = *flag == "1";
+        e.timeTail = *tail;
+        e.text = *body;
+        return e;
+    }
+
+private:
+    QByteArrayView line_;
+    qsizetype pos_ = 0;
+};
+
+} // namespace journal_detail
+
+using journal_detail::Fields;
+
+namespace {
 
 QString normalizedText(const QString& text)
 {
@@ -232,6 +286,64 @@ private:
     SrtEntry entry_;
 };
 
+// New times for many entries: a tool's whole effect.
+class TimesCommand : public SelectionCommand {
+public:
+    TimesCommand(ReviewDocument* doc, std::vector<TimeEdit> before, std::vector<TimeEdit> after, const QString& label,
+                 ReviewSelection selBefore, ReviewSelection selAfter)
+        : SelectionCommand(doc, selBefore, selAfter),
+          label_(label),
+          before_(std::move(before)),
+          after_(std::move(after))
+    {
+        setText(label);
+    }
+    void redo() override
+    {
+        doc_->applyTimes(after_, label_);
+        restoreAfter();
+    }
+    void undo() override
+    {
+        doc_->applyTimes(before_, label_);
+        restoreBefore();
+    }
+
+private:
+    QString label_;
+    std::vector<TimeEdit> before_;
+    std::vector<TimeEdit> after_;
+};
+
+// Changes, insertions and removals together: split, merge, delete.
+class OpsCommand : public SelectionCommand {
+public:
+    OpsCommand(ReviewDocument* doc, std::vector<EntryOp> ops, const QString& label, ReviewSelection selBefore,
+               ReviewSelection selAfter)
+        : SelectionCommand(doc, selBefore, selAfter), label_(label), ops_(std::move(ops))
+    {
+        setText(label);
+    }
+    void redo() override
+    {
+        // The inverse is what the document held, known once the ops are applied.
+        std::vector<EntryOp> inverse;
+        doc_->applyOpsNow(ops_, label_, &inverse);
+        inverse_ = std::move(inverse);
+        restoreAfter();
+    }
+    void undo() override
+    {
+        doc_->applyOpsNow(inverse_, label_, nullptr);
+        restoreBefore();
+    }
+
+private:
+    QString label_;
+    std::vector<EntryOp> ops_;
+    std::vector<EntryOp> inverse_;
+};
+
 ReviewDocument::ReviewDocument(QObject* parent) : QObject(parent) { qRegisterMetaType<ReviewSelection>(); }
 
 ReviewDocument::~ReviewDocument()
@@ -277,6 +389,7 @@ bool ReviewDocument::pushEntry(qsizetype row, SrtEntry after, std::optional<Revi
     if (row < 0 || row >= count())
         return false;
     SrtEntry before = entry(row);
+    lastChange_ = {row, before, after};
     auto* cmd = new EntryCommand(this, row, std::move(before), std::move(after), selection_,
                                  selAfter.value_or(selection_), mergeSession);
     undo_.push(cmd);
@@ -348,12 +461,73 @@ bool ReviewDocument::removeEntry(qsizetype row, std::optional<ReviewSelection> a
     return true;
 }
 
+bool ReviewDocument::setTimesBatch(std::vector<TimeEdit> edits, const QString& label,
+                                   std::optional<ReviewSelection> after)
+{
+    if (edits.empty())
+        return false;
+    std::vector<TimeEdit> before;
+    before.reserve(edits.size());
+    qsizetype last = -1;
+    for (const TimeEdit& t : edits) {
+        if (t.row <= last || t.row >= count() || entry(t.row).unreadable)
+            return false;
+        last = t.row;
+        const SrtEntry& e = entry(t.row);
+        before.push_back({t.row, e.startMs, e.endMs});
+    }
+    endTyping();
+    undo_.push(
+        new TimesCommand(this, std::move(before), std::move(edits), label, selection_, after.value_or(selection_)));
+    return true;
+}
+
+bool ReviewDocument::applyOps(std::vector<EntryOp> ops, const QString& label, std::optional<ReviewSelection> after)
+{
+    if (ops.empty())
+        return false;
+    qsizetype n = count();
+    for (EntryOp& op : ops) {
+        const bool ok = op.kind == EntryOp::Insert ? op.row >= 0 && op.row <= n : op.row >= 0 && op.row < n;
+        if (!ok)
+            return false;
+        if (op.kind != EntryOp::Remove)
+            op.entry.text = normalizedText(op.entry.text);
+        else
+            op.entry = {};
+        n += op.kind == EntryOp::Insert ? 1 : op.kind == EntryOp::Remove ? -1 : 0;
+    }
+    endTyping();
+    undo_.push(new OpsCommand(this, std::move(ops), label, selection_, after.value_or(selection_)));
+    return true;
+}
+
 void ReviewDocument::applyEntry(qsizetype row, const SrtEntry& e)
 {
     QByteArray record;
     record += "E ";
     appendEntryFields(record, row, e);
     journal(record);
+    putEntry(row, e);
+}
+
+void ReviewDocument::applyInsert(qsizetype row, const SrtEntry& e)
+{
+    QByteArray record;
+    record += "I ";
+    appendEntryFields(record, row, e);
+    journal(record);
+    putInsert(row, e);
+}
+
+void ReviewDocument::applyRemove(qsizetype row)
+{
+    journal("R " + QByteArray::number(row));
+    putRemove(row);
+}
+
+void ReviewDocument::putEntry(qsizetype row, const SrtEntry& e)
+{
     // A flag that changes renumbers every entry after it.
     if (doc_.entries[size_t(row)].unreadable != e.unreadable)
         stalePartsFrom(row);
@@ -363,25 +537,103 @@ void ReviewDocument::applyEntry(qsizetype row, const SrtEntry& e)
     emit entriesChanged(row, row);
 }
 
-void ReviewDocument::applyInsert(qsizetype row, const SrtEntry& e)
+void ReviewDocument::putInsert(qsizetype row, const SrtEntry& e)
 {
-    QByteArray record;
-    record += "I ";
-    appendEntryFields(record, row, e);
-    journal(record);
     emit entriesAboutToBeInserted(row, row);
     stalePartsFrom(row);
     doc_.entries.insert(doc_.entries.begin() + row, e);
     emit entriesInserted(row, row);
 }
 
-void ReviewDocument::applyRemove(qsizetype row)
+void ReviewDocument::putRemove(qsizetype row)
 {
-    journal("R " + QByteArray::number(row));
     emit entriesAboutToBeRemoved(row, row);
     stalePartsFrom(row);
     doc_.entries.erase(doc_.entries.begin() + row);
     emit entriesRemoved(row, row);
+}
+
+// T label count (row start end)...
+void ReviewDocument::applyTimes(const std::vector<TimeEdit>& edits, const QString& label)
+{
+    if (!replaying_ && !journalPath_.isEmpty()) {
+        QByteArray record;
+        record.reserve(qsizetype(edits.size()) * 26 + 64);
+        record += "T ";
+        appendEscaped(record, label);
+        record += ' ';
+        appendNumber(record, qint64(edits.size()));
+        for (const TimeEdit& t : edits) {
+            record += ' ';
+            appendNumber(record, t.row);
+            record += ' ';
+            appendNumber(record, t.startMs);
+            record += ' ';
+            appendNumber(record, t.endMs);
+        }
+        journal(record);
+    }
+    size_t lastPart = size_t(-1);
+    for (const TimeEdit& t : edits) {
+        SrtEntry& e = doc_.entries[size_t(t.row)];
+        e.startMs = t.startMs;
+        e.endMs = t.endMs;
+        const size_t part = size_t(t.row) / kPartEntries;
+        if (part != lastPart && part < parts_.size())
+            parts_[part] = QByteArray();
+        lastPart = part;
+    }
+    if (!edits.empty())
+        emit entriesChanged(edits.front().row, edits.back().row);
+}
+
+// B label count op... with op "E row entry", "I row entry" or "R row".
+void ReviewDocument::applyOpsNow(const std::vector<EntryOp>& ops, const QString& label, std::vector<EntryOp>* inverse)
+{
+    QByteArray record = "B ";
+    appendEscaped(record, label);
+    record += ' ';
+    appendNumber(record, qint64(ops.size()));
+    for (const EntryOp& op : ops) {
+        switch (op.kind) {
+        case EntryOp::Set:
+            record += " E ";
+            appendEntryFields(record, op.row, op.entry);
+            break;
+        case EntryOp::Insert:
+            record += " I ";
+            appendEntryFields(record, op.row, op.entry);
+            break;
+        case EntryOp::Remove:
+            record += " R ";
+            appendNumber(record, op.row);
+            break;
+        }
+    }
+    journal(record);
+    emit batchBegun();
+    for (const EntryOp& op : ops) {
+        switch (op.kind) {
+        case EntryOp::Set:
+            if (inverse)
+                inverse->push_back({EntryOp::Set, op.row, entry(op.row)});
+            putEntry(op.row, op.entry);
+            break;
+        case EntryOp::Insert:
+            if (inverse)
+                inverse->push_back({EntryOp::Remove, op.row, {}});
+            putInsert(op.row, op.entry);
+            break;
+        case EntryOp::Remove:
+            if (inverse)
+                inverse->push_back({EntryOp::Insert, op.row, entry(op.row)});
+            putRemove(op.row);
+            break;
+        }
+    }
+    if (inverse)
+        std::reverse(inverse->begin(), inverse->end());
+    emit batchEnded();
 }
 
 void ReviewDocument::restoreSelection(ReviewSelection selection)
@@ -479,6 +731,74 @@ std::optional<JournalHeader> ReviewDocument::readJournalHeader(const QString& jo
     return j->header;
 }
 
+namespace {
+
+std::optional<EntryOp> opFields(Fields& f)
+{
+    const auto kind = f.next();
+    const auto row = f.number();
+    if (!kind || !row)
+        return std::nullopt;
+    if (*kind == "R")
+        return EntryOp{EntryOp::Remove, qsizetype(*row), {}};
+    if (*kind != "E" && *kind != "I")
+        return std::nullopt;
+    const auto e = f.entry();
+    if (!e)
+        return std::nullopt;
+    return EntryOp{*kind == "E" ? EntryOp::Set : EntryOp::Insert, qsizetype(*row), *e};
+}
+
+} // namespace
+
+// One record after its number and kind, applied as a new change.
+bool ReviewDocument::replayRecord(QByteArrayView kind, Fields& f)
+{
+    if (kind == "E" || kind == "I") {
+        const auto row = f.number();
+        const auto e = f.entry();
+        if (!row || !e || !f.atEnd())
+            return false;
+        return kind == "E" ? pushEntry(*row, *e, std::nullopt, -1) : insertEntry(*row, *e);
+    }
+    if (kind == "R") {
+        const auto row = f.number();
+        return row && f.atEnd() && removeEntry(*row);
+    }
+    if (kind == "T") {
+        const auto label = f.text();
+        const auto count = f.number();
+        if (!label || !count || *count <= 0 || *count > this->count())
+            return false;
+        std::vector<TimeEdit> edits;
+        edits.reserve(size_t(*count));
+        for (qint64 i = 0; i < *count; ++i) {
+            const auto row = f.number();
+            const auto start = f.number();
+            const auto end = f.number();
+            if (!row || !start || !end)
+                return false;
+            edits.push_back({qsizetype(*row), *start, *end});
+        }
+        return f.atEnd() && setTimesBatch(std::move(edits), *label);
+    }
+    if (kind == "B") {
+        const auto label = f.text();
+        const auto count = f.number();
+        if (!label || !count || *count <= 0)
+            return false;
+        std::vector<EntryOp> ops;
+        for (qint64 i = 0; i < *count; ++i) {
+            auto op = opFields(f);
+            if (!op)
+                return false;
+            ops.push_back(std::move(*op));
+        }
+        return f.atEnd() && applyOps(std::move(ops), *label);
+    }
+    return false;
+}
+
 ReplayResult ReviewDocument::replayJournal(const QString& journalPath)
 {
     ReplayResult result;
@@ -492,22 +812,12 @@ ReplayResult ReviewDocument::replayJournal(const QString& journalPath)
     qint64 seq = 0;
     qint64 goodEnd = j->headerEnd;
     for (const QByteArray& line : j->records) {
-        const QList<QByteArray> f = line.split(' ');
-        const auto n = f.isEmpty() ? std::nullopt : number(f[0]);
+        Fields f(line);
+        const auto n = f.number();
+        const auto kind = f.next();
         bool applied = false;
-        if (n && *n == seq + 1 && f.size() >= 2) {
-            if (f[1] == "E" || f[1] == "I") {
-                if (const auto e = entryFields(f, 2)) {
-                    if (f[1] == "E")
-                        applied = pushEntry(e->first, e->second, std::nullopt, -1);
-                    else
-                        applied = insertEntry(e->first, e->second);
-                }
-            } else if (f[1] == "R" && f.size() == 3) {
-                if (const auto row = number(f[2]))
-                    applied = removeEntry(*row);
-            }
-        }
+        if (n && *n == seq + 1 && kind)
+            applied = replayRecord(*kind, f);
         if (!applied) {
             result.damaged = true;
             break;

@@ -1,5 +1,6 @@
 #pragma once
 #include "formats/srtreader.h"
+#include "formats/srttools.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -9,6 +10,10 @@
 #include <optional>
 
 namespace velmora {
+
+namespace journal_detail {
+class Fields;
+}
 
 // Where the user was: restored by undo and redo. -1 for none.
 struct ReviewSelection {
@@ -22,6 +27,16 @@ struct JournalHeader {
     QString sourcePath;
     qint64 sourceSize = 0;
     QByteArray sourceHash; // hex MD5 of the file's bytes
+};
+
+// One step of a change of several entries: an entry's new content, an entry
+// inserted before `row` (count() appends), or the entry at `row` removed.
+struct EntryOp {
+    enum Kind { Set, Insert, Remove };
+    Kind kind = Set;
+    qsizetype row = 0;
+    SrtEntry entry; // Set and Insert
+    bool operator==(const EntryOp&) const = default;
 };
 
 struct ReplayResult {
@@ -74,6 +89,24 @@ public:
     bool insertEntry(qsizetype row, const SrtEntry& entry, std::optional<ReviewSelection> after = {});
     bool removeEntry(qsizetype row, std::optional<ReviewSelection> after = {});
 
+    // The tools' changes. Each is one undo step named `label` and one
+    // journal record, however many entries it touches; false (and nothing
+    // done) when it changes nothing or names a row that does not exist.
+    // New times for readable entries; rows strictly ascending.
+    bool setTimesBatch(std::vector<TimeEdit> edits, const QString& label, std::optional<ReviewSelection> after = {});
+    // Changes, insertions and removals applied in order (each op's row is
+    // counted in the list as the ops before it left it).
+    bool applyOps(std::vector<EntryOp> ops, const QString& label, std::optional<ReviewSelection> after = {});
+
+    // The last single-entry change pushed (setStart, setEnd, setTimes,
+    // setText): its row and the entry before and after.
+    struct EntryChange {
+        qsizetype row = -1;
+        SrtEntry before;
+        SrtEntry after;
+    };
+    const EntryChange& lastEntryChange() const { return lastChange_; }
+
     // The journal work file; empty for none. It is created at the first
     // change and removed by a save.
     void setJournalPath(const QString& path);
@@ -101,18 +134,31 @@ signals:
     void selectionRestored(velmora::ReviewSelection selection);
     // A change could not be appended to the journal (it still happened).
     void journalWriteFailed();
+    // Around the signals of a change of several entries (applyOps), so that
+    // a listener may wait for the end to redraw once.
+    void batchBegun();
+    void batchEnded();
 
 private:
     friend class SelectionCommand;
     friend class EntryCommand;
     friend class InsertCommand;
     friend class RemoveCommand;
+    friend class TimesCommand;
+    friend class OpsCommand;
 
     bool pushEntry(qsizetype row, SrtEntry after, std::optional<ReviewSelection> selAfter, int mergeSession);
     void applyEntry(qsizetype row, const SrtEntry& entry);
     void applyInsert(qsizetype row, const SrtEntry& entry);
     void applyRemove(qsizetype row);
+    void applyTimes(const std::vector<TimeEdit>& edits, const QString& label);
+    // Applies `ops`; `inverse`, when given, receives the ops that undo them.
+    void applyOpsNow(const std::vector<EntryOp>& ops, const QString& label, std::vector<EntryOp>* inverse);
+    void putEntry(qsizetype row, const SrtEntry& entry);
+    void putInsert(qsizetype row, const SrtEntry& entry);
+    void putRemove(qsizetype row);
     void restoreSelection(ReviewSelection selection);
+    bool replayRecord(QByteArrayView kind, journal_detail::Fields& fields);
     void journal(const QByteArray& record);
     void closeJournal();
     // writeSrt of the document, re-encoding only the parts changed since the
@@ -126,6 +172,7 @@ private:
     qint64 sourceSize_ = 0;
     QByteArray sourceHash_;
     QUndoStack undo_;
+    EntryChange lastChange_;
     ReviewSelection selection_;
     int typingSession_ = 0;
     QString journalPath_;

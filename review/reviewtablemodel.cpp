@@ -99,6 +99,14 @@ QList<Problem> ReviewTableModel::problems(qsizetype row) const
 // signals, before anyone asks again.
 void ReviewTableModel::forgetProblems() const { problemsRow_ = -1; }
 
+bool ReviewTableModel::isFlagged(qsizetype row) const { return !problems(row).isEmpty(); }
+
+void ReviewTableModel::refreshRow(qsizetype row)
+{
+    if (row >= 0 && row < doc_->count())
+        emit dataChanged(index(int(row), 0), index(int(row), ColumnCount - 1));
+}
+
 QColor ReviewTableModel::flaggedTint() { return QColor(255, 228, 196); }
 
 int ReviewTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(doc_->count()); }

@@ -46,6 +46,9 @@ public:
     void setPlayingRow(qsizetype row);
 
     QList<Problem> problems(qsizetype row) const;
+    bool isFlagged(qsizetype row) const;
+    // Announces the row as changed (a filter over the model asks it again).
+    void refreshRow(qsizetype row);
     // The tint of a flagged row.
     static QColor flaggedTint();
 

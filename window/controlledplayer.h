@@ -36,6 +36,9 @@ public:
     double speed() const override { return player_->speed(); }
     PlayerNotifier& notifier() override { return player_->notifier(); }
     bool playerMissing() const override { return player_->playerMissing(); }
+    bool setSubtitleFile(const QString& path) override { return player_->setSubtitleFile(path); }
+    bool reloadSubtitles() override { return player_->reloadSubtitles(); }
+    bool setSubtitlesVisible(bool visible) override { return player_->setSubtitlesVisible(visible); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -4,8 +4,10 @@
 // the recovery of a review that was never saved.
 #include "app/frmmain.h"
 #include "app/navigator.h"
+#include "formats/srtreader.h"
 #include "formats/workfiles.h"
 #include "review/frmreview.h"
+#include "review/problemfilter.h"
 #include "review/reviewtablemodel.h"
 #include "tests/support/fakes.h"
 #include "tests/support/files.h"
@@ -16,8 +18,12 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -27,6 +33,7 @@ using namespace velmora;
 using namespace velmora::test;
 
 Q_DECLARE_METATYPE(velmora::MsgResult)
+Q_DECLARE_METATYPE(velmora::ShiftScope)
 
 namespace {
 
@@ -34,6 +41,13 @@ namespace {
 const QByteArray kThree = "1\r\n00:00:01,000 --> 00:00:03,000\r\n第一句\r\n\r\n"
                           "2\r\n00:00:04,000 --> 00:00:05,000\r\n这一句的字数太多了啊\r\n\r\n"
                           "3\r\n00:00:06,000 --> 00:00:08,000\r\n第三句\r\n\r\n";
+
+// Five entries: the fourth too fast, the fifth too short.
+const QByteArray kFive = "1\r\n00:00:01,000 --> 00:00:02,000\r\n第一句\r\n\r\n"
+                         "2\r\n00:00:03,000 --> 00:00:04,000\r\n好的，明天见\r\n\r\n"
+                         "3\r\n00:00:05,000 --> 00:00:06,000\r\n第三句\r\n\r\n"
+                         "4\r\n00:00:07,000 --> 00:00:08,000\r\n第四句第四句第四句第四句\r\n\r\n"
+                         "5\r\n00:00:09,000 --> 00:00:09,300\r\n第五句\r\n\r\n";
 
 QString cell(FrmReview* f, int row, int column) { return f->model->data(f->model->index(row, column)).toString(); }
 
@@ -363,6 +377,493 @@ private slots:
         QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("磁盘写入错误!")});
         QVERIFY(f->document.isModified());
         QVERIFY(QFile::exists(journal()));
+    }
+
+    // Each fix is one click, one undo step, and says how many it changed;
+    // with several rows selected it works on those alone.
+    void fixesWorkOnAllOrTheSelectedRows()
+    {
+        FrmReview* f = open("1\r\n00:00:01,000 --> 00:00:01,300\r\n一\r\n\r\n"
+                            "2\r\n00:00:03,000 --> 00:00:03,300\r\n二\r\n\r\n"
+                            "3\r\n00:00:05,000 --> 00:00:05,300\r\n三\r\n\r\n"
+                            "4\r\n00:00:07,000 --> 00:00:07,300\r\n四\r\n\r\n");
+        QVERIFY(f);
+        QCOMPARE(f->CmdFixShort->text(), QStringLiteral("最短时长"));
+        f->selectRows({1, 3});
+        QCOMPARE(f->selectedRows(), (std::vector<qsizetype>{1, 3}));
+        f->CmdFixShort->click();
+        QCOMPARE(f->LblStatus->text(), QStringLiteral("最短时长：已修正2处"));
+        QCOMPARE(f->document.entry(0).endMs, qint64(1300));
+        QCOMPARE(f->document.entry(1).endMs, qint64(3833));
+        QCOMPARE(f->document.entry(2).endMs, qint64(5300));
+        QCOMPARE(f->document.entry(3).endMs, qint64(7833));
+        QCOMPARE(f->document.undoStack()->count(), 1);
+        QCOMPARE(cell(f, 1, ReviewTableModel::ProblemsColumn), QString());
+
+        // One row selected: all of them.
+        f->selectRow(0);
+        f->CmdFixShort->click();
+        QCOMPARE(f->LblStatus->text(), QStringLiteral("最短时长：已修正2处"));
+        QCOMPARE(f->document.entry(0).endMs, qint64(1833));
+        QCOMPARE(f->document.entry(2).endMs, qint64(5833));
+        QCOMPARE(f->document.undoStack()->count(), 2);
+
+        // Nothing left to fix: said, and no step.
+        f->CmdFixShort->click();
+        QCOMPARE(f->LblStatus->text(), QStringLiteral("最短时长：已修正0处"));
+        QCOMPARE(f->document.undoStack()->count(), 2);
+
+        // Each undone in one step.
+        f->CmdUndo->click();
+        QCOMPARE(f->document.entry(0).endMs, qint64(1300));
+        QCOMPARE(f->document.entry(1).endMs, qint64(3833));
+        f->CmdUndo->click();
+        QCOMPARE(f->document.entry(1).endMs, qint64(3300));
+        QVERIFY(!f->document.isModified());
+    }
+
+    void eachFixButtonDoesItsFix()
+    {
+        FrmReview* f = open("1\r\n00:00:01,000 --> 00:00:02,000\r\n一二三四五六七八九十\r\n\r\n"
+                            "2\r\n00:00:04,000 --> 00:00:05,600\r\n二\r\n\r\n"
+                            "3\r\n00:00:05,500 --> 00:00:06,700\r\n三\r\n\r\n"
+                            "4\r\n00:00:07,000 --> 00:00:08,000\r\n四\r\n\r\n");
+        QVERIFY(f);
+        f->CmdFixFast->click();
+        QCOMPARE(f->LblStatus->text(), QStringLiteral("延长过快字幕：已修正1处"));
+        QCOMPARE(f->document.entry(0).endMs, qint64(2112));
+        f->CmdFixOverlaps->click();
+        QCOMPARE(f->LblStatus->text(), QStringLiteral("消除重叠：已修正1处"));
+        QCOMPARE(f->document.entry(1).endMs, qint64(5417));
+        f->CmdFixGaps->click();
+        QCOMPARE(f->LblStatus->text(), QStringLiteral("合并短间隔：已修正1处"));
+        QCOMPARE(f->document.entry(1).endMs, qint64(5417)); // 83 ms already
+        QCOMPARE(f->document.entry(2).endMs, qint64(6917));
+        QCOMPARE(f->document.undoStack()->count(), 3);
+        QCOMPARE(f->document.undoStack()->undoText(), QStringLiteral("合并短间隔"));
+    }
+
+    // 拆分, 合并, 插入, 删除: each one step, undone and redone with its selection.
+    void splitMergeInsertDelete_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("split") << QStringLiteral("拆分");
+        QTest::newRow("merge") << QStringLiteral("合并");
+        QTest::newRow("insert") << QStringLiteral("插入");
+        QTest::newRow("delete") << QStringLiteral("删除");
+    }
+
+    void splitMergeInsertDelete()
+    {
+        QFETCH(QString, tool);
+        FrmReview* f = open(kFive);
+        QVERIFY(f);
+        const std::vector<SrtEntry> original = f->document.document().entries;
+        f->selectRow(1, ReviewTableModel::StartColumn);
+        QPushButton* button = tool == QStringLiteral("拆分")   ? f->CmdSplit
+                              : tool == QStringLiteral("合并") ? f->CmdMerge
+                              : tool == QStringLiteral("插入") ? f->CmdInsert
+                                                               : f->CmdDelete;
+        QCOMPARE(button->text(), tool);
+        QVERIFY(button->isEnabled());
+        button->click();
+        // 插入 opens the new entry's text cell: left as it is.
+        if (auto* editor = f->TblEntries->viewport()->findChild<QPlainTextEdit*>())
+            QTest::keyClick(editor, Qt::Key_Escape);
+        const std::vector<SrtEntry> changed = f->document.document().entries;
+        QCOMPARE(f->document.undoStack()->count(), 1);
+        QCOMPARE(f->document.undoStack()->undoText(), tool);
+        const qsizetype selectedAfter = f->selectedRow();
+        if (tool == QStringLiteral("拆分")) {
+            QCOMPARE(changed.size(), size_t(6));
+            // Not playing inside it: in the middle (3.5 s), the text at its comma.
+            QCOMPARE(changed[1].startMs, qint64(3000));
+            QCOMPARE(changed[1].endMs, qint64(3417));
+            QCOMPARE(changed[1].text, QStringLiteral("好的，"));
+            QCOMPARE(changed[2].startMs, qint64(3500));
+            QCOMPARE(changed[2].endMs, qint64(4000));
+            QCOMPARE(changed[2].text, QStringLiteral("明天见"));
+            QCOMPARE(selectedAfter, qsizetype(2));
+            QCOMPARE(cell(f, 5, ReviewTableModel::NumberColumn), QStringLiteral("6"));
+        } else if (tool == QStringLiteral("合并")) {
+            QCOMPARE(changed.size(), size_t(4));
+            QCOMPARE(changed[1].startMs, qint64(3000));
+            QCOMPARE(changed[1].endMs, qint64(6000));
+            QCOMPARE(changed[1].text, QStringLiteral("好的，明天见\n第三句"));
+            QCOMPARE(selectedAfter, qsizetype(1));
+        } else if (tool == QStringLiteral("插入")) {
+            QCOMPARE(changed.size(), size_t(6));
+            // In the free gap, a minimum gap from either side.
+            QCOMPARE(changed[2].startMs, qint64(4083));
+            QCOMPARE(changed[2].endMs, qint64(4917));
+            QVERIFY(changed[2].text.isEmpty());
+            QCOMPARE(selectedAfter, qsizetype(2));
+            QCOMPARE(f->TblEntries->currentIndex().column(), int(ReviewTableModel::TextColumn));
+        } else {
+            QCOMPARE(changed.size(), size_t(4));
+            QCOMPARE(changed[1], original[2]);
+            QCOMPARE(selectedAfter, qsizetype(1));
+        }
+        f->CmdUndo->click();
+        QCOMPARE(f->document.document().entries, original);
+        QCOMPARE(f->selectedRow(), qsizetype(1));
+        QVERIFY(!f->document.isModified());
+        f->CmdRedo->click();
+        QCOMPARE(f->document.document().entries, changed);
+        QCOMPARE(f->selectedRow(), selectedAfter);
+        // The journal has it as one record.
+        QCOMPARE(readAll(journal()).count('\n') - 3, 3);
+    }
+
+    // The text splits where the cursor was left in the text cell, the time
+    // at the play position when it lies inside the entry.
+    void splitAtTheCursorAndThePlayPosition()
+    {
+        FrmReview* f = open(kFive);
+        QVERIFY(f);
+        f->selectRow(3, ReviewTableModel::TextColumn);
+        const QModelIndex cellIndex = f->TblEntries->currentIndex();
+        f->TblEntries->edit(cellIndex);
+        auto* editor = f->TblEntries->viewport()->findChild<QPlainTextEdit*>();
+        QVERIFY(editor);
+        QTextCursor c = editor->textCursor();
+        c.setPosition(1);
+        editor->setTextCursor(c);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        player()->position = 7.25;
+        f->CmdSplit->click();
+        QCOMPARE(f->document.entry(3).text, QStringLiteral("第"));
+        QCOMPARE(f->document.entry(3).endMs, qint64(7167));
+        QCOMPARE(f->document.entry(4).text, QStringLiteral("四句第四句第四句第四句"));
+        QCOMPARE(f->document.entry(4).startMs, qint64(7250));
+    }
+
+    void deleteSeveralSelectedRows()
+    {
+        FrmReview* f = open(kFive);
+        QVERIFY(f);
+        f->selectRows({0, 2, 4});
+        QVERIFY(f->CmdDelete->isEnabled());
+        f->CmdDelete->click();
+        QCOMPARE(f->document.count(), qsizetype(2));
+        QCOMPARE(f->document.entry(0).text, QStringLiteral("好的，明天见"));
+        QCOMPARE(f->document.entry(1).text, QStringLiteral("第四句第四句第四句第四句"));
+        QCOMPARE(f->LblStatus->text(), QStringLiteral("已删除3条"));
+        QCOMPARE(f->document.undoStack()->count(), 1);
+        // The Delete key does it too.
+        f->selectRow(0);
+        f->TblEntries->setFocus();
+        QTest::keyClick(f->TblEntries, Qt::Key_Delete);
+        QCOMPARE(f->document.count(), qsizetype(1));
+        f->CmdUndo->click();
+        f->CmdUndo->click();
+        QCOMPARE(f->document.count(), qsizetype(5));
+    }
+
+    // "只看有问题的" filters the same model: the flagged rows alone, edits
+    // through it reach the document, and the row being fixed stays until
+    // another is chosen.
+    void problemsOnlyFilter()
+    {
+        FrmReview* f = open(kFive);
+        QVERIFY(f);
+        QCOMPARE(f->TblEntries->model()->rowCount(), 5);
+        f->ChkProblemsOnly->click();
+        QVERIFY(f->filter->problemsOnly());
+        // Rows 3 (too fast) and 4 (too short) are flagged; row 0, selected, stays too.
+        QCOMPARE(f->TblEntries->model()->rowCount(), 3);
+        f->selectRow(3);
+        QCOMPARE(f->TblEntries->model()->rowCount(), 2);
+        QCOMPARE(f->selectedRow(), qsizetype(3));
+        // An edit in the filtered view: the text shortened, the flag gone, the row still shown.
+        const QModelIndex text = f->TblEntries->model()->index(0, ReviewTableModel::TextColumn);
+        QVERIFY(f->TblEntries->model()->setData(text, QStringLiteral("第四")));
+        QCOMPARE(f->document.entry(3).text, QStringLiteral("第四"));
+        QCOMPARE(f->TblEntries->model()->rowCount(), 2);
+        // F8 goes on to the next flagged one; the fixed one goes.
+        QTest::keyClick(f, Qt::Key_F8);
+        QCOMPARE(f->selectedRow(), qsizetype(4));
+        QTRY_COMPARE(f->TblEntries->model()->rowCount(), 1);
+        // A fix from the filtered view.
+        f->CmdFixShort->click();
+        QCOMPARE(f->document.entry(4).endMs, qint64(9833));
+        f->ChkProblemsOnly->click();
+        QCOMPARE(f->TblEntries->model()->rowCount(), 5);
+        QCOMPARE(f->selectedRow(), qsizetype(4));
+    }
+
+    void locateSelectsTheEntryUnderThePlayPosition()
+    {
+        FrmReview* f = open(kFive);
+        QVERIFY(f);
+        QCOMPARE(f->CmdLocate->text(), QStringLiteral("定位到当前"));
+        player()->position = 5.5;
+        f->CmdLocate->click();
+        QCOMPARE(f->selectedRow(), qsizetype(2));
+        // In a gap: the next entry to come.
+        player()->position = 6.5;
+        f->CmdLocate->click();
+        QCOMPARE(f->selectedRow(), qsizetype(3));
+        // Past the end: the last.
+        player()->position = 60;
+        f->CmdLocate->click();
+        QCOMPARE(f->selectedRow(), qsizetype(4));
+    }
+
+    // 整体平移: all, the selected ones, or from the selected one on; one step;
+    // a time before zero refuses the whole shift and says why.
+    void shiftScopes_data()
+    {
+        QTest::addColumn<ShiftScope>("scope");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<QList<qint64>>("starts");
+        QTest::newRow("all later") << ShiftScope::All << qint64(1250) << QList<qint64>{2250, 4250, 6250, 8250, 10250};
+        QTest::newRow("all earlier") << ShiftScope::All << qint64(-500) << QList<qint64>{500, 2500, 4500, 6500, 8500};
+        QTest::newRow("selected") << ShiftScope::Selected << qint64(-500)
+                                  << QList<qint64>{1000, 2500, 5000, 6500, 9000};
+        QTest::newRow("from the selected on")
+            << ShiftScope::FromSelected << qint64(-500) << QList<qint64>{1000, 2500, 4500, 6500, 8500};
+    }
+
+    void shiftScopes()
+    {
+        QFETCH(ShiftScope, scope);
+        QFETCH(qint64, offset);
+        QFETCH(QList<qint64>, starts);
+        FrmReview* f = open(kFive);
+        QVERIFY(f);
+        f->selectRows({1, 3});
+        QVERIFY(f->shiftBy(offset, scope));
+        QList<qint64> got;
+        for (qsizetype r = 0; r < f->document.count(); ++r) {
+            got << f->document.entry(r).startMs;
+            QVERIFY(f->document.entry(r).endMs > f->document.entry(r).startMs);
+        }
+        QCOMPARE(got, starts);
+        QCOMPARE(f->document.undoStack()->count(), 1);
+        QCOMPARE(f->document.undoStack()->undoText(), QStringLiteral("整体平移"));
+        f->CmdUndo->click();
+        QCOMPARE(f->document.entry(0).startMs, qint64(1000));
+        QCOMPARE(f->document.entry(4).startMs, qint64(9000));
+    }
+
+    void shiftBeforeZeroIsRefused()
+    {
+        FrmReview* f = open(kFive);
+        QVERIFY(f);
+        QVERIFY(!f->shiftBy(-1500, ShiftScope::All));
+        QCOMPARE(env->dialogs.messageTexts(),
+                 QStringList{QStringLiteral("平移 -1.500 秒后，第1条的时间将早于0（早0.500秒），未作平移！")});
+        QCOMPARE(f->document.undoStack()->count(), 0);
+        QCOMPARE(f->document.entry(1).startMs, qint64(3000));
+        // From the third one on it fits.
+        f->selectRow(2);
+        QVERIFY(f->shiftBy(-1500, ShiftScope::FromSelected));
+        QCOMPARE(f->document.entry(2).startMs, qint64(3500));
+    }
+
+    // The dialog takes the offset as people type it; one that does not read
+    // keeps it open with a reason.
+    void shiftDialogTakesTypedOffsets()
+    {
+        FrmReview* f = open(kFive);
+        QVERIFY(f);
+        f->selectRow(3);
+        QString error;
+        QTimer::singleShot(0, f, [&] {
+            auto* d = f->findChild<ShiftDialog*>();
+            QVERIFY(d);
+            QCOMPARE(d->windowTitle(), QStringLiteral("整体平移"));
+            d->TxtOffset->setText(QStringLiteral("1 second"));
+            d->accept();
+            error = d->LblError->text();
+            QVERIFY(d->isVisible());
+            d->TxtOffset->setText(QStringLiteral("00:00:01,250"));
+            d->OptFromSelected->setChecked(true);
+            d->accept();
+        });
+        f->CmdShift->click();
+        QVERIFY(error.contains(QStringLiteral("格式不对")));
+        QCOMPARE(f->document.entry(2).startMs, qint64(5000));
+        QCOMPARE(f->document.entry(3).startMs, qint64(8250));
+        QCOMPARE(f->document.entry(4).startMs, qint64(10250));
+        QCOMPARE(f->LblStatus->text(), QStringLiteral("整体平移 +1.250 秒：已平移2条"));
+        // Cancelled: nothing.
+        QTimer::singleShot(0, f, [&] { f->findChild<ShiftDialog*>()->reject(); });
+        f->CmdShift->click();
+        QCOMPARE(f->document.undoStack()->count(), 1);
+    }
+
+    // 以当前位置对齐: one point shifts everything, a second one stretches
+    // around the first; each is shown and asked about first.
+    void alignOneThenTwoPoints()
+    {
+        FrmReview* f = open(kFive);
+        QVERIFY(f);
+        f->selectRow(1);
+        player()->position = 4.25;
+        env->dialogs.answerMessage(MsgResult::Yes);
+        QVERIFY(f->alignToPlayPosition());
+        QCOMPARE(env->dialogs.messageTexts().last(),
+                 QStringLiteral("以第2条为准（00:00:03,000 → 00:00:04,250），全部字幕平移 +1.250 秒。是否继续？"));
+        QCOMPARE(f->document.entry(0).startMs, qint64(2250));
+        QCOMPARE(f->document.entry(4).startMs, qint64(10250));
+
+        // A later entry that should start at 11 s instead of 10.25: every
+        // time stretched by 6750/6000 around the first point (4.25 s).
+        f->selectRow(4);
+        player()->position = 11.0;
+        env->dialogs.answerMessage(MsgResult::Yes);
+        QVERIFY(f->alignToPlayPosition());
+        QVERIFY2(env->dialogs.messageTexts().last().contains(QStringLiteral("系数 1.125000")),
+                 qPrintable(env->dialogs.messageTexts().last()));
+        QCOMPARE(f->document.entry(1).startMs, qint64(4250));
+        QCOMPARE(f->document.entry(4).startMs, qint64(11000));
+        QCOMPARE(f->document.entry(0).startMs, qint64(2000)); // 4250 - 2250 * 1.125
+        QCOMPARE(f->document.entry(0).endMs, qint64(3125));
+        QCOMPARE(f->document.undoStack()->count(), 2);
+
+        // Declined: nothing changes.
+        f->selectRow(2);
+        player()->position = 20.0;
+        env->dialogs.answerMessage(MsgResult::No);
+        QVERIFY(!f->alignToPlayPosition());
+        QCOMPARE(f->document.undoStack()->count(), 2);
+        // Undone, the first point no longer holds: the next press is a shift again.
+        f->CmdUndo->click();
+        f->CmdUndo->click();
+        f->selectRow(0);
+        player()->position = 0.5;
+        env->dialogs.answerMessage(MsgResult::Yes);
+        QVERIFY(f->alignToPlayPosition());
+        QVERIFY(env->dialogs.messageTexts().last().contains(QStringLiteral("平移 -0.500 秒")));
+    }
+
+    void alignBeforeZeroIsRefused()
+    {
+        FrmReview* f = open(kFive);
+        QVERIFY(f);
+        f->selectRow(2);
+        player()->position = 3.5; // 1.5 s earlier: the first entry would start at -0.5 s
+        QVERIFY(!f->alignToPlayPosition());
+        QCOMPARE(env->dialogs.messageTexts(),
+                 QStringList{QStringLiteral("这样对齐后，第1条的时间将早于0，未作修改！")});
+        QCOMPARE(f->document.undoStack()->count(), 0);
+    }
+
+    // 显示字幕: what 保存 would write, as UTF-8 in the data folder, handed to
+    // the player; after a change it is written and read again within 100 ms;
+    // switched off, the player hides it.
+    void subtitlesOverTheVideo()
+    {
+        FrmReview* f = open();
+        QVERIFY(f);
+        QVERIFY(f->ChkSubtitles->isChecked());
+        const QString path = env->folder.file(QStringLiteral("review-subtitles.srt"));
+        QCOMPARE(f->subtitlePath(), path);
+        QVERIFY(player()->calls.contains(QStringLiteral("subtitles:") + path));
+        QVERIFY(player()->subtitlesVisible);
+        QByteArray shown = readAll(path);
+        QVERIFY(shown.startsWith("\xEF\xBB\xBF"
+                                 "1\n00:00:01,000 --> 00:00:03,000\n第一句\n"));
+        QCOMPARE(parseSrt(shown).document.entries, f->document.document().entries);
+
+        player()->calls.clear();
+        f->document.setText(1, QStringLiteral("改过的一句"));
+        // Written at most 100 ms after the first change: a later change in
+        // that time does not put it off.
+        QVERIFY(f->Timer_Subtitles->isActive());
+        QVERIFY(f->Timer_Subtitles->isSingleShot());
+        QVERIFY(f->Timer_Subtitles->interval() <= 100);
+        const int left = f->Timer_Subtitles->remainingTime();
+        QTest::qWait(10);
+        f->document.setEnd(0, 2500); // two changes, one write
+        QVERIFY(f->Timer_Subtitles->remainingTime() < left);
+        QTRY_VERIFY_WITH_TIMEOUT(player()->calls.contains(QStringLiteral("subtitles-reload")), 1000);
+        QCOMPARE(player()->calls.count(QStringLiteral("subtitles-reload")), 1);
+        shown = readAll(path);
+        QVERIFY(shown.contains("改过的一句"));
+        QCOMPARE(parseSrt(shown).document.entries, f->document.document().entries);
+
+        f->ChkSubtitles->click();
+        QVERIFY(!player()->subtitlesVisible);
+        QCOMPARE(env->settings.value(QStringLiteral("review/showSubtitles")).toBool(), false);
+        // Hidden: changes wait until they are shown again.
+        player()->calls.clear();
+        f->document.setText(2, QStringLiteral("隐藏时改的"));
+        QTest::qWait(150);
+        QVERIFY(!player()->calls.contains(QStringLiteral("subtitles-reload")));
+        f->ChkSubtitles->click();
+        QVERIFY(player()->subtitlesVisible);
+        QVERIFY(readAll(path).contains("隐藏时改的"));
+        QVERIFY(player()->calls.contains(QStringLiteral("subtitles-reload")));
+
+        // What 保存 writes is what was shown.
+        env->dialogs.answerMessage(MsgResult::Ok);
+        f->CmdSave->click();
+        QCOMPARE(parseSrt(readAll(dir() + QStringLiteral("/film.srt"))).document.entries,
+                 parseSrt(readAll(path)).document.entries);
+    }
+
+    // Reaction time: the re-marked starts, measured against the old ones;
+    // from ten on, with the median late by more than 60 ms and the spread
+    // no wider than that, the offer comes once the playing stops, once.
+    void reactionTimeOffer_data()
+    {
+        QTest::addColumn<int>("remarks");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("nine re-marks: none") << 9 << false;
+        QTest::newRow("ten re-marks: the median") << 10 << true;
+    }
+
+    void reactionTimeOffer()
+    {
+        QFETCH(int, remarks);
+        QFETCH(bool, offered);
+        QByteArray srt;
+        for (int i = 0; i < 14; ++i)
+            srt += QByteArray::number(i + 1) + "\r\n" + formatSrtTime(i * 3000 + 1000).toLatin1() + " --> " +
+                   formatSrtTime(i * 3000 + 2500).toLatin1() + "\r\n第" + QByteArray::number(i + 1) + "句\r\n\r\n";
+        FrmReview* f = open(srt);
+        QVERIFY(f);
+        // Each start heard 0.2 to 0.26 s earlier than it was marked.
+        const int late[] = {230, 200, 260, 240, 220, 230, 250, 210, 230, 235};
+        for (int i = 0; i < remarks; ++i) {
+            f->selectRow(i);
+            f->CmdPlay->click();
+            player()->position = (f->document.entry(i).startMs - late[i]) / 1000.0;
+            keys({kVkF9});
+            keys({});
+        }
+        QCOMPARE(f->remarkDifferences().size(), size_t(remarks));
+        // Nothing is asked while it plays.
+        f->playbackTick();
+        QVERIFY(env->dialogs.messageTexts().isEmpty());
+        player()->playing = false;
+        if (offered)
+            env->dialogs.answerMessage(MsgResult::Yes);
+        f->playbackTick();
+        if (!offered) {
+            QVERIFY(env->dialogs.messageTexts().isEmpty());
+            return;
+        }
+        QCOMPARE(env->dialogs.messageTexts(),
+                 QStringList{QStringLiteral("您的起始标记平均晚了 0.23 秒，是否把所有未重新标记的起点提前？")});
+        // The four entries not re-marked start 0.23 s earlier; the others stay.
+        for (int i = 0; i < 14; ++i) {
+            const qint64 was = i * 3000 + 1000;
+            QCOMPARE(f->document.entry(i).startMs, i < 10 ? was - late[i] : was - 230);
+        }
+        QCOMPARE(f->document.undoStack()->undoText(), QStringLiteral("起点提前"));
+        // Once per file: more re-marks ask nothing again.
+        f->selectRow(10);
+        f->CmdPlay->click();
+        player()->position = 30.5;
+        keys({kVkF9});
+        keys({});
+        player()->playing = false;
+        f->playbackTick();
+        QCOMPARE(env->dialogs.messageTexts().size(), 1);
     }
 
     void unsavedCloseAsks_data()

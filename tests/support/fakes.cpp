@@ -99,6 +99,26 @@ bool FakePlayer::setSpeed(double rate)
     return true;
 }
 
+bool FakePlayer::setSubtitleFile(const QString& path)
+{
+    calls << QStringLiteral("subtitles:") + path;
+    subtitleFile = path;
+    return true;
+}
+
+bool FakePlayer::reloadSubtitles()
+{
+    calls << QStringLiteral("subtitles-reload");
+    return !subtitleFile.isEmpty();
+}
+
+bool FakePlayer::setSubtitlesVisible(bool visible)
+{
+    calls << QStringLiteral("subtitles-visible:") + QString::number(visible ? 1 : 0);
+    subtitlesVisible = visible;
+    return true;
+}
+
 MediaPlayer* FakePlayerFactory::create(QWidget* parent)
 {
     struct Bare final : PlayerFactory {

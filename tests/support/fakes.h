@@ -44,6 +44,9 @@ public:
     PlayerNotifier& notifier() override { return notifier_; }
     bool playerMissing() const override { return missing; }
     double frameRate() override { return loaded ? fps : 0; }
+    bool setSubtitleFile(const QString& path) override;
+    bool reloadSubtitles() override;
+    bool setSubtitlesVisible(bool visible) override;
 
     // Test knobs.
     double position = 0;
@@ -57,7 +60,10 @@ public:
     bool failSeek = false; // setCurrentPosition fails
     bool missing = false; // playerMissing(); set failOpen too for a player that plays nothing
     double fps = 0; // frameRate() while loaded; 0: sound only
-    QStringList calls; // "url:<path>", "play", "pause", "stop", "seek:<s>", "speed:<rate>"
+    QString subtitleFile; // given by setSubtitleFile
+    bool subtitlesVisible = true;
+    QStringList calls; // "url:<path>", "play", "pause", "stop", "seek:<s>", "speed:<rate>",
+        // "subtitles:<path>", "subtitles-reload", "subtitles-visible:<0|1>"
     // Where the playing media was at a steady time (ms), for positionAt.
     std::function<double(qint64)> timeline;
 
