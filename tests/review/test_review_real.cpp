@@ -154,6 +154,46 @@ private slots:
         QCOMPARE(saved, QByteArray(kThree).replace("\r\none\r\n", "\r\nx\r\n").replace("\r\ntwo\r\n", "\r\ny\r\n"));
         QVERIFY(!QFile::exists(prog.file(QStringLiteral("review.journal"))));
     }
+
+    // A tool's change (删除 by the Delete key: one record for the whole
+    // change), the program killed, started again: the recovery brings it
+    // back, and 保存 writes it.
+    void toolChangeSurvivesAKill()
+    {
+        MediaFolder media;
+        QVERIFY(!media.tone(10, QStringLiteral("talk.wav")).isEmpty());
+        const QString srt = media.file(QStringLiteral("talk.srt"), kThree);
+        RealProgram prog{QStringLiteral(VELMORA_EXE)};
+        QVERIFY(prog.isValid());
+        QVERIFY(prog.start());
+        QString menu = prog.findWindow(QStringLiteral("Velmora 1.4"));
+        QVERIFY2(!menu.isEmpty(), "the main menu appears");
+        QVERIFY(prog.click(menu, centreOf(480, 4320, 5055, 615))); // 校对已有的SRT字幕文件
+        QVERIFY2(prog.answer(QStringLiteral("打开SRT字幕文件"), srt), "the open dialog takes the path");
+        const QString title = QStringLiteral("校对字幕 - talk.srt");
+        QString review = prog.findWindow(title);
+        QVERIFY2(!review.isEmpty(), "the review form appears");
+        QVERIFY(prog.focus(review));
+        // The first entry is selected: Delete removes it.
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Delete")}));
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(prog.file(QStringLiteral("review.journal"))).contains(" B "), 5000);
+
+        QVERIFY(prog.kill());
+        QCOMPARE(readAll(srt), kThree);
+
+        QVERIFY(prog.start());
+        menu = prog.findWindow(QStringLiteral("Velmora 1.4"));
+        QVERIFY(!menu.isEmpty());
+        QVERIFY2(prog.answer(QStringLiteral("Velmora")), "上次的校对尚未保存，是否恢复？ is answered 是");
+        review = prog.findWindow(title + QStringLiteral(" *"));
+        QVERIFY2(!review.isEmpty(), "the review form comes back with its change");
+        QVERIFY(prog.focus(review));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
+        QVERIFY2(prog.answer(QStringLiteral("Velmora")), "保存成功！ is confirmed");
+        QCOMPARE(readAll(srt), QByteArray("1\r\n00:00:03,000 --> 00:00:05,000\r\ntwo\r\n\r\n"
+                                          "2\r\n00:00:06,000 --> 00:00:07,000\r\nthree\r\n\r\n"));
+        QVERIFY(!QFile::exists(prog.file(QStringLiteral("review.journal"))));
+    }
 };
 
 QTEST_MAIN(TestReviewReal)
