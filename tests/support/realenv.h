@@ -23,6 +23,10 @@ QStringList realPlayerOptions();
 class RealPlayers final : public PlayerFactory {
 public:
     explicit RealPlayers(QStringList options = realPlayerOptions()) : mpv_(std::move(options)) {}
+    // The cores of closed players shut down on threads of their own; the
+    // program waits for them before its application object goes, and so
+    // does a test (a core still drawing when Qt's X connection closes crashes).
+    ~RealPlayers() override { waitForPlayerTeardowns(5000); }
     MediaPlayer* create(QWidget* parent) override { return controlled_.create(parent); }
 
 private:
