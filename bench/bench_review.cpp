@@ -333,12 +333,15 @@ struct OpenReview {
 // One fix over every entry, as its button does it: the edits computed, one
 // undo step pushed, its journal record (one line, all rows) appended and
 // flushed, the rows announced, the table's screen painted. Goal: <= 50 ms at
-// 100,000 entries.
+// 100,000 entries. The third argument 1 has "只看有问题的" on, so that every
+// fixed row also leaves the filtered table.
 void BM_Review_Fix(benchmark::State& state)
 {
     const qint64 count = state.range(0);
     const auto fix = TimingFix(state.range(1));
     OpenReview r(fixFile(count, int(state.range(1))));
+    r.filter.setProblemsOnly(state.range(2) != 0);
+    settle();
     qint64 changed = 0;
     for (auto _ : state) {
         std::vector<TimeEdit> edits = timingFixEdits(fix, r.doc.document().entries, r.model.limits());
@@ -356,7 +359,7 @@ void BM_Review_Fix(benchmark::State& state)
     state.counters["changed"] = double(changed);
     state.counters["journal_MB"] = double(QFile(r.doc.journalPath()).size()) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_Review_Fix)->ArgsProduct({{100000}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Review_Fix)->ArgsProduct({{100000}, {0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 整体平移 of every entry by +1.250 s: mapTimes, one step, its record, the
 // paint. Goal: <= 50 ms at 100,000.

@@ -44,6 +44,8 @@ constexpr double kClockSlack = 0.004;
 constexpr double kClockMaxLead = 0.25;
 // How long the GUI thread waits for the stamp of a restart it already sees.
 constexpr auto kStampWait = std::chrono::milliseconds(20);
+// How long a closing player waits for its video output to close.
+constexpr int kVideoCloseWaitMs = 500;
 
 using SteadyClock = std::chrono::steady_clock;
 // libmpv takes 0.01..100; beyond these the sound is no use for timing.
@@ -207,6 +209,7 @@ private:
     static void wakeup(void* self);
     bool ensureCore();
     void destroyCore();
+    void closeVideoOutput();
     bool resume();
     bool loadFile(const QString& local, const QByteArray& fileOptions);
     void drainEvents();
@@ -226,6 +229,7 @@ private:
     void announce() { emit notifier_.changed(); }
     // Hands libmpv the subtitle file as a track of the open media, selected.
     void addSubtitleTrack();
+    void showPictureForSubtitles();
     void commandAsync(std::initializer_list<const char*> args);
 
     QStringList options_;
@@ -395,6 +399,7 @@ void MpvPlayer::destroyCore()
         hold_ = currentPosition();
     // After this returns no wakeup can be running or start.
     mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
+    closeVideoOutput();
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         keepChildWindows(static_cast<unsigned long>(internalWinId()));
     destroyElsewhere(mpv_, std::move(stamper_));
@@ -405,12 +410,39 @@ void MpvPlayer::destroyCore()
         media_ = Media::Suspended;
 }
 
+// The video output is closed here, while every window it draws on still
+// exists: closed on the teardown thread after Qt had destroyed the player's
+// window, an X video output still drew into it, and Xlib's default error
+// handler ends the process. Bounded: a core that does not answer in time is
+// left to the teardown thread as before.
+void MpvPlayer::closeVideoOutput()
+{
+    char* vo = mpv_get_property_string(mpv_, "current-vo");
+    if (!vo)
+        return;
+    mpv_free(vo);
+    mpv_set_property_string(mpv_, "force-window", "no");
+    if (mpv_set_property_string(mpv_, "vid", "no") < 0)
+        return;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kVideoCloseWaitMs) {
+        vo = mpv_get_property_string(mpv_, "current-vo");
+        if (!vo)
+            return;
+        mpv_free(vo);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 bool MpvPlayer::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Expose && watched == videoWindow_ && !videoAttached_ && videoWindow_->isExposed()) {
         videoAttached_ = true;
-        if (mpv_)
+        if (mpv_) {
             mpv_set_property_string(mpv_, "vid", "auto");
+            showPictureForSubtitles();
+        }
     }
     if (event->type() == QEvent::PlatformSurface && watched->isWindowType() &&
         static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
@@ -811,11 +843,15 @@ bool MpvPlayer::play()
         // Bounds the wait for a restart still to come.
         holdClock_.start();
     }
+    // Taken before the command: the core may keep the call waiting for a few
+    // milliseconds on a busy machine, while the key that follows the play is
+    // timed by the clock alone.
+    const SteadyClock::time_point asked = SteadyClock::now();
     mpv_set_property_string(mpv_, "pause", "no");
-    // Restarted while paused: the media moves from now on. Otherwise the
+    // Restarted while paused: the media moves from the play on. Otherwise the
     // clock starts with the restart.
     if (wasPaused && loaded && hold_ && restartSeen_)
-        startClock(*hold_, SteadyClock::now());
+        startClock(*hold_, asked);
     announce();
     return true;
 }
@@ -927,6 +963,16 @@ void MpvPlayer::addSubtitleTrack()
     commandAsync({"sub-add", file.constData(), "select"});
     mpv_set_property_string(mpv_, "sub-visibility", subtitlesVisible_ ? "yes" : "no");
     subtitleAdded_ = true;
+    showPictureForSubtitles();
+}
+
+// An audio file has no picture to carry the subtitles: libmpv then draws
+// them on a black one of its own. Not before the window is on the screen
+// (see ensureCore).
+void MpvPlayer::showPictureForSubtitles()
+{
+    if (mpv_)
+        mpv_set_property_string(mpv_, "force-window", videoAttached_ && !subtitlePath_.isEmpty() ? "yes" : "no");
 }
 
 bool MpvPlayer::setSubtitleFile(const QString& path)
@@ -940,6 +986,7 @@ bool MpvPlayer::setSubtitleFile(const QString& path)
     subtitleAdded_ = false;
     subtitlePath_ = local;
     addSubtitleTrack();
+    showPictureForSubtitles();
     return true;
 }
 

@@ -514,7 +514,7 @@ void FrmReview::buildForm()
     connect(TblEntries, &QTableView::doubleClicked, this, [this](const QModelIndex&) { playSelected(); });
     connect(TblEntries->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
         const qsizetype row = filter->sourceRow(i);
-        document.setSelection({row, i.column()});
+        document.setSelection({row, i.column(), toolRows()});
         updateButtons();
         // The row worked on stays shown while the flagged ones alone are;
         // pinned once the view is done with the move.
@@ -526,7 +526,12 @@ void FrmReview::buildForm()
             },
             Qt::QueuedConnection);
     });
-    connect(TblEntries->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateButtons(); });
+    connect(TblEntries->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        ReviewSelection now = document.selection();
+        now.rows = toolRows();
+        document.setSelection(now);
+        updateButtons();
+    });
     connect(TblEntries->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { userScrolled_ = true; });
 
     QUndoStack* undo = document.undoStack();
@@ -748,7 +753,19 @@ void FrmReview::selectRow(qsizetype row, int column)
     updateButtons();
 }
 
-void FrmReview::selectionRestored(ReviewSelection selection) { selectRow(selection.row, selection.column); }
+void FrmReview::selectionRestored(ReviewSelection selection)
+{
+    selectRow(selection.row, selection.column);
+    addToSelection(selection.rows);
+}
+
+std::vector<qsizetype> FrmReview::toolRows() const
+{
+    std::vector<qsizetype> rows = selectedRows();
+    if (rows.size() < 2)
+        rows.clear();
+    return rows;
+}
 
 std::vector<qsizetype> FrmReview::selectedRows() const
 {
@@ -766,6 +783,11 @@ void FrmReview::selectRows(const std::vector<qsizetype>& rows)
     if (rows.empty())
         return;
     selectRow(rows.front());
+    addToSelection(rows);
+}
+
+void FrmReview::addToSelection(const std::vector<qsizetype>& rows)
+{
     QItemSelection more;
     for (const qsizetype row : rows) {
         const QModelIndex first = filter->viewIndex(row, 0);
@@ -773,14 +795,6 @@ void FrmReview::selectRows(const std::vector<qsizetype>& rows)
             more.select(first, filter->viewIndex(row, ReviewTableModel::ColumnCount - 1));
     }
     TblEntries->selectionModel()->select(more, QItemSelectionModel::Select);
-}
-
-std::vector<qsizetype> FrmReview::toolRows() const
-{
-    std::vector<qsizetype> rows = selectedRows();
-    if (rows.size() < 2)
-        rows.clear();
-    return rows;
 }
 
 void FrmReview::updateButtons()

@@ -103,6 +103,8 @@ public:
     std::vector<qsizetype> selectedRows() const;
     // Selects these rows (the first one current).
     void selectRows(const std::vector<qsizetype>& rows);
+    // Adds these rows to the selection, the current row staying.
+    void addToSelection(const std::vector<qsizetype>& rows);
     // The rows a tool works on: the selected ones when there are several,
     // otherwise none (meaning all).
     std::vector<qsizetype> toolRows() const;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUndoStack>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -17,8 +19,15 @@ class Fields;
 
 // Where the user was: restored by undo and redo. -1 for none.
 struct ReviewSelection {
+    ReviewSelection() = default;
+    ReviewSelection(qsizetype r, int c, std::vector<qsizetype> several = {})
+        : row(r), column(c), rows(std::move(several))
+    {}
     qsizetype row = -1;
     int column = -1;
+    // Every selected row, ascending, when more than one is: a tool's undo
+    // gives the user back the rows it worked on.
+    std::vector<qsizetype> rows;
     bool operator==(const ReviewSelection&) const = default;
 };
 

@@ -74,6 +74,7 @@ private slots:
     void ownControlsWork();
     void smallSizeShowsControlsOnly();
     void movedToAnotherWindowKeepsMedia();
+    void closingWindowWhileVideoPlays_data();
     void closingWindowWhileVideoPlays();
     void programDefaultsPlayWithoutDevices();
 
@@ -677,20 +678,41 @@ void RealPlayerTest::movedToAnotherWindowKeepsMedia()
     player_ = nullptr;
 }
 
+void RealPlayerTest::closingWindowWhileVideoPlays_data()
+{
+    QTest::addColumn<QString>("moment");
+    QTest::newRow("while opening") << QStringLiteral("opening");
+    QTest::newRow("while playing") << QStringLiteral("playing");
+    QTest::newRow("paused after a seek") << QStringLiteral("paused");
+}
+
+// A form closed while its video plays takes its window with it at once; the
+// video output must not draw into the window that went (an X error there
+// now and then ended the whole program). Several closes in a row.
 void RealPlayerTest::closingWindowWhileVideoPlays()
 {
-    auto* form = new QWidget;
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    form->resize(300, 300);
-    MediaPlayer* p = factory_->create(form);
-    p->widget()->setGeometry(0, 0, 265, 273);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form));
-    QVERIFY(p->setUrl(video_));
-    QVERIFY(QTest::qWaitFor([&] { return p->currentPosition() > 0.5; }, 10000));
-    QPointer<QWidget> alive(form);
-    form->close();
-    QVERIFY(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
+    QFETCH(QString, moment);
+    for (int round = 0; round < 6; ++round) {
+        auto* form = new QWidget;
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->resize(300, 300);
+        MediaPlayer* p = factory_->create(form);
+        p->widget()->setGeometry(0, 0, 265, 273);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QVERIFY(p->setUrl(video_));
+        if (moment != QLatin1String("opening"))
+            QVERIFY(QTest::qWaitFor([&] { return p->currentPosition() > 0.2 + 0.1 * round; }, 10000));
+        if (moment == QLatin1String("paused")) {
+            QVERIFY(p->pause());
+            QVERIFY(p->setCurrentPosition(2.0));
+            QTest::qWait(30);
+        }
+        QPointer<QWidget> alive(form);
+        form->close();
+        QVERIFY(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
+    }
+    QVERIFY(waitForPlayerTeardowns(5000));
 
     // The program goes on: another player plays.
     QVERIFY(player_->setUrl(video_));

@@ -413,13 +413,21 @@ private slots:
         QCOMPARE(f->LblStatus->text(), QStringLiteral("最短时长：已修正0处"));
         QCOMPARE(f->document.undoStack()->count(), 2);
 
-        // Each undone in one step.
+        // Each undone in one step, with the rows it worked on selected again.
+        f->selectRow(2);
         f->CmdUndo->click();
         QCOMPARE(f->document.entry(0).endMs, qint64(1300));
         QCOMPARE(f->document.entry(1).endMs, qint64(3833));
+        QCOMPARE(f->selectedRows(), (std::vector<qsizetype>{0}));
         f->CmdUndo->click();
         QCOMPARE(f->document.entry(1).endMs, qint64(3300));
         QVERIFY(!f->document.isModified());
+        QCOMPARE(f->selectedRows(), (std::vector<qsizetype>{1, 3}));
+        QCOMPARE(f->TblEntries->selectionModel()->selectedRows().size(), 2);
+        f->selectRow(0);
+        f->CmdRedo->click();
+        QCOMPARE(f->document.entry(1).endMs, qint64(3833));
+        QCOMPARE(f->selectedRows(), (std::vector<qsizetype>{1, 3}));
     }
 
     void eachFixButtonDoesItsFix()
