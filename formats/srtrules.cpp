@@ -80,6 +80,9 @@ bool isWideCharacter(char32_t codePoint)
 {
     if (codePoint < kWide[0].first)
         return false;
+    // Nearly every character of a Chinese subtitle: spared the search.
+    if (codePoint >= 0x4E00 && codePoint <= 0xA48C)
+        return true;
     const auto it = std::upper_bound(std::begin(kWide), std::end(kWide), codePoint,
                                      [](char32_t c, const Range& r) { return c < r.first; });
     return codePoint <= std::prev(it)->last;
