@@ -3,6 +3,7 @@
 // is told and replayed over the original file, saving.
 #include "review/reviewdocument.h"
 #include "tests/support/files.h"
+#include "tests/support/reviewfixture.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 using namespace velmora;
+using velmora::test::entriesOf;
 
 namespace {
 
@@ -19,24 +21,10 @@ const QByteArray kThree = "1\r\n00:00:01,000 --> 00:00:02,000\r\n你好\r\n\r\n"
                           "2\r\n00:00:03,000 --> 00:00:04,000\r\n再见\r\n\r\n"
                           "3\r\n00:00:05,000 --> 00:00:06,000\r\n谢谢\r\n\r\n";
 
-struct Fixture {
-    QTemporaryDir dir;
-    QString srt = dir.filePath("a.srt");
-    QString journal = dir.filePath("review.journal");
-
-    explicit Fixture(const QByteArray& bytes = kThree) { QVERIFY(test::writeAll(srt, bytes)); }
-    void open(ReviewDocument& doc, bool withJournal = true)
-    {
-        QCOMPARE(doc.open(srt), SrtReadStatus::Ok);
-        if (withJournal)
-            doc.setJournalPath(journal);
-    }
+// The file written, the journal beside it.
+struct Fixture : test::ReviewFixture {
+    explicit Fixture(const QByteArray& bytes = kThree) : ReviewFixture(bytes) {}
 };
-
-QList<SrtEntry> entriesOf(const ReviewDocument& doc)
-{
-    return QList<SrtEntry>(doc.document().entries.begin(), doc.document().entries.end());
-}
 
 enum class Change { Start, End, Times, Text, Insert, Remove };
 

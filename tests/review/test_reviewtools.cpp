@@ -4,12 +4,14 @@
 // cut the record short).
 #include "review/reviewdocument.h"
 #include "tests/support/files.h"
+#include "tests/support/reviewfixture.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace velmora;
+using velmora::test::entriesOf;
 
 namespace {
 
@@ -18,24 +20,10 @@ const QByteArray kFour = "1\r\n00:00:01,000 --> 00:00:02,000\r\n你好\r\n\r\n"
                          "3\r\n00:00:05,000 --> 00:00:05,300\r\n谢谢\r\n\r\n"
                          "4\r\n00:00:08,000 --> 00:00:09,000\r\n好的，明天见\r\n\r\n";
 
-struct Fixture {
-    QTemporaryDir dir;
-    QString srt = dir.filePath("a.srt");
-    QString journal = dir.filePath("review.journal");
-
-    Fixture() { QVERIFY(test::writeAll(srt, kFour)); }
-    void open(ReviewDocument& doc, bool withJournal = true)
-    {
-        QCOMPARE(doc.open(srt), SrtReadStatus::Ok);
-        if (withJournal)
-            doc.setJournalPath(journal);
-    }
+// The file written, the journal beside it.
+struct Fixture : test::ReviewFixture {
+    explicit Fixture(const QByteArray& bytes = kFour) : ReviewFixture(bytes) {}
 };
-
-QList<SrtEntry> entriesOf(const ReviewDocument& doc)
-{
-    return QList<SrtEntry>(doc.document().entries.begin(), doc.document().entries.end());
-}
 
 qsizetype records(const QString& journal) { return test::readAll(journal).count('\n') - 3; }
 
