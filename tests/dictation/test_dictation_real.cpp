@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,17 +21,6 @@ using namespace velmora;
 using namespace velmora::test;
 
 namespace {
-
-// "hh:mm:ss,mmm" in milliseconds, -1 when malformed.
-qint64 millis(const QString& code)
-{
-    static const QRegularExpression re(QStringLiteral("^(\\d{2,}):(\\d{2}):(\\d{2}),(\\d{3})$"));
-    const QRegularExpressionMatch m = re.match(code);
-    if (!m.hasMatch())
-        return -1;
-    return ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60 + m.captured(3).toLongLong()) * 1000 +
-           m.captured(4).toLongLong();
-}
 
 struct Entry {
     QString number;
@@ -52,7 +40,7 @@ std::optional<std::vector<Entry>> parseEntries(const QString& path)
         const QStringList times = lines->at(i + 1).split(QStringLiteral(" --> "));
         if (times.size() != 2 || !lines->at(i + 3).isEmpty())
             return std::nullopt;
-        out.push_back({lines->at(i), millis(times[0]), millis(times[1]), lines->at(i + 2)});
+        out.push_back({lines->at(i), srtTimeMs(times[0]), srtTimeMs(times[1]), lines->at(i + 2)});
     }
     return out;
 }

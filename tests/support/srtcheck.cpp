@@ -29,6 +29,13 @@ qint64 millis(const QRegularExpressionMatch& m, int first)
 
 } // namespace
 
+qint64 srtTimeMs(const QString& code)
+{
+    static const QRegularExpression re(QStringLiteral("^(\\d{2,}):(\\d{2}):(\\d{2}),(\\d{3})$"));
+    const QRegularExpressionMatch m = re.match(code);
+    return m.hasMatch() ? millis(m, 1) : -1;
+}
+
 QStringList srtProblems(const QByteArray& bytes, SrtOrder order)
 {
     static const QRegularExpression timeLine(

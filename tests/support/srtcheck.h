@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
 
 namespace velmora::test {
@@ -12,5 +13,8 @@ enum class SrtOrder { Any, InOrder };
 // InOrder, a start before the previous entry's start or end. Empty when
 // none. GBK or UTF-8 (with or without a byte-order mark), CR LF or LF.
 QStringList srtProblems(const QByteArray& bytes, SrtOrder order);
+
+// An SRT time code "hh:mm:ss,mmm" in milliseconds; -1 when it has another form.
+qint64 srtTimeMs(const QString& code);
 
 } // namespace velmora::test

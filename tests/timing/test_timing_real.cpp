@@ -17,24 +17,12 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTest>
 
 using namespace velmora;
 using namespace velmora::test;
 
 namespace {
-
-// "hh:mm:ss,mmm" in milliseconds, -1 when malformed.
-qint64 srtMillis(const QString& code)
-{
-    static const QRegularExpression re(QStringLiteral("^(\\d{2,}):(\\d{2}):(\\d{2}),(\\d{3})$"));
-    const QRegularExpressionMatch m = re.match(code);
-    if (!m.hasMatch())
-        return -1;
-    return ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60 + m.captured(3).toLongLong()) * 1000 +
-           m.captured(4).toLongLong();
-}
 
 bool key(const char* action, const char* name)
 {
@@ -149,8 +137,8 @@ private slots:
             QCOMPARE(lines->at(4 * i), QString::number(i + 1));
             const QStringList codes = lines->at(4 * i + 1).split(QStringLiteral(" --> "));
             QCOMPARE(codes.size(), 2);
-            const qint64 start = srtMillis(codes[0]);
-            const qint64 end = srtMillis(codes[1]);
+            const qint64 start = srtTimeMs(codes[0]);
+            const qint64 end = srtTimeMs(codes[1]);
             QVERIFY2(start >= previousEnd && end > start && end <= 10000,
                      qPrintable(QStringLiteral("entry %1: %2").arg(i + 1).arg(lines->at(4 * i + 1))));
             // F10 came at least 400 ms after the F9 was let go.
