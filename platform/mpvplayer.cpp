@@ -417,17 +417,14 @@ void MpvPlayer::destroyCore()
 // left to the teardown thread as before.
 void MpvPlayer::closeVideoOutput()
 {
-    char* vo = mpv_get_property_string(mpv_, "current-vo");
-    if (!vo)
-        return;
-    mpv_free(vo);
+    // None opened from here on either: a file still opening would put one
+    // on a window that is about to go.
     mpv_set_property_string(mpv_, "force-window", "no");
-    if (mpv_set_property_string(mpv_, "vid", "no") < 0)
-        return;
+    mpv_set_property_string(mpv_, "vid", "no");
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < kVideoCloseWaitMs) {
-        vo = mpv_get_property_string(mpv_, "current-vo");
+        char* vo = mpv_get_property_string(mpv_, "current-vo");
         if (!vo)
             return;
         mpv_free(vo);
