@@ -90,8 +90,8 @@ private slots:
                  << QStringLiteral("color=c=blue:s=480x270:r=25:d=30") << QStringLiteral("-c:v")
                  << QStringLiteral("mpeg4");
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-             << QStringLiteral("sine=frequency=440:duration=30") << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le")
-             << QStringLiteral("-shortest");
+             << QStringLiteral("sine=frequency=440:duration=30") << QStringLiteral("-c:a")
+             << QStringLiteral("pcm_s16le") << QStringLiteral("-shortest");
         const QString video = media.ffmpeg(withVideo ? QStringLiteral("film.mkv") : QStringLiteral("film.wav"), args);
         QVERIFY2(!video.isEmpty(), qPrintable(media.lastError()));
         bool (*picture)(const QColor&) = withVideo ? isBlue : isBlack;
