@@ -1,6 +1,8 @@
-// Every caption of every form at its designed size, with the CJK faces the
-// program chooses: its box is as tall as its text, its text lies inside the
-// window, and no two captions share pixels.
+// Every caption of every form at its designed size, and of the sizable forms
+// at their least size: its box is as tall as its text, its text lies inside
+// the window, and no two captions share pixels. Run with the CJK faces the
+// program chooses, and again (VELMORA_TEST_FACES=noto) as on a machine with
+// only the Noto CJK faces, whose lines are much taller.
 #include "app/frmabout.h"
 #include "app/frmmain.h"
 #include "dictation/frmlrcmake1.h"
@@ -17,6 +19,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -95,6 +99,47 @@ QList<Caption> captions(QWidget* form)
 
 QString describe(const Caption& c) { return QStringLiteral("%1 \"%2\"").arg(c.widget->objectName(), c.text.left(20)); }
 
+// Captions a person would see cut off: a box shorter than its text, or text
+// past the window's edge.
+QStringList cutCaptions(QWidget* form, const QList<Caption>& all)
+{
+    QStringList faults;
+    for (const Caption& c : all) {
+        if (c.needed > c.room.height())
+            faults << QStringLiteral("%1 needs %2 px, has %3").arg(describe(c)).arg(c.needed).arg(c.room.height());
+        if (!form->rect().contains(c.ink))
+            faults << QStringLiteral("%1 runs past the window's edge").arg(describe(c));
+    }
+    return faults;
+}
+
+// Captions a person would see run together.
+QStringList touchingCaptions(const QList<Caption>& all)
+{
+    QStringList faults;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        for (qsizetype j = i + 1; j < all.size(); ++j) {
+            if (all[i].ink.intersects(all[j].ink))
+                faults << QStringLiteral("%1 and %2 overlap").arg(describe(all[i]), describe(all[j]));
+        }
+    }
+    return faults;
+}
+
+// A machine with only Debian's default Chinese fonts: the Noto serif for the
+// Song and Kai faces, the Noto sans for Hei.
+void useNotoFacesOnly()
+{
+    const QString serif = QStringLiteral("Noto Serif CJK SC");
+    const QString sans = QStringLiteral("Noto Sans CJK SC");
+    for (const QString& face : {kSong, kKai}) {
+        QFont::removeSubstitutions(face);
+        QFont::insertSubstitution(face, serif);
+    }
+    QFont::removeSubstitutions(kHei);
+    QFont::insertSubstitution(kHei, sans);
+}
+
 } // namespace
 
 class TestCaptionsFit : public FormTest {
@@ -128,6 +173,13 @@ private slots:
     void initTestCase()
     {
         installFontSubstitutions();
+        if (qEnvironmentVariable("VELMORA_TEST_FACES") == QLatin1String("noto")) {
+            useNotoFacesOnly();
+            // Without the faces the run would measure some other font.
+            QCOMPARE(QFontInfo(formFont(kSong, 12)).family(), QStringLiteral("Noto Serif CJK SC"));
+            QCOMPARE(QFontInfo(formFont(kKai, 12)).family(), QStringLiteral("Noto Serif CJK SC"));
+            QCOMPARE(QFontInfo(formFont(kHei, 12)).family(), QStringLiteral("Noto Sans CJK SC"));
+        }
         QApplication::setFont(formFont(kSong, 9));
     }
     void init() { startFormTest(); }
@@ -154,19 +206,39 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(f));
         const QList<Caption> all = captions(f);
         QVERIFY(!all.isEmpty());
-        QStringList faults;
-        for (const Caption& c : all) {
-            if (c.needed > c.room.height())
-                faults << QStringLiteral("%1 needs %2 px, has %3").arg(describe(c)).arg(c.needed).arg(c.room.height());
-            if (!f->rect().contains(c.ink))
-                faults << QStringLiteral("%1 runs past the window's edge").arg(describe(c));
+        const QStringList faults = cutCaptions(f, all) + touchingCaptions(all);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // The sizable forms shrunk as far as they go, with and without the
+    // waveform strip under the controls: the boxes keep their captions' height
+    // and stay inside the window.
+    void everyCaptionIsWholeAtLeastSize_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("strip");
+        for (const char* form : {"FrmSrt_2", "FrmLrcMake_2"}) {
+            QTest::addRow("%s", form) << QString::fromLatin1(form) << false;
+            QTest::addRow("%s with the strip", form) << QString::fromLatin1(form) << true;
         }
-        for (qsizetype i = 0; i < all.size(); ++i) {
-            for (qsizetype j = i + 1; j < all.size(); ++j) {
-                if (all[i].ink.intersects(all[j].ink))
-                    faults << QStringLiteral("%1 and %2 overlap").arg(describe(all[i]), describe(all[j]));
-            }
-        }
+    }
+
+    void everyCaptionIsWholeAtLeastSize()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, strip);
+        Form* f = makeForm(form);
+        const QSize designed = f->size();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        if (strip)
+            f->findChild<QCheckBox*>(QStringLiteral("ChkWaveform"))->setChecked(true);
+        f->resize(1, 1);
+        QCOMPARE(f->size(), f->minimumSize());
+        QVERIFY(f->width() < designed.width());
+        const QList<Caption> all = captions(f);
+        QVERIFY(!all.isEmpty());
+        const QStringList faults = cutCaptions(f, all);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 };
