@@ -1,14 +1,15 @@
 // Every caption of every form at its designed size, and of the sizable forms
 // at their least size: its box is as tall as its text, its text lies inside
-// the window, and no two captions share pixels. Run with the CJK faces the
-// program chooses, and again (VELMORA_TEST_FACES=noto) as on a machine with
-// only the Noto CJK faces, whose lines are much taller.
+// the window, and at the designed size no two captions share pixels. Run with
+// the CJK faces the program chooses and again with the Noto ones only (see
+// installTestFaces).
 #include "app/frmabout.h"
 #include "app/frmmain.h"
 #include "dictation/frmlrcmake1.h"
 #include "dictation/frmlrcmake2.h"
 #include "dictation/frmlrcmake3.h"
 #include "platform/fonts.h"
+#include "tests/support/faces.h"
 #include "tests/support/fakes.h"
 #include "tests/support/formtest.h"
 #include "timing/frmsrt1.h"
@@ -19,8 +20,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -126,20 +125,6 @@ QStringList touchingCaptions(const QList<Caption>& all)
     return faults;
 }
 
-// A machine with only Debian's default Chinese fonts: the Noto serif for the
-// Song and Kai faces, the Noto sans for Hei.
-void useNotoFacesOnly()
-{
-    const QString serif = QStringLiteral("Noto Serif CJK SC");
-    const QString sans = QStringLiteral("Noto Sans CJK SC");
-    for (const QString& face : {kSong, kKai}) {
-        QFont::removeSubstitutions(face);
-        QFont::insertSubstitution(face, serif);
-    }
-    QFont::removeSubstitutions(kHei);
-    QFont::insertSubstitution(kHei, sans);
-}
-
 } // namespace
 
 class TestCaptionsFit : public FormTest {
@@ -172,14 +157,8 @@ class TestCaptionsFit : public FormTest {
 private slots:
     void initTestCase()
     {
-        installFontSubstitutions();
-        if (qEnvironmentVariable("VELMORA_TEST_FACES") == QLatin1String("noto")) {
-            useNotoFacesOnly();
-            // Without the faces the run would measure some other font.
-            QCOMPARE(QFontInfo(formFont(kSong, 12)).family(), QStringLiteral("Noto Serif CJK SC"));
-            QCOMPARE(QFontInfo(formFont(kKai, 12)).family(), QStringLiteral("Noto Serif CJK SC"));
-            QCOMPARE(QFontInfo(formFont(kHei, 12)).family(), QStringLiteral("Noto Sans CJK SC"));
-        }
+        const QStringList wrong = installTestFaces();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
         QApplication::setFont(formFont(kSong, 9));
     }
     void init() { startFormTest(); }
