@@ -25,7 +25,7 @@ namespace velmora {
 FrmLrcMake_1::FrmLrcMake_1(const Services& services) : Form(QStringLiteral("FrmLrcMake_1")), services_(services)
 {
     setWindowTitle(QStringLiteral("SRT字幕边听边做 - Step 1"));
-    setClientSizeTwips(4455, 3180, Border::FixedSingle);
+    setClientSizeTwips(4455, 3240, Border::FixedSingle);
 
     using F = FrmLrcMake_1;
     const auto tipLook = [](QLabel& l) { setLabelLook(&l, Qt::black); };

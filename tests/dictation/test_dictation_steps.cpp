@@ -87,7 +87,7 @@ private slots:
     {
         auto* f = make<FrmLrcMake_1>();
         QCOMPARE(f->windowTitle(), QStringLiteral("SRT字幕边听边做 - Step 1"));
-        QCOMPARE(f->size(), QSize(px(4455), px(3180)));
+        QCOMPARE(f->size(), QSize(px(4455), px(3240)));
         QCOMPARE(f->minimumSize(), f->maximumSize());
         QVERIFY(!(f->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(!(f->windowFlags() & Qt::WindowMinimizeButtonHint));
