@@ -68,8 +68,9 @@ int FindControl(QWidget* control, const QString& formName);
 int RecordControl(QWidget* control, const QString& formName);
 
 // Places the control from its record at the form's current percentages,
-// grown to its caption's height. A control without a record stays where it is. False when the pass cannot go
-// on (the percentages cannot be worked out or a place does not fit).
+// grown to its caption's height. A control without a record stays where it
+// is. False when the pass cannot go on (the percentages cannot be worked out
+// or a place does not fit).
 bool ScaleControl(QWidget* control, QWidget* form);
 
 // The least height that shows the control's caption whole in its own font
