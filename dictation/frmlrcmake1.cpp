@@ -25,7 +25,7 @@ namespace velmora {
 FrmLrcMake_1::FrmLrcMake_1(const Services& services) : Form(QStringLiteral("FrmLrcMake_1")), services_(services)
 {
     setWindowTitle(QStringLiteral("SRT字幕边听边做 - Step 1"));
-    setClientSizeTwips(4455, 2955, Border::FixedSingle);
+    setClientSizeTwips(4455, 3240, Border::FixedSingle);
 
     using F = FrmLrcMake_1;
     const auto tipLook = [](QLabel& l) { setLabelLook(&l, Qt::black); };
@@ -44,12 +44,12 @@ FrmLrcMake_1::FrmLrcMake_1(const Services& services) : Form(QStringLiteral("FrmL
         textBox(&F::TxtFile, "TxtFile", "", {360, 600, 3015, 375}, kFormFont, Start::Shown),
         button(&F::CmdBrowse, "CmdBrowse", "浏览", {3480, 600, 735, 375}, kFormFont, Start::Shown, &F::chooseMedia),
         label(&F::LblTip2, "LblTip2", "操作说明：该文件是您制作字幕文件时所用的原始视频。稍后，您将一边看此文件，一边制作SRT字幕文件。"
-                                      "请您试听该文件后，单击“下一步”，开始制作。", {360, 1200, 3855, 975}, {kSong, 10.5}, Start::Shown, nullptr, noteLook),
-        player(&F::MediaPlayer1, "MediaPlayer1", {360, 2160, 1575, 615}, services_.players),
-        button(&F::CmdNext, "CmdNext", "下一步", {2040, 2280, 975, 375}, kFormFont, Start::Shown, &F::goForward),
-        button(&F::CmdExit, "CmdExit", "返回", {3120, 2280, 975, 375}, kFormFont, Start::Shown, &F::close),
-        label(&F::LblSpeed, "LblSpeed", "速度：", {2040, 2670, 735, 270}, kFormFont, Start::Shown, nullptr, speedLabelLook),
-        choice(&F::CboSpeed, "CboSpeed", kSpeedCaption, speedItems(), {2775, 2670, 1320, 270}, kFormFont, Start::Shown, &F::chooseSpeed));
+                                      "请您试听该文件后，单击“下一步”，开始制作。", {360, 1080, 3855, 975}, {kSong, 10.5}, Start::Shown, nullptr, noteLook),
+        player(&F::MediaPlayer1, "MediaPlayer1", {360, 2340, 1575, 615}, services_.players),
+        button(&F::CmdNext, "CmdNext", "下一步", {2040, 2460, 975, 375}, kFormFont, Start::Shown, &F::goForward),
+        button(&F::CmdExit, "CmdExit", "返回", {3120, 2460, 975, 375}, kFormFont, Start::Shown, &F::close),
+        label(&F::LblSpeed, "LblSpeed", "速度：", {2040, 2880, 735, 270}, kFormFont, Start::Shown, nullptr, speedLabelLook),
+        choice(&F::CboSpeed, "CboSpeed", kSpeedCaption, speedItems(), {2775, 2880, 1320, 270}, kFormFont, Start::Shown, &F::chooseSpeed));
     // clang-format on
     // Tab reaches the speed after the designed controls; a click leaves the focus where it was.
     CboSpeed->setFocusPolicy(Qt::TabFocus);

@@ -10,7 +10,8 @@ void installFontSubstitutions()
     QFont::insertSubstitutions(kSong, {QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC"),
                                        QStringLiteral("WenQuanYi Zen Hei")});
     QFont::insertSubstitutions(kHei, {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
-    QFont::insertSubstitutions(kKai, {QStringLiteral("AR PL UKai CN"), QStringLiteral("AR PL UMing CN")});
+    QFont::insertSubstitutions(
+        kKai, {QStringLiteral("AR PL UKai CN"), QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")});
     QFont::insertSubstitutions(
         kArial, {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
 }

@@ -1,5 +1,6 @@
 #include "window/form.h"
 
+#include "window/layout.h"
 #include "window/look.h"
 #include "window/placement.h"
 
@@ -121,6 +122,13 @@ void Form::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     onResize();
+}
+
+void Form::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A sizable form's layout passes do this; a fixed form has only this one.
+    fitCaptions(this);
 }
 
 } // namespace velmora

@@ -1,8 +1,15 @@
 #include "window/layout.h"
 
+#include "window/look.h"
+
+#include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -236,7 +243,63 @@ bool ScaleControl(QWidget* control, QWidget* form)
     control->setGeometry(l, t, w, h);
     control->setGeometry(l, t, w, control->height());
     control->move(l, t);
+    growToCaption(control);
     return true;
+}
+
+int captionHeight(const QWidget* control)
+{
+    // A framed box gives its frame a pixel at the top and the bottom.
+    constexpr int frame = 2;
+    const QFontMetrics fm = control->fontMetrics();
+    if (const auto* l = qobject_cast<const QLabel*>(control)) {
+        if (l->text().isEmpty() || !l->pixmap().isNull())
+            return 0;
+        const QRect box = l->contentsRect();
+        const int flags = int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0);
+        return fm.boundingRect(box, flags, l->text()).height() + l->height() - box.height();
+    }
+    if (qobject_cast<const QCheckBox*>(control))
+        return fm.height();
+    if (const auto* b = qobject_cast<const QPushButton*>(control)) {
+        if (b->text().isEmpty())
+            return 0;
+        const int wrap = dynamic_cast<const WrapButton*>(b) ? Qt::TextWordWrap : 0;
+        return fm.boundingRect(b->rect(), Qt::AlignCenter | wrap, b->text()).height() + frame;
+    }
+    if (qobject_cast<const QComboBox*>(control) || qobject_cast<const QLineEdit*>(control))
+        return fm.height() + frame;
+    return 0;
+}
+
+void growToCaption(QWidget* control)
+{
+    const int extra = captionHeight(control) - control->height();
+    if (extra <= 0)
+        return;
+    QRect g = control->geometry();
+    Qt::Alignment align = Qt::AlignVCenter;
+    if (const auto* l = qobject_cast<const QLabel*>(control))
+        align = l->alignment() & Qt::AlignVertical_Mask;
+    if (align & Qt::AlignTop)
+        g.setBottom(g.bottom() + extra);
+    else if (align & Qt::AlignBottom)
+        g.setTop(g.top() - extra);
+    else
+        g.adjust(0, -extra / 2, 0, extra - extra / 2);
+    // Still inside its form (above a reserved strip): a grown box at the edge
+    // moves in rather than past it.
+    if (const QWidget* parent = control->parentWidget()) {
+        g.moveBottom(std::min(g.bottom(), layoutHeight(parent) - 1));
+        g.moveTop(std::max(g.top(), 0));
+    }
+    control->setGeometry(g);
+}
+
+void fitCaptions(QWidget* form)
+{
+    for (QWidget* control : layoutControls(form))
+        growToCaption(control);
 }
 
 void ResizeControls(QWidget* form)

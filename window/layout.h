@@ -67,10 +67,25 @@ int FindControl(QWidget* control, const QString& formName);
 // Appends the control's entry; returns its index.
 int RecordControl(QWidget* control, const QString& formName);
 
-// Places the control from its record at the form's current percentages.
-// A control without a record stays where it is. False when the pass cannot go
-// on (the percentages cannot be worked out or a place does not fit).
+// Places the control from its record at the form's current percentages,
+// grown to its caption's height. A control without a record stays where it
+// is. False when the pass cannot go on (the percentages cannot be worked out
+// or a place does not fit).
 bool ScaleControl(QWidget* control, QWidget* form);
+
+// The least height that shows the control's caption whole in its own font
+// (every line of a wrapping caption, with the frame of a framed box); 0 for a
+// control that shows no caption (a picture, a list, the player).
+int captionHeight(const QWidget* control);
+
+// Grows a control that is shorter than its caption needs: the designed boxes
+// fit the faces they were drawn with, and some machines map the same face
+// names to fonts with much taller lines. A label set to the top keeps its top,
+// one set to the bottom its bottom; anything else keeps its middle. A box
+// that would then reach past its form's edge moves in.
+void growToCaption(QWidget* control);
+// Does so for every control of the form.
+void fitCaptions(QWidget* form);
 
 // Pixels at the bottom of a form that its proportional layout leaves to
 // something else (a strip under the designed controls): the layout records

@@ -109,7 +109,7 @@ private slots:
         QVERIFY(!step1.isEmpty());
         QVERIFY(prog->click(step1, centreOf(360, 600, 3015, 375))); // TxtFile
         QVERIFY(prog->type(tone));
-        QVERIFY(prog->click(step1, centreOf(2040, 2280, 975, 375))); // 下一步
+        QVERIFY(prog->click(step1, centreOf(2040, 2460, 975, 375))); // 下一步
         const QString step2 = prog->findWindow(QStringLiteral("SRT字幕边听边做 - Step 2"));
         QVERIFY(!step2.isEmpty());
         // The player's own play button, at the bottom left of the player.

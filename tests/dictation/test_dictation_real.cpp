@@ -87,7 +87,7 @@ private slots:
         QVERIFY2(!step1.isEmpty(), "step 1 appears");
         QVERIFY(prog->click(step1, centreOf(360, 600, 3015, 375))); // TxtFile
         QVERIFY(prog->type(tone));
-        QVERIFY(prog->click(step1, centreOf(2040, 2280, 975, 375))); // 下一步
+        QVERIFY(prog->click(step1, centreOf(2040, 2460, 975, 375))); // 下一步
 
         QString step2 = prog->findWindow(step2Title);
         QVERIFY2(!step2.isEmpty(), "step 2 appears");
@@ -202,7 +202,7 @@ private slots:
         QVERIFY2(!step1.isEmpty(), "step 1 appears");
         QVERIFY(prog->click(step1, centreOf(360, 600, 3015, 375))); // TxtFile
         QVERIFY(prog->type(tone));
-        QVERIFY(prog->click(step1, centreOf(2040, 2280, 975, 375))); // 下一步
+        QVERIFY(prog->click(step1, centreOf(2040, 2460, 975, 375))); // 下一步
         const QString step2 = prog->findWindow(QStringLiteral("SRT字幕边听边做 - Step 2"));
         QVERIFY2(!step2.isEmpty(), "step 2 appears");
 

@@ -87,7 +87,7 @@ private slots:
     {
         auto* f = make<FrmLrcMake_1>();
         QCOMPARE(f->windowTitle(), QStringLiteral("SRT字幕边听边做 - Step 1"));
-        QCOMPARE(f->size(), QSize(px(4455), px(2955)));
+        QCOMPARE(f->size(), QSize(px(4455), px(3240)));
         QCOMPARE(f->minimumSize(), f->maximumSize());
         QVERIFY(!(f->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(!(f->windowFlags() & Qt::WindowMinimizeButtonHint));
@@ -103,15 +103,15 @@ private slots:
              QStringLiteral("操作说明：该文件是您制作字幕文件时所用的原始视频。稍后，您将一边看此文件，一边制作SRT字幕"
                             "文件。请您试听"
                             "该文件后，单击“下一步”，开始制作。"),
-             twipsRect(360, 1200, 3855, 975)},
-            {"MediaPlayer1", QString(), twipsRect(360, 2160, 1575, 615)},
-            {"CmdNext", QStringLiteral("下一步"), twipsRect(2040, 2280, 975, 375)},
-            {"CmdExit", QStringLiteral("返回"), twipsRect(3120, 2280, 975, 375)},
+             twipsRect(360, 1080, 3855, 975)},
+            {"MediaPlayer1", QString(), twipsRect(360, 2340, 1575, 615)},
+            {"CmdNext", QStringLiteral("下一步"), twipsRect(2040, 2460, 975, 375)},
+            {"CmdExit", QStringLiteral("返回"), twipsRect(3120, 2460, 975, 375)},
         };
         for (const auto& row : rows) {
             auto* w = f->findChild<QWidget*>(QString::fromLatin1(row.name));
             QVERIFY2(w, row.name);
-            QCOMPARE(w->geometry(), row.rect);
+            QVERIFY2(atDrawnPlace(w, row.rect), qPrintable(placeMismatch(w, row.rect)));
             QCOMPARE(textOf(w), row.text);
         }
         QCOMPARE(f->LblTip2->palette().color(QPalette::WindowText), QColor(0, 0, 192));
@@ -316,7 +316,7 @@ private slots:
         for (const auto& row : rows) {
             auto* w = f->findChild<QWidget*>(QString::fromLatin1(row.name));
             QVERIFY2(w, row.name);
-            QCOMPARE(w->geometry(), row.rect);
+            QVERIFY2(atDrawnPlace(w, row.rect), qPrintable(placeMismatch(w, row.rect)));
             QCOMPARE(textOf(w), row.text);
         }
         QVERIFY(!f->ForwardExit);

@@ -48,7 +48,7 @@ private slots:
         QCOMPARE(form->LblSpeed->focusPolicy(), Qt::NoFocus);
         // Reached with Tab only: a click leaves the focus where it was.
         QCOMPARE(form->CboSpeed->focusPolicy(), Qt::TabFocus);
-        QCOMPARE(form->size(), QSize(px(4455), px(2955)));
+        QCOMPARE(form->size(), QSize(px(4455), px(3240)));
 
         const QList<QWidget*> added{form->LblSpeed, form->CboSpeed};
         for (QWidget* mine : added)

@@ -165,14 +165,14 @@ private slots:
         row("CmdSave", QStringLiteral("保存进度"), 120, 200, 1455, 495);
         row("TxtLrclineIn", QStringLiteral("none"), 2040, 240, 975, 270);
         row("TxtLoadFinish", QStringLiteral("false"), 3120, 240, 975, 270);
-        row("CmdForward4", QStringLiteral("+1s"), 9000, 600, 615, 255);
-        row("CmdForward3", QStringLiteral("+0.1s"), 8280, 600, 735, 255);
-        row("CmdBack4", QStringLiteral("-0.1s"), 7560, 600, 735, 255);
-        row("CmdBack3", QStringLiteral("-1s"), 6960, 600, 615, 255);
-        row("CmdForward2", QStringLiteral("+1s"), 6240, 600, 615, 255);
-        row("CmdForward1", QStringLiteral("+0.1s"), 5520, 600, 735, 255);
-        row("CmdBack2", QStringLiteral("-0.1s"), 4800, 600, 735, 255);
-        row("CmdBack1", QStringLiteral("-1s"), 4200, 600, 615, 255);
+        row("CmdForward4", QStringLiteral("+1s"), 9000, 555, 615, 285);
+        row("CmdForward3", QStringLiteral("+0.1s"), 8280, 555, 735, 285);
+        row("CmdBack4", QStringLiteral("-0.1s"), 7560, 555, 735, 285);
+        row("CmdBack3", QStringLiteral("-1s"), 6960, 555, 615, 285);
+        row("CmdForward2", QStringLiteral("+1s"), 6240, 555, 615, 285);
+        row("CmdForward1", QStringLiteral("+0.1s"), 5520, 555, 735, 285);
+        row("CmdBack2", QStringLiteral("-0.1s"), 4800, 555, 735, 285);
+        row("CmdBack1", QStringLiteral("-1s"), 4200, 555, 615, 285);
         row("CmdCancel", QStringLiteral("取消本句"), 6480, 4560, 1455, 615);
         row("CmdNext", QStringLiteral("全部制作完成 进入下一步"), 8040, 5400, 1575, 735);
         row("CmdLyricOK", QStringLiteral("本句完成"), 8160, 4560, 1455, 615);
@@ -188,11 +188,11 @@ private slots:
                 "操作说明：当视频播放到某一行字幕开始时，单击“本句开始”；当该句字幕结束时，单击“本句结束”。软件会自动"
                 "重复播放该段视频，您在此时只需要录入字幕内容即可。录入完成后，单击“本句完成”按钮，进行下一句字幕"
                 "的制作。"),
-            240, 5400, 7695, 735);
+            240, 5340, 7695, 735);
         row("LblEndTip", QStringLiteral("本句终止时间"), 7080, 1560, 1695, 255);
         row("LblStartTip", QStringLiteral("本句起始时间"), 4320, 1560, 1695, 255);
-        row("LblTime", QStringLiteral("00:00:00.000"), 7920, 240, 1695, 255);
-        row("LblTimeTip", QStringLiteral("当前位置："), 6480, 240, 1215, 255);
+        row("LblTime", QStringLiteral("00:00:00.000"), 7920, 180, 1695, 255);
+        row("LblTimeTip", QStringLiteral("当前位置："), 6480, 180, 1215, 255);
         row("Image1", QString(), 0, 0, 9750, 6495);
     }
 
@@ -204,7 +204,7 @@ private slots:
         load();
         auto* w = form->findChild<QWidget*>(name);
         QVERIFY2(w, qPrintable(name));
-        QCOMPARE(w->geometry(), twipsRect(twips));
+        QVERIFY2(atDrawnPlace(w, twipsRect(twips)), qPrintable(placeMismatch(w, twipsRect(twips))));
         QString text;
         if (auto* b = qobject_cast<QPushButton*>(w))
             text = b->text();
@@ -247,7 +247,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form));
         QVERIFY(!form->LblTip1->isVisible());
         QCOMPARE(form->LblTip1->parentWidget(), form);
-        QCOMPARE(form->LblTip1->geometry(), twipsRect(4440, 4680, 1935, 495));
+        QVERIFY2(atDrawnPlace(form->LblTip1, twipsRect(4440, 4680, 1935, 495)),
+                 qPrintable(placeMismatch(form->LblTip1, twipsRect(4440, 4680, 1935, 495))));
         form->hide();
         QCOMPARE(form->TxtStart->alignment(), Qt::AlignCenter);
         // The step-1 media, stopped: it waits until the user plays it, at normal speed.

@@ -5,6 +5,7 @@
 #include "tests/support/files.h"
 #include "tests/support/realenv.h"
 #include "window/form.h"
+#include "window/layout.h"
 
 #include <QObject>
 #include <QRect>
@@ -18,6 +19,29 @@ inline QRect twipsRect(int left, int top, int width, int height)
     return QRect(px(left), px(top), px(width), px(height));
 }
 inline QRect twipsRect(const QRect& twips) { return twipsRect(twips.x(), twips.y(), twips.width(), twips.height()); }
+
+// Whether a control lies where it was drawn, or there grown to its caption's
+// height for a face with taller lines than the drawing's (see growToCaption).
+inline bool atDrawnPlace(const QWidget* w, const QRect& drawn)
+{
+    const QRect g = w->geometry();
+    return g == drawn || (g.x() == drawn.x() && g.width() == drawn.width() && g.height() == captionHeight(w) &&
+                          g.top() <= drawn.top() && g.bottom() >= drawn.bottom());
+}
+inline QString placeMismatch(const QWidget* w, const QRect& drawn)
+{
+    const QRect g = w->geometry();
+    return QStringLiteral("%1 at %2,%3 %4x%5, drawn at %6,%7 %8x%9")
+        .arg(w->objectName())
+        .arg(g.x())
+        .arg(g.y())
+        .arg(g.width())
+        .arg(g.height())
+        .arg(drawn.x())
+        .arg(drawn.y())
+        .arg(drawn.width())
+        .arg(drawn.height());
+}
 
 // Destroys every form still open without asking; a form owned by another
 // goes with its owner.

@@ -247,7 +247,7 @@ private slots:
         FrmSrt_2* f = load({QStringLiteral("a")});
         auto* w = f->findChild<QWidget*>(name);
         QVERIFY(w);
-        QCOMPARE(w->geometry(), place);
+        QVERIFY2(atDrawnPlace(w, place), qPrintable(placeMismatch(w, place)));
         if (auto* b = qobject_cast<QPushButton*>(w))
             QCOMPARE(b->text(), caption);
         if (auto* l = qobject_cast<QLabel*>(w))

@@ -10,6 +10,7 @@
 // (--media generated: a video with speech-like bursts of sound made here) and
 // waits until the strip's decode has finished, so that the strip shows peaks.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./shoot_forms --waveform --media generated docs
+// VELMORA_TEST_FACES=noto takes them with the Noto CJK faces only.
 // --show FORM shows one form (a file stem of --all) with fake players and
 // dialogs and keeps it open until standard input ends: a host for tests that
 // drive the form from outside. It writes "ready" once the form is on the
@@ -25,6 +26,7 @@
 #include "formats/workfiles.h"
 #include "platform/fonts.h"
 #include "review/frmreview.h"
+#include "tests/support/faces.h"
 #include "tests/support/fakes.h"
 #include "tests/support/media.h"
 #include "tests/support/realenv.h"
@@ -375,7 +377,9 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     useCNumericLocale();
-    installFontSubstitutions();
+    // VELMORA_TEST_FACES=noto: as on a machine with only the Noto CJK faces.
+    for (const QString& wrong : installTestFaces())
+        std::fprintf(stderr, "%s\n", qPrintable(wrong));
     QApplication::setFont(formFont(kSong, 9));
     applyButtonStyle(app);
 

@@ -1,12 +1,15 @@
-// Every caption of every form at its designed size, with the CJK faces the
-// program chooses: its box is as tall as its text, its text lies inside the
-// window, and no two captions share pixels.
+// Every caption of every form at its designed size, and of the sizable forms
+// at their least size: its box is as tall as its text, its text lies inside
+// the window, and at the designed size no two captions share pixels. Run with
+// the CJK faces the program chooses and again with the Noto ones only (see
+// installTestFaces).
 #include "app/frmabout.h"
 #include "app/frmmain.h"
 #include "dictation/frmlrcmake1.h"
 #include "dictation/frmlrcmake2.h"
 #include "dictation/frmlrcmake3.h"
 #include "platform/fonts.h"
+#include "tests/support/faces.h"
 #include "tests/support/fakes.h"
 #include "tests/support/formtest.h"
 #include "timing/frmsrt1.h"
@@ -95,6 +98,33 @@ QList<Caption> captions(QWidget* form)
 
 QString describe(const Caption& c) { return QStringLiteral("%1 \"%2\"").arg(c.widget->objectName(), c.text.left(20)); }
 
+// Captions a person would see cut off: a box shorter than its text, or text
+// past the window's edge.
+QStringList cutCaptions(QWidget* form, const QList<Caption>& all)
+{
+    QStringList faults;
+    for (const Caption& c : all) {
+        if (c.needed > c.room.height())
+            faults << QStringLiteral("%1 needs %2 px, has %3").arg(describe(c)).arg(c.needed).arg(c.room.height());
+        if (!form->rect().contains(c.ink))
+            faults << QStringLiteral("%1 runs past the window's edge").arg(describe(c));
+    }
+    return faults;
+}
+
+// Captions a person would see run together.
+QStringList touchingCaptions(const QList<Caption>& all)
+{
+    QStringList faults;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        for (qsizetype j = i + 1; j < all.size(); ++j) {
+            if (all[i].ink.intersects(all[j].ink))
+                faults << QStringLiteral("%1 and %2 overlap").arg(describe(all[i]), describe(all[j]));
+        }
+    }
+    return faults;
+}
+
 } // namespace
 
 class TestCaptionsFit : public FormTest {
@@ -127,7 +157,8 @@ class TestCaptionsFit : public FormTest {
 private slots:
     void initTestCase()
     {
-        installFontSubstitutions();
+        const QStringList wrong = installTestFaces();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
         QApplication::setFont(formFont(kSong, 9));
     }
     void init() { startFormTest(); }
@@ -154,19 +185,39 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(f));
         const QList<Caption> all = captions(f);
         QVERIFY(!all.isEmpty());
-        QStringList faults;
-        for (const Caption& c : all) {
-            if (c.needed > c.room.height())
-                faults << QStringLiteral("%1 needs %2 px, has %3").arg(describe(c)).arg(c.needed).arg(c.room.height());
-            if (!f->rect().contains(c.ink))
-                faults << QStringLiteral("%1 runs past the window's edge").arg(describe(c));
+        const QStringList faults = cutCaptions(f, all) + touchingCaptions(all);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // The sizable forms shrunk as far as they go, with and without the
+    // waveform strip under the controls: the boxes keep their captions' height
+    // and stay inside the window.
+    void everyCaptionIsWholeAtLeastSize_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("strip");
+        for (const char* form : {"FrmSrt_2", "FrmLrcMake_2"}) {
+            QTest::addRow("%s", form) << QString::fromLatin1(form) << false;
+            QTest::addRow("%s with the strip", form) << QString::fromLatin1(form) << true;
         }
-        for (qsizetype i = 0; i < all.size(); ++i) {
-            for (qsizetype j = i + 1; j < all.size(); ++j) {
-                if (all[i].ink.intersects(all[j].ink))
-                    faults << QStringLiteral("%1 and %2 overlap").arg(describe(all[i]), describe(all[j]));
-            }
-        }
+    }
+
+    void everyCaptionIsWholeAtLeastSize()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, strip);
+        Form* f = makeForm(form);
+        const QSize designed = f->size();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        if (strip)
+            f->findChild<QCheckBox*>(QStringLiteral("ChkWaveform"))->setChecked(true);
+        f->resize(1, 1);
+        QCOMPARE(f->size(), f->minimumSize());
+        QVERIFY(f->width() < designed.width());
+        const QList<Caption> all = captions(f);
+        QVERIFY(!all.isEmpty());
+        const QStringList faults = cutCaptions(f, all);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 };

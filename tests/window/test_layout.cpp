@@ -2,6 +2,7 @@
 #include "window/layout.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -91,6 +92,22 @@ private:
         placeTwips(w, left, top, width, height);
         return w;
     }
+};
+
+// A form with one caption in a box drawn for a font with shorter lines.
+class CaptionForm final : public Form {
+public:
+    CaptionForm(const QString& name, Border border, QWidget* caption, const QRect& twips) : Form(name)
+    {
+        setClientSizeTwips(6000, 3000, border);
+        caption->setParent(this);
+        caption->setObjectName(QStringLiteral("Caption"));
+        caption->setFont(QFont(QStringLiteral("DejaVu Sans"), 20));
+        placeTwips(caption, twips.x(), twips.y(), twips.width(), twips.height());
+    }
+
+protected:
+    void onResize() override { ResizeControls(this); }
 };
 
 // The place of every control, and of the widgets that are not controls.
@@ -397,6 +414,70 @@ private slots:
         QCOMPARE(places(&form), designed);
         form.show();
         QCOMPARE(form.CmdOne->geometry(), QRect(4, 6, 36, 16));
+    }
+
+    // A box shorter than its caption grows until the caption is whole, from
+    // the side its text is set to, and stays inside the form; a box tall
+    // enough is left as drawn. Fixed forms at their show, sizable ones at
+    // every layout pass.
+    void shortCaptionBoxGrowsToItsText_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QRect>("twips");
+        QTest::addColumn<bool>("sizable");
+        QTest::addColumn<QString>("kept"); // "top", "bottom", "middle", "all"
+        QTest::newRow("label set to the top") << "top label" << QRect(600, 600, 3000, 150) << false << "top";
+        QTest::newRow("label set to the bottom") << "bottom label" << QRect(600, 600, 3000, 150) << false << "bottom";
+        QTest::newRow("button") << "button" << QRect(600, 600, 3000, 150) << false << "middle";
+        QTest::newRow("choice on a sizable form") << "choice" << QRect(600, 600, 3000, 150) << true << "middle";
+        QTest::newRow("label on a sizable form") << "top label" << QRect(600, 600, 3000, 150) << true << "top";
+        QTest::newRow("label at the bottom edge") << "top label" << QRect(600, 2850, 3000, 150) << false << "bottom";
+        QTest::newRow("tall enough") << "button" << QRect(600, 600, 3000, 900) << false << "all";
+    }
+    void shortCaptionBoxGrowsToItsText()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QRect, twips);
+        QFETCH(bool, sizable);
+        QFETCH(QString, kept);
+        QWidget* caption = nullptr;
+        if (kind.endsWith(QLatin1String("label"))) {
+            auto* l = new QLabel(QStringLiteral("当前位置：Ag"));
+            l->setAlignment(Qt::AlignLeft | (kind.startsWith(QLatin1String("top")) ? Qt::AlignTop : Qt::AlignBottom));
+            caption = l;
+        } else if (kind == QLatin1String("button")) {
+            caption = new QPushButton(QStringLiteral("本句开始 F9"));
+        } else {
+            auto* c = new QComboBox;
+            c->addItem(QStringLiteral("1.0×"));
+            caption = c;
+        }
+        CaptionForm form(uniqueName(), sizable ? Border::Sizable : Border::FixedSingle, caption, twips);
+        const QRect drawn = caption->geometry();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QRect now = caption->geometry();
+
+        QVERIFY(caption->fontMetrics().height() <= now.height());
+        QVERIFY(form.rect().contains(now));
+        QCOMPARE(now.x(), drawn.x());
+        QCOMPARE(now.width(), drawn.width());
+        if (kept == QLatin1String("all"))
+            QCOMPARE(now, drawn);
+        else if (kept == QLatin1String("top"))
+            QCOMPARE(now.top(), drawn.top());
+        else if (kept == QLatin1String("bottom"))
+            QCOMPARE(now.bottom(), drawn.bottom());
+        else
+            QVERIFY(qAbs(now.center().y() - drawn.center().y()) <= 1);
+
+        if (sizable) {
+            // Shrunk and back: grown again, and no further.
+            resizeForm(&form, 200, 100);
+            QVERIFY(caption->fontMetrics().height() <= caption->height());
+            form.resize(px(6000), px(3000));
+            QCOMPARE(caption->geometry(), now);
+        }
     }
 };
 

@@ -1,5 +1,6 @@
 #include "dictation/frmlrcmake2.h"
 #include "platform/fonts.h"
+#include "tests/support/faces.h"
 #include "tests/support/fakes.h"
 #include "tests/support/formtest.h"
 #include "timing/frmsrt2.h"
@@ -56,6 +57,13 @@ class TestLayoutForms : public FormTest {
     Q_OBJECT
 
 private slots:
+    // The program's faces, or the Noto ones only: the least sizes must hold with either.
+    void initTestCase()
+    {
+        const QStringList wrong = installTestFaces();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+        QApplication::setFont(formFont(kSong, 9));
+    }
     void init() { startFormTest(); }
     void cleanup() { endFormTest(); }
 
@@ -102,11 +110,15 @@ private slots:
         QFETCH(QSize, half);
         QFETCH(QRect, playerAtHalf);
         Form* f = makeForm(form, *env);
-        const auto designed = places(f);
+        const auto drawn = places(f);
         const QSize size = f->size();
         f->show();
         QCOMPARE(f->size(), size);
-        QCOMPARE(places(f), designed);
+        // Shown, every control is where it was drawn (a box grown where the face needs it).
+        const auto designed = places(f);
+        for (QWidget* w : layoutControls(f))
+            QVERIFY2(atDrawnPlace(w, drawn.value(w->objectName())),
+                     qPrintable(placeMismatch(w, drawn.value(w->objectName()))));
 
         // The layout itself follows at any size; the form's least size is checked on its own.
         f->setMinimumSize(0, 0);

@@ -48,11 +48,15 @@ private slots:
         else
             f = new FrmLrcMake_2(*services, QString(), QStringLiteral("none"));
         const QSize size = f->size();
-        const auto designed = places(f);
+        const auto drawn = places(f);
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f));
         QCOMPARE(f->size(), size);
-        QCOMPARE(places(f), designed);
+        // Shown, every control is where it was drawn (a box grown where the face needs it).
+        const auto designed = places(f);
+        for (QWidget* w : layoutControls(f))
+            QVERIFY2(atDrawnPlace(w, drawn.value(w->objectName())),
+                     qPrintable(placeMismatch(w, drawn.value(w->objectName()))));
 
         QWidget* player = f->findChild<QWidget*>(QStringLiteral("MediaPlayer1"));
         QVERIFY(player);

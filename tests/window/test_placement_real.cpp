@@ -93,11 +93,11 @@ private slots:
         const QString step1 = prog.findWindow(QStringLiteral("SRT字幕边听边做 - Step 1"));
         QVERIFY2(!step1.isEmpty(), "step 1 appears");
         const QRect step1Rect = geometryOf(step1);
-        QCOMPARE(step1Rect.size(), QSize(297, 197) * kScale);
+        QCOMPARE(step1Rect.size(), QSize(297, 216) * kScale);
         QVERIFY2(kScreen.contains(step1Rect), qPrintable(describe(step1Rect)));
         QVERIFY(prog.click(step1, scaled(centreOf(360, 600, 3015, 375)))); // TxtFile
         QVERIFY(prog.type(tone));
-        QVERIFY(prog.click(step1, scaled(centreOf(2040, 2280, 975, 375)))); // 下一步
+        QVERIFY(prog.click(step1, scaled(centreOf(2040, 2460, 975, 375)))); // 下一步
 
         // Step 2 is larger than the screen: its top-left corner is on it.
         const QString step2 = prog.findWindow(QStringLiteral("SRT字幕边听边做 - Step 2"));
