@@ -952,6 +952,7 @@ void MpvPlayer::commandAsync(std::initializer_list<const char*> args)
 
 void MpvPlayer::addSubtitleTrack()
 {
+    showPictureForSubtitles();
     if (!mpv_ || media_ != Media::Open || subtitlePath_.isEmpty())
         return;
     const QByteArray file = subtitlePath_.toUtf8();
@@ -960,7 +961,6 @@ void MpvPlayer::addSubtitleTrack()
     commandAsync({"sub-add", file.constData(), "select"});
     mpv_set_property_string(mpv_, "sub-visibility", subtitlesVisible_ ? "yes" : "no");
     subtitleAdded_ = true;
-    showPictureForSubtitles();
 }
 
 // An audio file has no picture to carry the subtitles: libmpv then draws
@@ -983,7 +983,6 @@ bool MpvPlayer::setSubtitleFile(const QString& path)
     subtitleAdded_ = false;
     subtitlePath_ = local;
     addSubtitleTrack();
-    showPictureForSubtitles();
     return true;
 }
 

@@ -514,7 +514,8 @@ void FrmReview::buildForm()
     connect(TblEntries, &QTableView::doubleClicked, this, [this](const QModelIndex&) { playSelected(); });
     connect(TblEntries->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
         const qsizetype row = filter->sourceRow(i);
-        document.setSelection({row, i.column(), toolRows()});
+        // The selected rows come with the selection's own signal.
+        document.setSelection({row, i.column(), document.selection().rows});
         updateButtons();
         // The row worked on stays shown while the flagged ones alone are;
         // pinned once the view is done with the move.
