@@ -84,8 +84,8 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
         textBox(&F::TxtLyric, "TxtLyric", "", {4440, 2040, 5175, 2415}, song12, Start::Shown, nullptr, lyricLook),
         button<WrapButton>(&F::CmdEnd, "CmdEnd", "本句结束F10", {8640, 1440, 975, 495}, kFormFont, Start::Shown, [](F& f) { f.takeEndMark(); }),
         button<WrapButton>(&F::CmdStart, "CmdStart", "本句开始 F9", {5880, 1440, 975, 495}, kFormFont, Start::Shown, [](F& f) { f.takeStartMark(); }),
-        textBox(&F::TxtEnd, "TxtEnd", kZeroTimeCode, {6960, 840, 2655, 525}, {kArial, 18}, Start::Shown, nullptr, markBoxLook),
-        textBox(&F::TxtStart, "TxtStart", kZeroTimeCode, {4200, 840, 2655, 525}, {kArial, 18}, Start::Shown, nullptr, markBoxLook),
+        textBox(&F::TxtEnd, "TxtEnd", kZeroTimeCode, {6960, 885, 2655, 480}, {kArial, 18}, Start::Shown, nullptr, markBoxLook),
+        textBox(&F::TxtStart, "TxtStart", kZeroTimeCode, {4200, 885, 2655, 480}, {kArial, 18}, Start::Shown, nullptr, markBoxLook),
         player(&F::MediaPlayer1, "MediaPlayer1", {120, 840, 3975, 4095}, services_.players),
         // Commas now come through as typed; the control stays for the layout.
         label(&F::LblTip1, "LblTip1", "提示：字幕中出现的逗号请使用全角逗号", {4440, 4680, 1935, 495}, song10, Start::Hidden, nullptr, captionLook(QColor(255, 0, 0), true)),
@@ -98,8 +98,8 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
         label(&F::LblTimeTip, "LblTimeTip", "当前位置：", {6480, 180, 1215, 255}, song12, Start::Shown, nullptr, captionLook(Qt::black)),
         checkBox(&F::ChkWaveform, "ChkWaveform", "显示波形", {120, 5010, 1335, 300}, kFormFont, Start::Shown, &F::showWaveform, switchLook),
         checkBox(&F::ChkSnap, "ChkSnap", "吸附到语音边界", {1560, 5010, 2295, 300}, kFormFont, Start::Shown, &F::snapToSpeech, switchLook),
-        label(&F::LblSpeed, "LblSpeed", "速度：", {4200, 240, 735, 300}, kFormFont, Start::Shown, nullptr, speedLabelLook),
-        choice(&F::CboSpeed, "CboSpeed", kSpeedCaption, speedItems(), {4980, 225, 1215, 330}, kFormFont, Start::Shown, &F::chooseSpeed),
+        label(&F::LblSpeed, "LblSpeed", "速度：", {4200, 195, 735, 300}, kFormFont, Start::Shown, nullptr, speedLabelLook),
+        choice(&F::CboSpeed, "CboSpeed", kSpeedCaption, speedItems(), {4980, 180, 1215, 330}, kFormFont, Start::Shown, &F::chooseSpeed),
         // Over the hidden hand-over boxes, beside the save button.
         label(&F::LblMarkKeys, "LblMarkKeys", "", {1680, 60, 2400, 525}, kFormFont, Start::Hidden, nullptr, captionLook(Qt::black)));
     // clang-format on

@@ -5,11 +5,11 @@
 #include "window/placement.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QSet>
 #include <cmath>
 
 namespace velmora {
@@ -40,18 +40,81 @@ void Form::setClientSizeTwips(int widthTwips, int heightTwips, Border border)
     setFixedSize(px(widthTwips), px(heightTwips));
 }
 
+namespace {
+
+// A control's place at `percent` of its form's designed size, as the layout
+// passes work it out from the designed places.
+QRect scaledPlace(const QRect& designed, int widthPercent, int heightPercent)
+{
+    const auto scale = [](int percent, int pixels) { return px(std::int64_t(percent) * pixelsToTwips(pixels) / 100); };
+    return QRect(scale(widthPercent, designed.x()), scale(heightPercent, designed.y()),
+                 scale(widthPercent, designed.width()), scale(heightPercent, designed.height()));
+}
+
+// The least inner size, in pixels, at which the layout works at `percent`.
+int sizeAtPercent(int designed, int percent) { return (designed * percent + 99) / 100; }
+
+} // namespace
+
 void Form::keepLeastSize()
 {
-    double scale = kMinimumScale;
-    for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
-        // Icon buttons (the player's) show no caption; wrapping captions take two lines.
-        if (b->parentWidget() != this || b->text().isEmpty() || b->text().contains(QLatin1Char(' ')) ||
-            dynamic_cast<WrapButton*>(b) || b->width() <= 0)
-            continue;
-        const int frame = qobject_cast<QCheckBox*>(b) ? 24 : 6;
-        scale = std::max(scale, double(b->fontMetrics().horizontalAdvance(b->text()) + frame) / b->width());
+    struct Caption {
+        QWidget* control;
+        QRect designed;
+    };
+    QList<Caption> shown;
+    for (QWidget* c : layoutControls(this)) {
+        // Parked controls and the ones hidden for now take no room.
+        if (c->isVisibleTo(this) && c->x() >= 0 && !captionInk(c).isNull())
+            shown.append({c, c->geometry()});
     }
-    setMinimumWidth(int(std::ceil(width() * std::min(scale, 1.0))));
+    const QSize designed = size();
+
+    // Lays the captions out at these percentages and lists their faults: a
+    // caption cut across, two captions that run into each other.
+    const auto faultsAt = [&](int widthPercent, int heightPercent) {
+        resize(sizeAtPercent(designed.width(), widthPercent), sizeAtPercent(designed.height(), heightPercent));
+        QList<QRect> inks;
+        for (const Caption& c : shown) {
+            c.control->setGeometry(scaledPlace(c.designed, widthPercent, heightPercent));
+            growToCaption(c.control);
+            const QRect ink = captionInk(c.control);
+            inks.append(QRect(c.control->parentWidget()->mapTo(this, ink.topLeft()), ink.size()));
+        }
+        QSet<std::pair<qsizetype, qsizetype>> faults;
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            if (!captionFitsAcross(shown[i].control))
+                faults.insert({i, i});
+            for (qsizetype j = i + 1; j < shown.size(); ++j)
+                if (inks[i].intersects(inks[j]))
+                    faults.insert({i, j});
+        }
+        return faults;
+    };
+    // What the design itself does is not held against a smaller size.
+    const QSet<std::pair<qsizetype, qsizetype>> designedFaults = faultsAt(100, 100);
+    const auto apart = [&](int widthPercent, int heightPercent) {
+        return designedFaults.contains(faultsAt(widthPercent, heightPercent));
+    };
+
+    // The fonts do not scale with the form, so the captions set how far it
+    // shrinks: first across at the designed height, then down at that width,
+    // higher again should a wider window at that height need it.
+    const int least = int(std::ceil(kMinimumScale * 100));
+    int widthPercent = 100;
+    while (widthPercent > least && apart(widthPercent - 1, 100))
+        --widthPercent;
+    int heightPercent = 100;
+    while (heightPercent > least && apart(widthPercent, heightPercent - 1))
+        --heightPercent;
+    for (int w = widthPercent + 1; w <= 100; ++w)
+        while (heightPercent < 100 && !apart(w, heightPercent))
+            ++heightPercent;
+
+    for (const Caption& c : shown)
+        c.control->setGeometry(c.designed);
+    resize(designed);
+    setMinimumSize(sizeAtPercent(designed.width(), widthPercent), sizeAtPercent(designed.height(), heightPercent));
 }
 
 void Form::placeTwips(QWidget* w, int left, int top, int width, int height)

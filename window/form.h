@@ -23,13 +23,14 @@ public:
     explicit Form(const QString& name, QWidget* parent = nullptr);
 
     // Inner client size in twips.
-    // A sizable form keeps at least this share of its designed height, and of
-    // its width as much as its widest one-line caption needs (see keepLeastSize).
+    // A sizable form keeps at least this share of its designed size, and more
+    // where its captions need it (see keepLeastSize).
     static constexpr double kMinimumScale = 0.75;
     void setClientSizeTwips(int widthTwips, int heightTwips, Border border);
-    // Sets a sizable form's least size from its controls, once they are made:
-    // the layout scales the controls but not their fonts, so the width stops
-    // where a button's or check box's one-line caption would no longer fit.
+    // Sets a sizable form's least size from its controls, once they are made
+    // and before it is shown: the layout scales the controls but not their
+    // fonts, so the form stops shrinking where a caption shown from the start
+    // would be cut or would run into another one.
     void keepLeastSize();
     static void placeTwips(QWidget* w, int left, int top, int width, int height);
     // Both keep the form on the screen's available area (see placeOnScreen).

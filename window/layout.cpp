@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -247,6 +248,26 @@ bool ScaleControl(QWidget* control, QWidget* form)
     return true;
 }
 
+namespace {
+// The buttons' style keeps a margin, a border and padding round the caption;
+// a caption may use the padding but no more.
+constexpr int kButtonContentsInset = 4;
+constexpr int kButtonFrameWidth = 6;
+// A check box's caption comes after its indicator.
+constexpr int kCheckIndicatorWidth = 24;
+
+int textFlags(const QLabel* l) { return int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0); }
+int buttonTextFlags(const QPushButton* b)
+{
+    return Qt::AlignCenter | (dynamic_cast<const WrapButton*>(b) ? Qt::TextWordWrap : 0);
+}
+// Where the caption is laid out, and a wrapping one broken into lines.
+QRect buttonContents(const QPushButton* b)
+{
+    return b->rect().adjusted(kButtonContentsInset, 0, -kButtonContentsInset, 0);
+}
+} // namespace
+
 int captionHeight(const QWidget* control)
 {
     // A framed box gives its frame a pixel at the top and the bottom.
@@ -256,42 +277,108 @@ int captionHeight(const QWidget* control)
         if (l->text().isEmpty() || !l->pixmap().isNull())
             return 0;
         const QRect box = l->contentsRect();
-        const int flags = int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0);
-        return fm.boundingRect(box, flags, l->text()).height() + l->height() - box.height();
+        return fm.boundingRect(box, textFlags(l), l->text()).height() + l->height() - box.height();
     }
     if (qobject_cast<const QCheckBox*>(control))
         return fm.height();
     if (const auto* b = qobject_cast<const QPushButton*>(control)) {
         if (b->text().isEmpty())
             return 0;
-        const int wrap = dynamic_cast<const WrapButton*>(b) ? Qt::TextWordWrap : 0;
-        return fm.boundingRect(b->rect(), Qt::AlignCenter | wrap, b->text()).height() + frame;
+        return fm.boundingRect(buttonContents(b), buttonTextFlags(b), b->text()).height() + frame;
     }
     if (qobject_cast<const QComboBox*>(control) || qobject_cast<const QLineEdit*>(control))
         return fm.height() + frame;
     return 0;
 }
 
+int captionWidth(const QWidget* control)
+{
+    // A centred caption spills evenly into the side bearings of its first and
+    // last letters; one set to a side loses its far end.
+    const auto* l = qobject_cast<const QLabel*>(control);
+    if (!l || l->wordWrap() || l->text().isEmpty() || !l->pixmap().isNull() || (l->alignment() & Qt::AlignHCenter))
+        return 0;
+    // Lines broken by the text itself count one by one.
+    return l->fontMetrics().size(0, l->text()).width() + l->width() - l->contentsRect().width();
+}
+
+QRect captionInk(const QWidget* control)
+{
+    const QFontMetrics fm = control->fontMetrics();
+    QRect ink;
+    if (const auto* l = qobject_cast<const QLabel*>(control)) {
+        if (l->text().isEmpty() || !l->pixmap().isNull())
+            return {};
+        const QRect box = l->contentsRect();
+        ink = fm.boundingRect(box, textFlags(l), l->text()) & box;
+    } else if (const auto* b = qobject_cast<const QPushButton*>(control)) {
+        if (b->text().isEmpty())
+            return {};
+        ink = fm.boundingRect(buttonContents(b), buttonTextFlags(b), b->text()) & b->rect();
+    } else if (qobject_cast<const QCheckBox*>(control) || qobject_cast<const QComboBox*>(control) ||
+               qobject_cast<const QLineEdit*>(control)) {
+        ink = control->rect();
+    }
+    return ink.translated(control->pos());
+}
+
+bool captionFitsAcross(const QWidget* control)
+{
+    const QFontMetrics fm = control->fontMetrics();
+    if (const auto* l = qobject_cast<const QLabel*>(control)) {
+        if (l->text().isEmpty() || !l->pixmap().isNull())
+            return true;
+        if (l->alignment() & Qt::AlignHCenter)
+            return true;
+        const QRect box = l->contentsRect();
+        return fm.boundingRect(box, textFlags(l), l->text()).width() <= box.width();
+    }
+    if (const auto* c = qobject_cast<const QCheckBox*>(control))
+        return fm.horizontalAdvance(c->text()) + kCheckIndicatorWidth <= c->width();
+    if (const auto* b = qobject_cast<const QPushButton*>(control)) {
+        if (b->text().isEmpty())
+            return true;
+        return fm.boundingRect(buttonContents(b), buttonTextFlags(b), b->text()).width() <=
+               b->width() - kButtonFrameWidth;
+    }
+    return true;
+}
+
 void growToCaption(QWidget* control)
 {
-    const int extra = captionHeight(control) - control->height();
-    if (extra <= 0)
+    // A Qt layout gives its controls their own size already.
+    if (control->parentWidget() && control->parentWidget()->layout())
         return;
     QRect g = control->geometry();
-    Qt::Alignment align = Qt::AlignVCenter;
-    if (const auto* l = qobject_cast<const QLabel*>(control))
-        align = l->alignment() & Qt::AlignVertical_Mask;
-    if (align & Qt::AlignTop)
-        g.setBottom(g.bottom() + extra);
-    else if (align & Qt::AlignBottom)
-        g.setTop(g.top() - extra);
-    else
-        g.adjust(0, -extra / 2, 0, extra - extra / 2);
+    const int extra = captionHeight(control) - control->height();
+    const int wider = captionWidth(control) - control->width();
+    if (extra <= 0 && wider <= 0)
+        return;
+    const auto* label = qobject_cast<const QLabel*>(control);
+    const Qt::Alignment align = label ? label->alignment() : Qt::AlignCenter;
+    if (extra > 0) {
+        if (align & Qt::AlignTop)
+            g.setBottom(g.bottom() + extra);
+        else if (align & Qt::AlignBottom)
+            g.setTop(g.top() - extra);
+        else
+            g.adjust(0, -extra / 2, 0, extra - extra / 2);
+    }
+    if (wider > 0) {
+        if (align & Qt::AlignRight)
+            g.setLeft(g.left() - wider);
+        else
+            g.setRight(g.right() + wider);
+    }
     // Still inside its form (above a reserved strip): a grown box at the edge
     // moves in rather than past it.
     if (const QWidget* parent = control->parentWidget()) {
         g.moveBottom(std::min(g.bottom(), layoutHeight(parent) - 1));
         g.moveTop(std::max(g.top(), 0));
+        if (wider > 0) {
+            g.moveRight(std::min(g.right(), parent->width() - 1));
+            g.moveLeft(std::max(g.left(), 0));
+        }
     }
     control->setGeometry(g);
 }

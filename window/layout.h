@@ -2,6 +2,7 @@
 #include "window/twips.h"
 
 #include <QList>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -78,11 +79,27 @@ bool ScaleControl(QWidget* control, QWidget* form);
 // control that shows no caption (a picture, a list, the player).
 int captionHeight(const QWidget* control);
 
+// The least width that shows a one-line label's caption whole (with its
+// margins) when it is set to the left or the right; 0 for anything else: a
+// wrapping caption takes more lines instead, and a button's caption bounds its
+// form's least size (see Form::keepLeastSize).
+int captionWidth(const QWidget* control);
+
+// Where a control draws its caption, in its parent's coordinates: the text of
+// a label or a button, or the whole box of a control that draws a frame round
+// its text (a check box, a text box, a choice). Empty when it shows none.
+QRect captionInk(const QWidget* control);
+// Whether the caption fits its box across: a button's or check box's one
+// line, a wrapping caption's longest word, the text of a label set to a side.
+bool captionFitsAcross(const QWidget* control);
+
 // Grows a control that is shorter than its caption needs: the designed boxes
 // fit the faces they were drawn with, and some machines map the same face
 // names to fonts with much taller lines. A label set to the top keeps its top,
-// one set to the bottom its bottom; anything else keeps its middle. A box
-// that would then reach past its form's edge moves in.
+// one set to the bottom its bottom; anything else keeps its middle. A one-line
+// label set to a side and narrower than its caption grows across: one set to
+// the left keeps its left, one set to the right its right. A box that would
+// then reach past its form's edge moves in.
 void growToCaption(QWidget* control);
 // Does so for every control of the form.
 void fitCaptions(QWidget* form);

@@ -179,8 +179,8 @@ private slots:
         row("TxtLyric", QString(), 4440, 2040, 5175, 2415);
         row("CmdEnd", QStringLiteral("本句结束F10"), 8640, 1440, 975, 495);
         row("CmdStart", QStringLiteral("本句开始 F9"), 5880, 1440, 975, 495);
-        row("TxtEnd", QStringLiteral("00:00:00.000"), 6960, 840, 2655, 525);
-        row("TxtStart", QStringLiteral("00:00:00.000"), 4200, 840, 2655, 525);
+        row("TxtEnd", QStringLiteral("00:00:00.000"), 6960, 885, 2655, 480);
+        row("TxtStart", QStringLiteral("00:00:00.000"), 4200, 885, 2655, 480);
         row("MediaPlayer1", QString(), 120, 840, 3975, 4095);
         row("LblTip1", QStringLiteral("提示：字幕中出现的逗号请使用全角逗号"), 4440, 4680, 1935, 495);
         row("LblTip2",

@@ -21,12 +21,16 @@ inline QRect twipsRect(int left, int top, int width, int height)
 inline QRect twipsRect(const QRect& twips) { return twipsRect(twips.x(), twips.y(), twips.width(), twips.height()); }
 
 // Whether a control lies where it was drawn, or there grown to its caption's
-// height for a face with taller lines than the drawing's (see growToCaption).
+// height for a face with taller lines than the drawing's, or to a one-line
+// caption's width for a face with wider letters (see growToCaption).
 inline bool atDrawnPlace(const QWidget* w, const QRect& drawn)
 {
     const QRect g = w->geometry();
-    return g == drawn || (g.x() == drawn.x() && g.width() == drawn.width() && g.height() == captionHeight(w) &&
-                          g.top() <= drawn.top() && g.bottom() >= drawn.bottom());
+    const bool across = (g.x() == drawn.x() && g.width() == drawn.width()) ||
+                        (g.width() == captionWidth(w) && g.left() <= drawn.left() && g.right() >= drawn.right());
+    const bool down = (g.y() == drawn.y() && g.height() == drawn.height()) ||
+                      (g.height() == captionHeight(w) && g.top() <= drawn.top() && g.bottom() >= drawn.bottom());
+    return across && down;
 }
 inline QString placeMismatch(const QWidget* w, const QRect& drawn)
 {

@@ -135,13 +135,17 @@ bool shoot(Form* form, const Shots& shots, const QString& stem)
     const QSize designed = form->size();
     settle(form, designed);
     bool ok = form->grab().save(shots.file(stem, QStringLiteral("-designed")));
+    const QSize least = form->minimumSize();
+    form->resize(least);
+    ok = settle(form, least) && ok;
+    ok = form->grab().save(shots.file(stem, QStringLiteral("-least"))) && ok;
     const QSize screen = QGuiApplication::primaryScreen()->size();
     form->move(0, 0);
     form->resize(screen);
     ok = settle(form, screen) && ok;
     ok = form->grab().save(shots.file(stem, QStringLiteral("-screen"))) && ok;
-    std::printf("%s: %dx%d and %dx%d\n", qPrintable(stem + shots.suffix), designed.width(), designed.height(),
-                form->width(), form->height());
+    std::printf("%s: %dx%d, least %dx%d, and %dx%d\n", qPrintable(stem + shots.suffix), designed.width(),
+                designed.height(), least.width(), least.height(), form->width(), form->height());
     form->discard();
     return ok;
 }

@@ -1,6 +1,6 @@
 // Every caption of every form at its designed size, and of the sizable forms
-// at their least size: its box is as tall as its text, its text lies inside
-// the window, and at the designed size no two captions share pixels. Run with
+// at their least size: its box is as tall and as wide as its text, its text
+// lies inside the window, and no two captions share pixels. Run with
 // the CJK faces the program chooses and again with the Noto ones only (see
 // installTestFaces).
 #include "app/frmabout.h"
@@ -40,6 +40,7 @@ struct Caption {
     QRect room; // in the form's coordinates
     int needed; // the caption's height in pixels
     QRect ink; // in the form's coordinates
+    int across = 0; // the width its text takes, 0 when it is not measured
 };
 
 bool insideOtherControl(QWidget* w, QWidget* form)
@@ -73,19 +74,28 @@ QList<Caption> captions(QWidget* form)
             const QRect box = l->contentsRect();
             const int flags = int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0);
             const QRect text = l->fontMetrics().boundingRect(box, flags, l->text());
-            out.append({l, l->text(), inForm(l, form, box), text.height(), inForm(l, form, text & box)});
+            // A centred caption may spill evenly into its letters' side bearings.
+            const int across = (l->alignment() & Qt::AlignHCenter) ? 0 : text.width();
+            out.append({l, l->text(), inForm(l, form, box), text.height(), inForm(l, form, text & box), across});
         } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
-            out.append(
-                {c, c->text(), inForm(c, form, c->rect()), c->fontMetrics().height(), inForm(c, form, c->rect())});
+            // The indicator and its spacing come first.
+            const QRect room = inForm(c, form, c->rect().adjusted(20, 0, 0, 0));
+            out.append({c, c->text(), room, c->fontMetrics().height(), inForm(c, form, c->rect()),
+                        c->fontMetrics().horizontalAdvance(c->text())});
         } else if (auto* b = qobject_cast<QPushButton*>(w)) {
             if (b->text().isEmpty())
                 continue;
             Caption c = framed(b, form, b->text());
+            // Inside the margin and the border.
+            c.room.adjust(2, 0, -2, 0);
             // A wrapping button breaks a long caption onto further lines.
             const int wrap = dynamic_cast<WrapButton*>(b) ? Qt::TextWordWrap : 0;
-            const QRect text = b->fontMetrics().boundingRect(b->rect(), Qt::AlignCenter | wrap, b->text());
+            // The caption is laid out inside the margin, the border and the padding.
+            const QRect contents = b->rect().adjusted(4, 0, -4, 0);
+            const QRect text = b->fontMetrics().boundingRect(contents, Qt::AlignCenter | wrap, b->text());
             c.needed = text.height();
             c.ink = inForm(b, form, text & b->rect());
+            c.across = text.width();
             out.append(c);
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
             out.append(framed(c, form, c->currentText()));
@@ -106,6 +116,9 @@ QStringList cutCaptions(QWidget* form, const QList<Caption>& all)
     for (const Caption& c : all) {
         if (c.needed > c.room.height())
             faults << QStringLiteral("%1 needs %2 px, has %3").arg(describe(c)).arg(c.needed).arg(c.room.height());
+        if (c.across > c.room.width())
+            faults
+                << QStringLiteral("%1 needs %2 px across, has %3").arg(describe(c)).arg(c.across).arg(c.room.width());
         if (!form->rect().contains(c.ink))
             faults << QStringLiteral("%1 runs past the window's edge").arg(describe(c));
     }
@@ -190,8 +203,8 @@ private slots:
     }
 
     // The sizable forms shrunk as far as they go, with and without the
-    // waveform strip under the controls: the boxes keep their captions' height
-    // and stay inside the window.
+    // waveform strip under the controls: the captions stay whole, inside the
+    // window and apart.
     void everyCaptionIsWholeAtLeastSize_data()
     {
         QTest::addColumn<QString>("form");
@@ -217,7 +230,7 @@ private slots:
         QVERIFY(f->width() < designed.width());
         const QList<Caption> all = captions(f);
         QVERIFY(!all.isEmpty());
-        const QStringList faults = cutCaptions(f, all);
+        const QStringList faults = cutCaptions(f, all) + touchingCaptions(all);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 };

@@ -132,10 +132,9 @@ private slots:
         QCOMPARE(places(f), designed);
     }
 
-    // A sizable form shrinks no further than where every one-line caption
-    // of a button or check box still fits its control: three quarters of the
-    // designed height (plus the strip while it is shown), and of the width
-    // what the widest caption needs.
+    // A sizable form shrinks, but no further than three quarters of its
+    // designed size (plus the strip while it is shown) and than where every
+    // one-line caption of a button or check box still fits its control.
     void formsKeepALeastSizeWhereCaptionsFit_data()
     {
         QTest::addColumn<QString>("form");
@@ -156,7 +155,9 @@ private slots:
             f->findChild<QAbstractButton*>(QStringLiteral("ChkWaveform"))->setChecked(true);
         const int stripHeight = strip ? WaveformStrip::kDefaultHeight : 0;
         f->resize(50, 50);
-        QCOMPARE(f->height(), int(std::ceil(designed.height() * Form::kMinimumScale)) + stripHeight);
+        QCOMPARE(f->minimumHeight(), f->height());
+        QVERIFY(f->height() >= int(std::ceil(designed.height() * Form::kMinimumScale)) + stripHeight);
+        QVERIFY(f->height() < designed.height() + stripHeight);
         QVERIFY2(f->width() < designed.width(), qPrintable(QString::number(f->width())));
         QVERIFY(f->width() >= int(std::ceil(designed.width() * Form::kMinimumScale)));
         for (QAbstractButton* b : f->findChildren<QAbstractButton*>()) {
