@@ -255,6 +255,7 @@ constexpr int kButtonContentsInset = 4;
 constexpr int kButtonFrameWidth = 6;
 // A check box's caption comes after its indicator.
 constexpr int kCheckIndicatorWidth = 24;
+constexpr int kTextBoxFrameWidth = 8;
 
 int textFlags(const QLabel* l) { return int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0); }
 int buttonTextFlags(const QPushButton* b)
@@ -335,6 +336,10 @@ bool captionFitsAcross(const QWidget* control)
     }
     if (const auto* c = qobject_cast<const QCheckBox*>(control))
         return fm.horizontalAdvance(c->text()) + kCheckIndicatorWidth <= c->width();
+    // A text box clips its text inside its frame and margins (a time code
+    // keeps its length).
+    if (const auto* e = qobject_cast<const QLineEdit*>(control))
+        return fm.horizontalAdvance(e->text()) + kTextBoxFrameWidth <= e->width();
     if (const auto* b = qobject_cast<const QPushButton*>(control)) {
         if (b->text().isEmpty())
             return true;

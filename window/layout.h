@@ -90,7 +90,8 @@ int captionWidth(const QWidget* control);
 // its text (a check box, a text box, a choice). Empty when it shows none.
 QRect captionInk(const QWidget* control);
 // Whether the caption fits its box across: a button's or check box's one
-// line, a wrapping caption's longest word, the text of a label set to a side.
+// line, a wrapping caption's longest word, the text of a label set to a side,
+// a text box's text.
 bool captionFitsAcross(const QWidget* control);
 
 // Grows a control that is shorter than its caption needs: the designed boxes

@@ -100,7 +100,11 @@ QList<Caption> captions(QWidget* form)
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
             out.append(framed(c, form, c->currentText()));
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            out.append(framed(e, form, e->objectName()));
+            // A time code in its box: the box clips it at its frame.
+            Caption c = framed(e, form, e->objectName());
+            c.room.adjust(2, 0, -2, 0);
+            c.across = e->fontMetrics().horizontalAdvance(e->text());
+            out.append(c);
         }
     }
     return out;
