@@ -142,7 +142,7 @@ int RecordForm(QWidget* form)
     LayoutRecord entry;
     entry.Name = form->objectName();
     entry.ScaleHeight = pixelsToTwips(layoutHeight(form));
-    entry.ScaleWidth = pixelsToTwips(form->width());
+    entry.ScaleWidth = pixelsToTwips(layoutWidth(form));
     const int index = FormCount();
     forms().append(entry);
     for (QWidget* control : layoutControls(form))
@@ -190,7 +190,7 @@ std::optional<std::int32_t> percentOf(QWidget* form, bool height)
         i = RecordForm(form);
     const LayoutRecord& r = forms()[i];
     return height ? scalePercent(pixelsToTwips(layoutHeight(form)), r.ScaleHeight)
-                  : scalePercent(pixelsToTwips(form->width()), r.ScaleWidth);
+                  : scalePercent(pixelsToTwips(layoutWidth(form)), r.ScaleWidth);
 }
 } // namespace
 
@@ -198,7 +198,15 @@ void setReservedBottom(QWidget* form, int pixels) { form->setProperty(kReservedB
 
 int reservedBottom(const QWidget* form) { return form->property(kReservedBottom).toInt(); }
 
-int layoutHeight(const QWidget* form) { return std::max(0, form->height() - reservedBottom(form)); }
+// A window made smaller than its least size (a window manager that ignores
+// the least size, or none at all) keeps the least size's layout, cut off at
+// the window's edge, rather than one whose captions run together.
+int layoutHeight(const QWidget* form)
+{
+    return std::max(0, std::max(form->height(), form->minimumHeight()) - reservedBottom(form));
+}
+
+int layoutWidth(const QWidget* form) { return std::max(form->width(), form->minimumWidth()); }
 
 void keepOutOfLayout(QWidget* widget) { widget->setProperty(kOutsideLayout, true); }
 
@@ -381,7 +389,7 @@ void growToCaption(QWidget* control)
         g.moveBottom(std::min(g.bottom(), layoutHeight(parent) - 1));
         g.moveTop(std::max(g.top(), 0));
         if (wider > 0) {
-            g.moveRight(std::min(g.right(), parent->width() - 1));
+            g.moveRight(std::min(g.right(), layoutWidth(parent) - 1));
             g.moveLeft(std::max(g.left(), 0));
         }
     }

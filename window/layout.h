@@ -110,8 +110,10 @@ void fitCaptions(QWidget* form);
 // and scales against the height above them. 0 unless set.
 void setReservedBottom(QWidget* form, int pixels);
 int reservedBottom(const QWidget* form);
-// The height the layout works on: the inner height less the reserved bottom.
+// The size the layout works on: the inner size, or the least size where the
+// window is smaller, less the reserved bottom.
 int layoutHeight(const QWidget* form);
+int layoutWidth(const QWidget* form);
 
 // A named widget that the layout neither records nor moves (its owner
 // places it).

@@ -3,6 +3,7 @@
 #include "dictation/frmlrcmake2.h"
 #include "tests/support/fakes.h"
 #include "tests/support/formtest.h"
+#include "tests/support/realenv.h"
 #include "timing/frmsrt2.h"
 #include "window/layout.h"
 
@@ -83,6 +84,39 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(f->size(), size);
         QCOMPARE(places(f), designed);
+    }
+
+    // Without a window manager (as here), or with one that ignores the least
+    // size, the window can be made smaller than it allows: the controls keep
+    // the least size's places, cut off at the window's edge, instead of
+    // running together.
+    void windowForcedBelowItsLeastSizeKeepsTheLeastLayout_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("FrmSrt_2") << "FrmSrt_2";
+        QTest::newRow("FrmLrcMake_2") << "FrmLrcMake_2";
+    }
+    void windowForcedBelowItsLeastSizeKeepsTheLeastLayout()
+    {
+        QFETCH(QString, form);
+        Form* f = nullptr;
+        if (form == QLatin1String("FrmSrt_2"))
+            f = new FrmSrt_2(*services);
+        else
+            f = new FrmLrcMake_2(*services, QString(), QStringLiteral("none"));
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        f->resize(1, 1);
+        QTRY_COMPARE(f->size(), f->minimumSize());
+        QTest::qWait(100);
+        const auto least = places(f);
+
+        const QSize forced = f->minimumSize() / 2;
+        QVERIFY(xdotool({QStringLiteral("windowsize"), QString::number(f->winId()), QString::number(forced.width()),
+                         QString::number(forced.height())}));
+        QTRY_COMPARE(f->size(), forced);
+        QTest::qWait(100);
+        QCOMPARE(places(f), least);
     }
 };
 
