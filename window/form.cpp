@@ -46,7 +46,10 @@ namespace {
 // passes work it out from the designed places.
 QRect scaledPlace(const QRect& designed, int widthPercent, int heightPercent)
 {
-    const auto scale = [](int percent, int pixels) { return px(std::int64_t(percent) * pixelsToTwips(pixels) / 100); };
+    // Form sizes and places are far inside 32 bits, so the scaling never fails.
+    const auto scale = [](int percent, int pixels) {
+        return px(scaleTwips(percent, pixelsToTwips(pixels)).value_or(0));
+    };
     return QRect(scale(widthPercent, designed.x()), scale(heightPercent, designed.y()),
                  scale(widthPercent, designed.width()), scale(heightPercent, designed.height()));
 }

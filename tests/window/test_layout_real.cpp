@@ -30,24 +30,29 @@ QMap<QString, QRect> places(QWidget* form)
 class TestLayoutReal : public RealPlayerFormTest {
     Q_OBJECT
 
-private slots:
-    void init() { startRealPlayerTest(); }
-    void cleanup() { endRealPlayerTest(); }
-
-    void formsFollowTheirWindowSize_data()
+    // The two sizable forms, one row each.
+    static void markingFormRows()
     {
         QTest::addColumn<QString>("form");
         QTest::newRow("FrmSrt_2") << "FrmSrt_2";
         QTest::newRow("FrmLrcMake_2") << "FrmLrcMake_2";
     }
+    Form* makeMarkingForm(const QString& form)
+    {
+        if (form == QLatin1String("FrmSrt_2"))
+            return new FrmSrt_2(*services);
+        return new FrmLrcMake_2(*services, QString(), QStringLiteral("none"));
+    }
+
+private slots:
+    void init() { startRealPlayerTest(); }
+    void cleanup() { endRealPlayerTest(); }
+
+    void formsFollowTheirWindowSize_data() { markingFormRows(); }
     void formsFollowTheirWindowSize()
     {
         QFETCH(QString, form);
-        Form* f = nullptr;
-        if (form == QLatin1String("FrmSrt_2"))
-            f = new FrmSrt_2(*services);
-        else
-            f = new FrmLrcMake_2(*services, QString(), QStringLiteral("none"));
+        Form* f = makeMarkingForm(form);
         const QSize size = f->size();
         const auto drawn = places(f);
         f->show();
@@ -90,20 +95,11 @@ private slots:
     // size, the window can be made smaller than it allows: the controls keep
     // the least size's places, cut off at the window's edge, instead of
     // running together.
-    void windowForcedBelowItsLeastSizeKeepsTheLeastLayout_data()
-    {
-        QTest::addColumn<QString>("form");
-        QTest::newRow("FrmSrt_2") << "FrmSrt_2";
-        QTest::newRow("FrmLrcMake_2") << "FrmLrcMake_2";
-    }
+    void windowForcedBelowItsLeastSizeKeepsTheLeastLayout_data() { markingFormRows(); }
     void windowForcedBelowItsLeastSizeKeepsTheLeastLayout()
     {
         QFETCH(QString, form);
-        Form* f = nullptr;
-        if (form == QLatin1String("FrmSrt_2"))
-            f = new FrmSrt_2(*services);
-        else
-            f = new FrmLrcMake_2(*services, QString(), QStringLiteral("none"));
+        Form* f = makeMarkingForm(form);
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f));
         f->resize(1, 1);
