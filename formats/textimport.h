@@ -12,7 +12,9 @@ enum class ImportEncoding {
     Utf16LeBom, // FF FE
     Utf16BeBom, // FE FF
     Utf8, // no mark, valid UTF-8 with at least one multi-byte sequence
-    Gbk, // anything else (GB18030 where GBK has no character)
+    Gbk, // read as GB18030, its superset; also plain ASCII
+    Big5, // traditional Chinese from Taiwan and Hong Kong
+    Windows1252, // Western European, ISO-8859-1's superset
 };
 
 struct ImportedText {
@@ -20,9 +22,10 @@ struct ImportedText {
     QString text; // without the byte-order mark
 };
 
-// Decodes a text file the user brings. Nothing is refused: a byte that does
-// not fit the encoding becomes U+FFFD (one per broken byte or unit), as GBK
-// text always has, so damage shows where it is instead of the text vanishing.
+// Decodes a text file the user brings in the encoding its bytes point to
+// (see decodeText). Nothing is refused: a byte that does not fit the
+// encoding becomes U+FFFD (one per broken byte or unit), so damage shows
+// where it is instead of the text vanishing.
 ImportedText decodeImported(const QByteArray& bytes);
 
 // Lines of imported text: text without any CR splits at LF; with a CR

@@ -21,6 +21,9 @@ QString textOf(const QByteArray& bytes, ImportEncoding encoding)
         return decodeGbk(bytes);
     case ImportEncoding::Utf8:
         return QString::fromUtf8(bytes);
+    case ImportEncoding::Big5:
+    case ImportEncoding::Windows1252:
+        return decodeText(bytes, choiceOf(encoding)).text;
     default:
         return decodeImported(bytes).text;
     }
@@ -57,6 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(again.status == SrtReadStatus::Ok);
     checkSameEntries(again.document.entries, doc.entries);
     FUZZ_CHECK(srtText(again.document) == text);
+
+    // Unchanged, it is written as the very bytes it was read from.
+    if (doc.sourceCount >= 0)
+        FUZZ_CHECK(writeSrt(doc) == bytes);
 
     // Written in its own encoding: the bytes hold the same text, and for the
     // encodings with a mark the bytes read back to the same document.

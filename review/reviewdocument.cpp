@@ -352,13 +352,14 @@ ReviewDocument::~ReviewDocument()
     undo_.clear();
 }
 
-SrtReadStatus ReviewDocument::open(const QString& path)
+SrtReadStatus ReviewDocument::open(const QString& path, EncodingChoice encoding)
 {
     QByteArray bytes;
-    SrtReadResult result = readSrtFile(path, &bytes);
+    SrtReadResult result = readSrtFile(path, &bytes, encoding);
     if (result.status != SrtReadStatus::Ok)
         return result.status;
     load(std::move(result.document), path, bytes);
+    replaced_ = result.replaced;
     return SrtReadStatus::Ok;
 }
 
@@ -368,7 +369,7 @@ void ReviewDocument::load(SrtDocument document, const QString& path, const QByte
     undo_.clear();
     closeJournal();
     doc_ = std::move(document);
-    parts_.clear();
+    replaced_ = 0;
     path_ = path;
     sourceSize_ = sourceBytes.size();
     sourceHash_ = hashOf(sourceBytes);
@@ -400,9 +401,8 @@ bool ReviewDocument::setStart(qsizetype row, qint64 ms, std::optional<ReviewSele
 {
     if (row < 0 || row >= count())
         return false;
-    SrtEntry e = entry(row);
+    SrtEntry e = repairedEntry(entry(row));
     e.startMs = ms;
-    e.unreadable = false;
     endTyping();
     return pushEntry(row, std::move(e), after, -1);
 }
@@ -411,9 +411,8 @@ bool ReviewDocument::setEnd(qsizetype row, qint64 ms, std::optional<ReviewSelect
 {
     if (row < 0 || row >= count())
         return false;
-    SrtEntry e = entry(row);
+    SrtEntry e = repairedEntry(entry(row));
     e.endMs = ms;
-    e.unreadable = false;
     endTyping();
     return pushEntry(row, std::move(e), after, -1);
 }
@@ -422,10 +421,9 @@ bool ReviewDocument::setTimes(qsizetype row, qint64 startMs, qint64 endMs, std::
 {
     if (row < 0 || row >= count())
         return false;
-    SrtEntry e = entry(row);
+    SrtEntry e = repairedEntry(entry(row));
     e.startMs = startMs;
     e.endMs = endMs;
-    e.unreadable = false;
     endTyping();
     return pushEntry(row, std::move(e), after, -1);
 }
@@ -528,11 +526,6 @@ void ReviewDocument::applyRemove(qsizetype row)
 
 void ReviewDocument::putEntry(qsizetype row, const SrtEntry& e)
 {
-    // A flag that changes renumbers every entry after it.
-    if (doc_.entries[size_t(row)].unreadable != e.unreadable)
-        stalePartsFrom(row);
-    else
-        stalePart(row);
     doc_.entries[size_t(row)] = e;
     emit entriesChanged(row, row);
 }
@@ -540,7 +533,6 @@ void ReviewDocument::putEntry(qsizetype row, const SrtEntry& e)
 void ReviewDocument::putInsert(qsizetype row, const SrtEntry& e)
 {
     emit entriesAboutToBeInserted(row, row);
-    stalePartsFrom(row);
     doc_.entries.insert(doc_.entries.begin() + row, e);
     emit entriesInserted(row, row);
 }
@@ -548,7 +540,6 @@ void ReviewDocument::putInsert(qsizetype row, const SrtEntry& e)
 void ReviewDocument::putRemove(qsizetype row)
 {
     emit entriesAboutToBeRemoved(row, row);
-    stalePartsFrom(row);
     doc_.entries.erase(doc_.entries.begin() + row);
     emit entriesRemoved(row, row);
 }
@@ -573,15 +564,10 @@ void ReviewDocument::applyTimes(const std::vector<TimeEdit>& edits, const QStrin
         }
         journal(record);
     }
-    size_t lastPart = size_t(-1);
     for (const TimeEdit& t : edits) {
         SrtEntry& e = doc_.entries[size_t(t.row)];
         e.startMs = t.startMs;
         e.endMs = t.endMs;
-        const size_t part = size_t(t.row) / kPartEntries;
-        if (part != lastPart && part < parts_.size())
-            parts_[part] = QByteArray();
-        lastPart = part;
     }
     if (!edits.empty())
         emit entriesChanged(edits.front().row, edits.back().row);
@@ -846,57 +832,15 @@ ReplayResult ReviewDocument::replayJournal(const QString& journalPath)
 
 bool ReviewDocument::save() { return saveAs(path_); }
 
-void ReviewDocument::stalePart(qsizetype row)
-{
-    const size_t part = size_t(row) / kPartEntries;
-    if (part < parts_.size())
-        parts_[part] = QByteArray();
-}
-
-void ReviewDocument::stalePartsFrom(qsizetype row)
-{
-    for (size_t part = size_t(row) / kPartEntries; part < parts_.size(); ++part)
-        parts_[part] = QByteArray();
-}
-
-QByteArray ReviewDocument::fileBytes()
-{
-    const size_t n = doc_.entries.size();
-    parts_.resize((n + kPartEntries - 1) / kPartEntries);
-    QByteArray out = srtMark(doc_.encoding);
-    qsizetype size = out.size();
-    qint64 number = 1;
-    for (size_t part = 0; part < parts_.size(); ++part) {
-        const size_t first = part * kPartEntries;
-        const size_t last = std::min(n, first + kPartEntries);
-        if (parts_[part].isNull())
-            parts_[part] = writeSrtEntries(doc_, first, last, number);
-        for (size_t k = first; k < last; ++k)
-            number += doc_.entries[k].unreadable ? 0 : 1;
-        size += parts_[part].size();
-    }
-    out.reserve(size);
-    for (const QByteArray& part : parts_)
-        out += part;
-    return out;
-}
-
 bool ReviewDocument::saveAs(const QString& path, std::optional<ImportEncoding> encoding)
 {
-    const bool otherEncoding = encoding && *encoding != doc_.encoding;
-    QByteArray bytes;
-    if (otherEncoding) {
-        SrtDocument out = doc_;
-        out.encoding = *encoding;
-        bytes = writeSrt(out);
-    } else {
-        bytes = fileBytes();
-    }
-    if (!writeAtomic(path, bytes, Durability::SyncedOrInPlace))
-        return false;
-    if (otherEncoding) {
+    const ImportEncoding before = doc_.encoding;
+    if (encoding)
         doc_.encoding = *encoding;
-        parts_.clear();
+    const QByteArray bytes = writeSrt(doc_);
+    if (!writeAtomic(path, bytes, Durability::SyncedOrInPlace)) {
+        doc_.encoding = before;
+        return false;
     }
     path_ = path;
     sourceSize_ = bytes.size();

@@ -64,8 +64,9 @@ public:
     explicit ReviewDocument(QObject* parent = nullptr);
     ~ReviewDocument() override;
 
-    // Reads the file; on anything but Ok the document stays as it was.
-    SrtReadStatus open(const QString& path);
+    // Reads the file in `encoding` (found from its bytes for Auto); on
+    // anything but Ok the document stays as it was.
+    SrtReadStatus open(const QString& path, EncodingChoice encoding = EncodingChoice::Auto);
     // Takes a document read from `sourceBytes`, the file's bytes at `path`.
     void load(SrtDocument document, const QString& path, const QByteArray& sourceBytes);
 
@@ -74,6 +75,8 @@ public:
     qsizetype count() const { return qsizetype(doc_.entries.size()); }
     const SrtEntry& entry(qsizetype row) const { return doc_.entries[size_t(row)]; }
     qsizetype unreadableCount() const;
+    // Bytes the last open could not decode in the file's encoding.
+    qsizetype replacedCount() const { return replaced_; }
     QUndoStack* undoStack() { return &undo_; }
     // Changed since it was opened or saved.
     bool isModified() const { return !undo_.isClean(); }
@@ -85,8 +88,8 @@ public:
 
     // Each change is one undo step; `after` is the selection once it is done
     // (the current one when not given). False when the row does not exist.
-    // A time given to an unreadable entry makes it an ordinary one whose text
-    // is the raw lines it held.
+    // A time given to an unreadable entry makes it an ordinary one with the
+    // times its block had readable and its text without number and time lines.
     bool setStart(qsizetype row, qint64 ms, std::optional<ReviewSelection> after = {});
     bool setEnd(qsizetype row, qint64 ms, std::optional<ReviewSelection> after = {});
     bool setTimes(qsizetype row, qint64 startMs, qint64 endMs, std::optional<ReviewSelection> after = {});
@@ -170,11 +173,6 @@ private:
     bool replayRecord(QByteArrayView kind, journal_detail::Fields& fields);
     void journal(const QByteArray& record);
     void closeJournal();
-    // writeSrt of the document, re-encoding only the parts changed since the
-    // last save: the encoding is most of a save's time.
-    QByteArray fileBytes();
-    void stalePart(qsizetype row);
-    void stalePartsFrom(qsizetype row);
 
     SrtDocument doc_;
     QString path_;
@@ -189,9 +187,7 @@ private:
     qint64 journalSeq_ = 0;
     bool journalStarted_ = false; // the file holds this document's header
     bool replaying_ = false;
-    // Encoded bytes of each run of kPartEntries entries; null when stale.
-    static constexpr size_t kPartEntries = 512;
-    std::vector<QByteArray> parts_;
+    qsizetype replaced_ = 0;
 };
 
 } // namespace velmora

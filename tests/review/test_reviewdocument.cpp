@@ -203,9 +203,12 @@ void TestReviewDocument::timesMakeAnUnreadableEntryReadable()
     ReviewDocument doc;
     f.open(doc);
     QCOMPARE(doc.unreadableCount(), 1);
-    doc.setTimes(1, 3000, 4000);
+    // A start typed in: the end is the one the block had, the text only its text.
+    doc.setStart(1, 3100);
     QVERIFY(!doc.entry(1).unreadable);
-    QCOMPARE(doc.entry(1).text, QStringLiteral("2\n00:00:03 -> 00:00:04\nb"));
+    QCOMPARE(doc.entry(1).startMs, 3100);
+    QCOMPARE(doc.entry(1).endMs, 4000);
+    QCOMPARE(doc.entry(1).text, QStringLiteral("b"));
     QCOMPARE(doc.unreadableCount(), 0);
     doc.undoStack()->undo();
     QVERIFY(doc.entry(1).unreadable);

@@ -91,8 +91,8 @@ private slots:
     void timeCodes();
     void canonicalFilesComeBackByteForByte_data();
     void canonicalFilesComeBackByteForByte();
-    void untidyFilesAreWrittenTidy_data();
-    void untidyFilesAreWrittenTidy();
+    void untidyEntriesAreWrittenTidyOnceChanged_data();
+    void untidyEntriesAreWrittenTidyOnceChanged();
     void gbkKeepsWhatGbkCannotHold();
 };
 
@@ -367,7 +367,7 @@ void TestSrtReader::canonicalFilesComeBackByteForByte()
     QCOMPARE(test::readAll(path), bytes);
 }
 
-void TestSrtReader::untidyFilesAreWrittenTidy_data()
+void TestSrtReader::untidyEntriesAreWrittenTidyOnceChanged_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("written");
@@ -381,13 +381,20 @@ void TestSrtReader::untidyFilesAreWrittenTidy_data()
                                                     << QByteArray("1\r00:00:01,000 --> 00:00:02,000\rone\rtwo\r\r");
 }
 
-void TestSrtReader::untidyFilesAreWrittenTidy()
+void TestSrtReader::untidyEntriesAreWrittenTidyOnceChanged()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, written);
     const SrtReadResult result = parseSrt(bytes);
     QCOMPARE(result.status, SrtReadStatus::Ok);
-    QCOMPARE(writeSrt(result.document), written);
+    // Unchanged, the file is left as its author wrote it.
+    QCOMPARE(writeSrt(result.document), bytes);
+    // Entries written from their content (every one changed) come out tidy.
+    SrtDocument changed = result.document;
+    changed.sourceCount = -1;
+    for (SrtEntry& e : changed.entries)
+        e.source.reset();
+    QCOMPARE(writeSrt(changed), written);
     // Written once, it stays.
     QCOMPARE(writeSrt(parseSrt(written).document), written);
 }
