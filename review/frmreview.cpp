@@ -1,4 +1,5 @@
 #include "review/frmreview.h"
+#include "review/savechecks.h"
 
 #include "formats/atomicwrite.h"
 #include "formats/savenames.h"
@@ -620,9 +621,9 @@ void FrmReview::buildForm()
     stripHost_->setFixedHeight(Waveform->isShown() ? WaveformPanel::kStripHeight : 0);
 }
 
-bool FrmReview::openFile(const QString& srtPath)
+bool FrmReview::openFile(const QString& srtPath, EncodingChoice encoding)
 {
-    const SrtReadStatus status = document.open(srtPath);
+    const SrtReadStatus status = document.open(srtPath, encoding);
     switch (status) {
     case SrtReadStatus::Ok:
         break;
@@ -638,7 +639,9 @@ bool FrmReview::openFile(const QString& srtPath)
         return false;
     }
     document.setJournalPath(workFilePath(services_.folder.path(), kReviewJournal));
-    services_.settings.setValue(kLastSrtKey, QFileInfo(srtPath).absoluteFilePath());
+    // The file is remembered with its media once that is known: the media
+    // remembered now belongs to the file opened before.
+    renumberAnnounced_ = false;
     showTitle();
     showAllOnStrip();
     if (document.count() > 0)
@@ -651,10 +654,32 @@ bool FrmReview::openFile(const QString& srtPath)
 
 void FrmReview::reportUnreadable()
 {
+    if (document.replacedCount() > 0)
+        services_.dialogs.message(this, undecodedMessage(document.replacedCount(), document.document().encoding),
+                                  MsgIcon::Exclamation, MsgButtons::Ok);
     const qsizetype n = document.unreadableCount();
     if (n > 0)
         services_.dialogs.message(this, QStringLiteral("有%1处无法识别，已在表中标出").arg(n), MsgIcon::Exclamation,
                                   MsgButtons::Ok);
+}
+
+bool FrmReview::reopenWithEncoding(EncodingChoice encoding)
+{
+    if (document.path().isEmpty())
+        return false;
+    if (document.isModified() && services_.dialogs.askBeforeLoss(this, kDiscardQuestion) != MsgResult::Yes)
+        return false;
+    discardJournal();
+    const QString path = document.path();
+    if (!openFile(path, encoding)) {
+        // The document read before is still there; its journal goes on.
+        document.setJournalPath(workFilePath(services_.folder.path(), kReviewJournal));
+        return false;
+    }
+    if (hasPlayer())
+        refreshSubtitles();
+    reportUnreadable();
+    return true;
 }
 
 ReplayResult FrmReview::recover(const QString& journalPath)
@@ -1360,7 +1385,11 @@ bool FrmReview::save()
 {
     if (document.path().isEmpty())
         return false;
-    if (!document.save()) {
+    const WriteCheck check = checkBeforeWrite(services_.dialogs, this, document.document(),
+                                              document.document().encoding, renumberAnnounced_);
+    if (!check.go)
+        return false;
+    if (!document.saveAs(document.path(), check.encoding)) {
         services_.dialogs.message(this, kDiskWriteError, MsgIcon::Exclamation, MsgButtons::Ok);
         return false;
     }
@@ -1401,6 +1430,12 @@ bool FrmReview::saveAs()
         const bool wantUtf8 = choice.fileType == 1;
         if (wantUtf8 != utf8)
             encoding = wantUtf8 ? ImportEncoding::Utf8 : ImportEncoding::Gbk;
+        const WriteCheck check = checkBeforeWrite(services_.dialogs, this, document.document(),
+                                                  encoding.value_or(current), renumberAnnounced_);
+        if (!check.go)
+            return false;
+        if (check.encoding)
+            encoding = check.encoding;
         if (!document.saveAs(destination, encoding)) {
             services_.dialogs.message(this, kDiskWriteError, MsgIcon::Exclamation, MsgButtons::Ok);
             return false;

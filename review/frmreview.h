@@ -39,7 +39,7 @@ public:
     ~FrmReview() override;
 
     // Reads `srtPath`. Says why and returns false when nothing could be opened.
-    bool openFile(const QString& srtPath);
+    bool openFile(const QString& srtPath, EncodingChoice encoding = EncodingChoice::Auto);
     // Plays `mediaPath` beside the table; empty: no player (play, re-mark and
     // strip stay off, editing and saving work).
     void setMedia(const QString& mediaPath);
@@ -50,6 +50,9 @@ public:
     ReplayResult recover(const QString& journalPath);
     // Says how many entries could not be read, if any (after the form shows).
     void reportUnreadable();
+    // Reads the open file again in `encoding` (Auto: as its bytes say),
+    // leaving the file itself untouched; asks first when changes would be lost.
+    bool reopenWithEncoding(EncodingChoice encoding);
 
     ReviewDocument document;
     ReviewTableModel* model = nullptr;
@@ -201,6 +204,8 @@ private:
     double playUntil_ = -1;
     bool userScrolled_ = false;
     bool leaveAgreed_ = false;
+    // The renumbering a save makes has been announced for this file.
+    bool renumberAnnounced_ = false;
     // Where the cursor of the text cell last was, for 拆分.
     struct TextCursor {
         QPersistentModelIndex index;
