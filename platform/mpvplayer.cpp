@@ -1,7 +1,8 @@
-#include "platform/mpvplayer.h"
+#include "platform/mpvplayer_p.h"
 
-#include "platform/dialogs.h"
 #include "platform/mpvloader.h"
+#include "platform/mpvplayer.h"
+#include "platform/mpvteardown.h"
 #include "platform/x11video.h"
 
 #include <QElapsedTimer>
@@ -15,14 +16,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include <mpv/client.h>
@@ -36,18 +33,6 @@ constexpr int kVerdictTimeoutMs = 5000;
 // A seek while playing is reported as its target until playback has
 // restarted there; this bounds the wait if the restart never comes.
 constexpr int kHoldLimitMs = 2000;
-// libmpv's time-pos stands still between updates (about 50 ms apart for
-// audio, a frame for video): while playing, the position runs on a clock
-// instead. time-pos a little past the clock is jitter, far past it or far
-// behind it means the clock no longer follows the media.
-constexpr double kClockSlack = 0.004;
-constexpr double kClockMaxLead = 0.25;
-// How long the GUI thread waits for the stamp of a restart it already sees.
-constexpr auto kStampWait = std::chrono::milliseconds(20);
-// How long a closing player waits for its video output to close.
-constexpr int kVideoCloseWaitMs = 500;
-
-using SteadyClock = std::chrono::steady_clock;
 // libmpv takes 0.01..100; beyond these the sound is no use for timing.
 constexpr double kMinSpeed = 0.25;
 constexpr double kMaxSpeed = 4.0;
@@ -69,217 +54,7 @@ QString localMediaPath(const QString& text)
     return path;
 }
 
-// Notes the moment of every playback restart on a thread of its own, so the
-// time does not depend on when the GUI thread gets round to the event.
-class RestartStamper {
-public:
-    explicit RestartStamper(mpv_handle* core)
-    {
-        client_ = mpv_create_client(core, "restart-clock");
-        if (!client_)
-            return;
-        for (int id = MPV_EVENT_NONE + 1; id <= MPV_EVENT_HOOK; ++id)
-            mpv_request_event(client_, static_cast<mpv_event_id>(id),
-                              id == MPV_EVENT_PLAYBACK_RESTART || id == MPV_EVENT_SHUTDOWN);
-        thread_ = std::thread([this] { run(); });
-    }
-    // Only after the core has been destroyed: the thread ends on its shutdown.
-    ~RestartStamper()
-    {
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-    // The time of the `n`th restart (from 1), waiting briefly for it.
-    std::optional<SteadyClock::time_point> stamp(uint64_t n)
-    {
-        std::unique_lock lock(mutex_);
-        if (n == 0 || !cond_.wait_for(lock, kStampWait, [&] { return stamps_.size() >= n; }))
-            return std::nullopt;
-        return stamps_[n - 1];
-    }
-
-private:
-    void run()
-    {
-        for (;;) {
-            const mpv_event* ev = mpv_wait_event(client_, -1);
-            if (!ev || ev->event_id == MPV_EVENT_SHUTDOWN)
-                break;
-            if (ev->event_id == MPV_EVENT_PLAYBACK_RESTART) {
-                const SteadyClock::time_point now = SteadyClock::now();
-                std::lock_guard lock(mutex_);
-                stamps_.push_back(now);
-                cond_.notify_all();
-            }
-        }
-        mpv_destroy(client_);
-    }
-
-    mpv_handle* client_ = nullptr;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable cond_;
-    std::vector<SteadyClock::time_point> stamps_; // one per restart, a few per seek at most
-};
-
-// Cores being shut down, each on a thread of its own: the program's exit
-// waits a bounded time for them.
-struct Teardowns {
-    std::mutex mutex;
-    std::condition_variable ended;
-    int count = 0;
-};
-
-Teardowns& teardowns()
-{
-    // Never destroyed: a teardown may end after the static objects have gone.
-    static auto* t = new Teardowns;
-    return *t;
-}
-
-// libmpv's shutdown waits for its demuxer, and a demuxer stuck in a read (a
-// stalled mount, a pipe nobody writes to) never comes back: the GUI thread
-// hands the core over and goes on.
-void destroyElsewhere(mpv_handle* core, std::unique_ptr<RestartStamper> stamper)
-{
-    {
-        const std::lock_guard lock(teardowns().mutex);
-        ++teardowns().count;
-    }
-    std::thread([core, stamper = std::move(stamper)]() mutable {
-        mpv_terminate_destroy(core);
-        stamper.reset(); // its thread ends on the core's shutdown
-        Teardowns& t = teardowns();
-        const std::lock_guard lock(t.mutex);
-        --t.count;
-        t.ended.notify_all();
-    }).detach();
-}
-
-// The player's own view of its media, from the last setUrl on.
-enum class Media {
-    None, // nothing given, refused, failed or ended
-    Opening, // loadfile sent, no verdict yet
-    Open,
-    Suspended, // libmpv went away with the media open: reopened on the next call
-};
-
-// What the last command asked for. Stopped is paused at 0 and lets a
-// following seek to -1 read -1.
-enum class Transport { Playing, Paused, Stopped };
-
-class MpvPlayer final : public QWidget, public MediaPlayer {
-public:
-    using MissingNotice = std::function<void(QWidget* window)>;
-    using CoreHook = std::function<void(mpv_handle*)>;
-    MpvPlayer(QWidget* parent, const QStringList& options, MissingNotice missing, CoreHook coreHook);
-    ~MpvPlayer() override;
-
-    QWidget* widget() override { return this; }
-    bool setUrl(const QString& path) override;
-    QString url() const override { return url_; }
-    bool play() override;
-    bool pause() override;
-    bool stop() override;
-    double currentPosition() override;
-    double positionAt(qint64 atMs) override;
-    bool setCurrentPosition(double seconds) override;
-    double duration() override { return media_ == Media::None ? 0 : duration_; }
-    double frameRate() override
-    {
-        double fps = 0;
-        if (!mpv_ || media_ == Media::None || mpv_get_property(mpv_, "container-fps", MPV_FORMAT_DOUBLE, &fps) < 0)
-            return 0;
-        return fps > 0 && fps < 1000 ? fps : 0;
-    }
-    PlaybackState state() override;
-    bool setSpeed(double rate) override;
-    double speed() const override;
-    PlayerNotifier& notifier() override { return notifier_; }
-    bool playerMissing() const override { return libraryMissing_; }
-    bool setSubtitleFile(const QString& path) override;
-    bool reloadSubtitles() override;
-    bool setSubtitlesVisible(bool visible) override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    static void wakeup(void* self);
-    bool ensureCore();
-    void destroyCore();
-    void closeVideoOutput();
-    bool resume();
-    bool loadFile(const QString& local, const QByteArray& fileOptions);
-    void drainEvents();
-    void handleEvent(const mpv_event& ev);
-    void onFileLoaded();
-    void unload();
-    void endMedia();
-    void holdAt(double seconds);
-    double clampToMedia(double seconds) const;
-    bool eofReached();
-    std::optional<double> timePos();
-    double playbackSpeed();
-    void startClock(double from, SteadyClock::time_point zero);
-    double clockPosition();
-    void noteSpan(SteadyClock::time_point at, double pos, double rate);
-    bool paused() const { return transport_ != Transport::Playing; }
-    void announce() { emit notifier_.changed(); }
-    // Hands libmpv the subtitle file as a track of the open media, selected.
-    void addSubtitleTrack();
-    void showPictureForSubtitles();
-    void commandAsync(std::initializer_list<const char*> args);
-
-    QStringList options_;
-    mpv_handle* mpv_ = nullptr;
-    bool coreBroken_ = false; // mpv_create or mpv_initialize failed
-    bool libraryMissing_ = false; // libmpv itself could not be opened
-    MissingNotice missingNotice_;
-    CoreHook coreHook_;
-    std::vector<QPointer<QWindow>> watchedWindows_; // the native window libmpv draws into and its ancestors
-    QPointer<QWindow> videoWindow_; // the native window libmpv draws into
-    bool videoAttached_ = true; // libmpv may open its video output
-    std::atomic<bool> drainQueued_{false};
-    bool draining_ = false; // events are being handled further up the stack
-    PlayerNotifier notifier_;
-
-    QString url_;
-    QString localPath_; // what libmpv was given for url_
-    Media media_ = Media::None;
-    Transport transport_ = Transport::Playing;
-    int64_t entry_ = 0; // playlist entry of the current media
-    double duration_ = 0; // 0: unknown
-    std::optional<double> speed_; // set by setSpeed; otherwise libmpv's own
-    double target_ = 0; // last seek target, reported while nothing is open
-    double lastPos_ = 0;
-    std::optional<double> hold_; // reported instead of time-pos
-    bool restartSeen_ = true; // playback restarted after the last seek
-    QElapsedTimer holdClock_;
-    std::unique_ptr<RestartStamper> stamper_;
-    uint64_t restarts_ = 0; // restarts handled since the core started
-    SteadyClock::time_point seekSent_;
-    struct Clock {
-        double from; // media position at `zero`
-        SteadyClock::time_point zero;
-        double speed;
-    };
-    std::optional<Clock> clock_; // while playing: the position, see clockPosition()
-    // What the media did of late, for positionAt: from `at` on it stood at
-    // `pos` and moved at `rate` (0 while a seek is under way).
-    struct Span {
-        SteadyClock::time_point at;
-        double pos;
-        double rate;
-    };
-    std::deque<Span> spans_;
-    bool seekBurst_ = false; // the event loop has not run since the last seek
-    std::optional<double> pendingSeek_; // applied once the file is open
-    QString subtitlePath_; // the local SRT drawn over the picture; empty: none
-    bool subtitleAdded_ = false; // libmpv holds it as a track of the open media
-    bool subtitlesVisible_ = true;
-};
+} // namespace
 
 MpvPlayer::MpvPlayer(QWidget* parent, const QStringList& options, MissingNotice missing, CoreHook coreHook)
     : QWidget(parent), options_(options), missingNotice_(std::move(missing)), coreHook_(std::move(coreHook))
@@ -382,7 +157,7 @@ bool MpvPlayer::ensureCore()
             if (!hold_)
                 hold_ = at;
             restartSeen_ = false;
-            clock_.reset();
+            clock_.stopRunning();
             seekSent_ = SteadyClock::now();
             holdClock_.start();
         }
@@ -399,37 +174,15 @@ void MpvPlayer::destroyCore()
         hold_ = currentPosition();
     // After this returns no wakeup can be running or start.
     mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
-    closeVideoOutput();
+    closeVideoOutput(mpv_);
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         keepChildWindows(static_cast<unsigned long>(internalWinId()));
     destroyElsewhere(mpv_, std::move(stamper_));
     mpv_ = nullptr;
-    clock_.reset();
+    clock_.stopRunning();
     pendingSeek_.reset();
     if (open)
         media_ = Media::Suspended;
-}
-
-// The video output is closed here, while every window it draws on still
-// exists: closed on the teardown thread after Qt had destroyed the player's
-// window, an X video output still drew into it, and Xlib's default error
-// handler ends the process. Bounded: a core that does not answer in time is
-// left to the teardown thread as before.
-void MpvPlayer::closeVideoOutput()
-{
-    // None opened from here on either: a file still opening would put one
-    // on a window that is about to go.
-    mpv_set_property_string(mpv_, "force-window", "no");
-    mpv_set_property_string(mpv_, "vid", "no");
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < kVideoCloseWaitMs) {
-        char* vo = mpv_get_property_string(mpv_, "current-vo");
-        if (!vo)
-            return;
-        mpv_free(vo);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
 }
 
 bool MpvPlayer::eventFilter(QObject* watched, QEvent* event)
@@ -603,7 +356,7 @@ void MpvPlayer::endMedia()
     media_ = Media::None;
     pendingSeek_.reset();
     hold_.reset();
-    clock_.reset();
+    clock_.stopRunning();
     restartSeen_ = true;
     announce();
 }
@@ -632,7 +385,6 @@ void MpvPlayer::holdAt(double seconds)
     hold_ = seconds;
     target_ = seconds;
     restartSeen_ = false;
-    clock_.reset();
     if (!seekBurst_) {
         seekBurst_ = true;
         QMetaObject::invokeMethod(
@@ -640,7 +392,7 @@ void MpvPlayer::holdAt(double seconds)
     }
     seekSent_ = SteadyClock::now();
     holdClock_.start();
-    noteSpan(seekSent_, seconds, 0);
+    clock_.standAt(seekSent_, seconds);
     const QByteArray arg = QByteArray::number(seconds, 'f', 6);
     const char* cmd[] = {"seek", arg.constData(), "absolute+exact", nullptr};
     if (mpv_command(mpv_, cmd) < 0)
@@ -672,20 +424,7 @@ double MpvPlayer::playbackSpeed()
 void MpvPlayer::startClock(double from, SteadyClock::time_point zero)
 {
     hold_.reset();
-    clock_ = Clock{from, zero, playbackSpeed()};
-    noteSpan(zero, from, clock_->speed);
-}
-
-void MpvPlayer::noteSpan(SteadyClock::time_point at, double pos, double rate)
-{
-    // A restart stamped before the last span is still the media's latest word.
-    while (!spans_.empty() && spans_.back().at > at)
-        spans_.pop_back();
-    spans_.push_back(Span{at, pos, rate});
-    // A second back is all that is asked for; the span in force then stays.
-    const SteadyClock::time_point horizon = at - std::chrono::milliseconds(1500);
-    while (spans_.size() > 1 && spans_[1].at <= horizon)
-        spans_.pop_front();
+    clock_.start(from, zero, playbackSpeed());
 }
 
 double MpvPlayer::positionAt(qint64 atMs)
@@ -693,40 +432,24 @@ double MpvPlayer::positionAt(qint64 atMs)
     const double now = currentPosition();
     if (paused() || media_ != Media::Open)
         return now;
-    const SteadyClock::time_point at{std::chrono::milliseconds(atMs)};
-    if (spans_.empty() || (!clock_ && !hold_)) {
-        // libmpv's own word: run it back by the time since.
-        const double back = std::chrono::duration<double>(SteadyClock::now() - at).count() * playbackSpeed();
-        return std::max(0.0, now - std::max(0.0, back));
+    const std::chrono::milliseconds at(atMs);
+    // libmpv's own word, run back by the time since.
+    if (!clock_.hasSpans() || (!clock_.running() && !hold_)) {
+        const SteadyClock::duration ago = SteadyClock::now() - SteadyClock::time_point(at);
+        return positionRunBack(now, ago, playbackSpeed());
     }
-    // A key's time is a whole millisecond: a span that began within it (a
-    // seek in the same millisecond) was already in force.
-    const SteadyClock::time_point msEnd = at + std::chrono::milliseconds(1);
-    auto it = std::lower_bound(spans_.begin(), spans_.end(), msEnd,
-                               [](const Span& s, SteadyClock::time_point t) { return s.at < t; });
-    // Older than every span kept: where the oldest began.
-    if (it == spans_.begin())
-        return spans_.front().pos;
-    const Span& span = *std::prev(it);
-    double pos = span.pos + std::max(0.0, std::chrono::duration<double>(at - span.at).count()) * span.rate;
-    if (duration_ > 0)
-        pos = std::min(pos, duration_);
-    return std::max(0.0, pos);
+    return clock_.positionAt(at, duration_);
 }
 
-// The clock's reading while time-pos agrees with it. When time-pos runs
-// past it (the media started earlier than the clock) or falls far behind
-// (the media stalled), the clock starts again from time-pos.
+// The clock's reading while time-pos agrees with it; when time-pos strays
+// from it, the clock starts again from time-pos.
 double MpvPlayer::clockPosition()
 {
     const SteadyClock::time_point now = SteadyClock::now();
-    double pos = clock_->from + std::chrono::duration<double>(now - clock_->zero).count() * clock_->speed;
-    if (duration_ > 0)
-        pos = std::min(pos, duration_);
+    double pos = clock_.reading(now, duration_);
     if (const std::optional<double> t = timePos()) {
-        if (*t > pos + kClockSlack * clock_->speed || *t < pos - kClockMaxLead * clock_->speed) {
-            clock_ = Clock{*t, now, playbackSpeed()};
-            noteSpan(now, *t, clock_->speed);
+        if (clock_.strays(*t, pos)) {
+            clock_.start(*t, now, playbackSpeed());
             pos = *t;
         }
     }
@@ -807,6 +530,14 @@ bool MpvPlayer::resume()
     return !coreBroken_;
 }
 
+double MpvPlayer::frameRate()
+{
+    double fps = 0;
+    if (!mpv_ || media_ == Media::None || mpv_get_property(mpv_, "container-fps", MPV_FORMAT_DOUBLE, &fps) < 0)
+        return 0;
+    return fps > 0 && fps < 1000 ? fps : 0;
+}
+
 PlaybackState MpvPlayer::state()
 {
     if (media_ == Media::None)
@@ -859,7 +590,7 @@ bool MpvPlayer::pause()
         return false;
     if (media_ == Media::Open || media_ == Media::Opening)
         hold_ = currentPosition();
-    clock_.reset();
+    clock_.stopRunning();
     // A pause after stop() keeps the media stopped.
     if (transport_ == Transport::Playing)
         transport_ = Transport::Paused;
@@ -874,7 +605,7 @@ bool MpvPlayer::stop()
     if (!resume())
         return false;
     transport_ = Transport::Stopped;
-    clock_.reset();
+    clock_.stopRunning();
     if (mpv_)
         mpv_set_property_string(mpv_, "pause", "yes");
     target_ = 0;
@@ -921,7 +652,7 @@ double MpvPlayer::currentPosition()
     const bool loaded = media_ == Media::Open;
     // Reads in the same burst of calls as a seek see its target, even when
     // a busy machine let libmpv restart in between.
-    if (clock_ && !paused() && loaded)
+    if (clock_.running() && !paused() && loaded)
         return seekBurst_ ? target_ : clockPosition();
     if (hold_) {
         if (paused() || !loaded)
@@ -1014,10 +745,9 @@ bool MpvPlayer::setSpeed(double rate)
         return false;
     resume();
     // The clock keeps its reading and runs at the new rate from now on.
-    if (clock_ && !paused() && media_ == Media::Open) {
+    if (clock_.running() && !paused() && media_ == Media::Open) {
         const double at = clockPosition();
-        clock_ = Clock{at, SteadyClock::now(), rate};
-        noteSpan(clock_->zero, at, rate);
+        clock_.start(at, SteadyClock::now(), rate);
     }
     speed_ = rate;
     if (mpv_)
@@ -1034,90 +764,6 @@ double MpvPlayer::speed() const
     if (mpv_ && mpv_get_property(mpv_, "speed", MPV_FORMAT_DOUBLE, &rate) >= 0 && rate > 0)
         return rate;
     return 1;
-}
-
-} // namespace
-
-const QString MpvPlayerFactory::kMissingPlayerText = QStringLiteral("缺少播放组件，无法播放音、视频文件！");
-
-MpvPlayerFactory::MpvPlayerFactory(QStringList extraOptions, Dialogs* notices)
-    : extraOptions_(std::move(extraOptions)), notices_(notices)
-{}
-
-void MpvPlayerFactory::tellMissingPlayer(QWidget* window)
-{
-    // Every player would say the same; once is enough.
-    if (missingTold_ || !notices_)
-        return;
-    missingTold_ = true;
-    notices_->message(window, kMissingPlayerText, MsgIcon::Exclamation, MsgButtons::Ok);
-}
-
-QStringList MpvPlayerFactory::defaultOptions()
-{
-    return {
-        // Nothing from the user's mpv set-up, no scripts, no network helpers.
-        QStringLiteral("config=no"),
-        QStringLiteral("load-scripts=no"),
-        QStringLiteral("ytdl=no"),
-        QStringLiteral("osc=no"),
-        QStringLiteral("load-stats-overlay=no"),
-        QStringLiteral("load-osd-console=no"),
-        QStringLiteral("load-auto-profiles=no"),
-        QStringLiteral("resume-playback=no"),
-        QStringLiteral("save-position-on-quit=no"),
-        // A media file must not pull in anything else (playlists, references,
-        // archives), and ffmpeg may open local files only.
-        QStringLiteral("access-references=no"),
-        QStringLiteral("load-unsafe-playlists=no"),
-        QStringLiteral("ordered-chapters=no"),
-        QStringLiteral("demuxer-lavf-o=protocol_whitelist=file"),
-        // Nor any file that merely lies beside it: an old subtitle file would
-        // run over the video being timed, or show the very sentence to be
-        // typed by ear; an audio track, fonts or a cover would be stray too.
-        QStringLiteral("sub-auto=no"),
-        QStringLiteral("audio-file-auto=no"),
-        QStringLiteral("cover-art-auto=no"),
-        QStringLiteral("autoload-files=no"),
-        // A subtitle track inside the media would give the sentence away as well.
-        QStringLiteral("sid=no"),
-        // The program's own controls and keys; mpv draws nothing over the video.
-        QStringLiteral("input-default-bindings=no"),
-        QStringLiteral("input-vo-keyboard=no"),
-        QStringLiteral("osd-level=0"),
-        QStringLiteral("terminal=no"),
-        // Stay loaded at the end and when idle; unpaused seeks play on.
-        QStringLiteral("idle=yes"),
-        QStringLiteral("keep-open=yes"),
-        QStringLiteral("keep-open-pause=no"),
-        QStringLiteral("hr-seek=yes"),
-        // A slower speed stretches the sound in time and keeps its pitch.
-        QStringLiteral("audio-pitch-correction=yes"),
-        // Work without a sound device and without a GPU. Never SDL (it took
-        // Qt's X connection down) nor jack (it may try to start a server);
-        // without a GPU OpenGL refuses the software renderer and x11 draws.
-        QStringLiteral("audio-fallback-to-null=yes"),
-        QStringLiteral("vo=gpu,x11,null"),
-#ifdef Q_OS_LINUX
-        QStringLiteral("ao=pipewire,pulse,alsa"),
-        // Probing Vulkan without a GPU (Xvfb) can hang in the driver.
-        QStringLiteral("gpu-api=opengl"),
-#endif
-        QStringLiteral("audio-client-name=Velmora"),
-    };
-}
-
-bool waitForPlayerTeardowns(int timeoutMs)
-{
-    Teardowns& t = teardowns();
-    std::unique_lock lock(t.mutex);
-    return t.ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return t.count == 0; });
-}
-
-MediaPlayer* MpvPlayerFactory::create(QWidget* parent)
-{
-    return new MpvPlayer(
-        parent, extraOptions_, [this](QWidget* window) { tellMissingPlayer(window); }, coreHook_);
 }
 
 } // namespace velmora

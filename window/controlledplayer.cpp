@@ -17,6 +17,8 @@ namespace {
 constexpr int kMinVideoHeight = 60;
 // The time text follows playback this often while shown.
 constexpr int kRefreshMs = 200;
+// What a screen reader calls the time text.
+const QString kTimeName = QStringLiteral("播放时间");
 
 // A click on the groove jumps there, as in most players.
 class SeekBar final : public QSlider {
@@ -103,7 +105,7 @@ ControlledPlayer::ControlledPlayer(QWidget* parent, PlayerFactory& bare) : QWidg
 
     timeText_ = new QLabel(this);
     timeText_->setObjectName(QStringLiteral("positionText"));
-    timeText_->setAccessibleName(QStringLiteral("播放时间"));
+    timeText_->setAccessibleName(kTimeName);
     timeText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     refreshTimer_ = new QTimer(this);
@@ -180,7 +182,14 @@ void ControlledPlayer::refresh()
         seekBar_->setValue(static_cast<int>(std::clamp(pos, 0.0, 2e6) * 1000));
         updatingSeekBar_ = false;
     }
-    timeText_->setText(open ? playerTimeText(pos) + QStringLiteral(" / ") + playerTimeText(duration) : QString());
+    const QString time = open ? playerTimeText(pos) + QStringLiteral(" / ") + playerTimeText(duration) : QString();
+    timeText_->setText(time);
+    // A screen reader gets a label's text only as its name, and the name
+    // set here would hide it: the name carries the time too. Set only when
+    // the text changes, so that screen readers hear of no change that is none.
+    const QString spoken = time.isEmpty() ? kTimeName : kTimeName + QLatin1Char(' ') + time;
+    if (timeText_->accessibleName() != spoken)
+        timeText_->setAccessibleName(spoken);
 }
 
 } // namespace velmora

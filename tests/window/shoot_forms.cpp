@@ -17,7 +17,9 @@
 // screen, and answers "list" with one line per button and choice
 // (kind, object name, name, enabled, checked, shown; tab-separated), then "end";
 // "effects" with what the switches do that a person sees: whether the strip
-// is on the screen and whether marks snap ("strip\t1", "snap\t0"), then "end".
+// is on the screen and whether marks snap ("strip\t1", "snap\t0"), then "end";
+// "time SECONDS" puts the form's player at SECONDS of a two-minute media,
+// then writes "end".
 #include "app/frmabout.h"
 #include "app/frmmain.h"
 #include "dictation/frmlrcmake1.h"
@@ -332,6 +334,19 @@ FrmReview* makeReview(const Shots& shots, const QString& workFolder)
     return review;
 }
 
+// Puts the form's fake player at `seconds` of a two-minute media, as if
+// the user had opened one and moved there.
+void setPlayerTime(QWidget* form, double seconds)
+{
+    if (auto* fake = form->findChild<FakePlayer*>()) {
+        fake->loaded = true;
+        fake->length = 120;
+        fake->setCurrentPosition(seconds);
+    }
+    std::printf("end\n");
+    std::fflush(stdout);
+}
+
 // Shows one form until standard input ends, answering "list" meanwhile.
 int host(const QString& name, const Shots& shots, const QString& workFolder)
 {
@@ -365,6 +380,8 @@ int host(const QString& name, const Shots& shots, const QString& workFolder)
                 listControls(form);
             else if (command == "effects")
                 listEffects(form);
+            else if (command.startsWith("time "))
+                setPlayerTime(form, command.mid(5).toDouble());
         }
     });
     // The form may close itself (a button through the bus, say): then the host ends too.

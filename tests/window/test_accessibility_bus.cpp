@@ -178,6 +178,17 @@ public:
         return list;
     }
 
+    // Puts the form's player at `seconds` of a two-minute media.
+    void setPlayerTime(double seconds)
+    {
+        process_.write("time " + QByteArray::number(seconds) + '\n');
+        while (true) {
+            const QString line = readLine(10000);
+            if (line.isNull() || line == QLatin1String("end"))
+                return;
+        }
+    }
+
     // What the switches have done that a person sees ("strip", "snap"), on or off.
     QMap<QString, bool> effects()
     {
@@ -648,6 +659,37 @@ private slots:
         QVERIFY2(bus_.cell(table, 1, column("问题")).contains(QStringLiteral("字/秒 ")),
                  qPrintable(bus_.cell(table, 1, column("问题"))));
         QCOMPARE(bus_.cell(table, 0, column("问题")), QString());
+    }
+
+    // The player's clock is read aloud: a screen reader says a label's name,
+    // and the time label's name gives the time after what it is, and
+    // follows the time as it changes.
+    void playerTimeSpokenWithItsName_data()
+    {
+        QTest::addColumn<QString>("form");
+        for (const char* form : {"frmsrt2", "frmlrcmake2", "frmreview", "frmlrcmake1"})
+            QTest::newRow(form) << QString::fromLatin1(form);
+    }
+
+    void playerTimeSpokenWithItsName()
+    {
+        QFETCH(QString, form);
+        AccessibleRef app;
+        FormHost* h = host(form, &app);
+        QVERIFY2(h, qPrintable(hostError_));
+        const QString name = QStringLiteral("播放时间");
+        QList<Node> labels;
+        const QList<Node> nodes = bus_.tree(app);
+        std::copy_if(nodes.begin(), nodes.end(), std::back_inserter(labels),
+                     [&](const Node& n) { return n.role == QLatin1String("label") && n.name.startsWith(name); });
+        QVERIFY2(labels.size() == 1, qPrintable(describe(nodes)));
+        const AccessibleRef label = labels.first().ref;
+        const std::pair<double, const char*> times[] = {{65.4, "播放时间 01:05 / 02:00"},
+                                                        {83.0, "播放时间 01:23 / 02:00"}};
+        for (const auto& [seconds, spoken] : times) {
+            h->setPlayerTime(seconds);
+            QTRY_COMPARE_WITH_TIMEOUT(bus_.node(label).name, QString::fromUtf8(spoken), 3000);
+        }
     }
 
     // Pressing a button through the bus runs it as a click does: on the

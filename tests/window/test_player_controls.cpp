@@ -4,6 +4,7 @@
 #include "tests/support/playercontract.h"
 #include "window/controlledplayer.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSlider>
@@ -102,6 +103,25 @@ private slots:
         // A refused media empties the text.
         QVERIFY(!player->setUrl(QString()));
         QCOMPARE(text->text(), QString());
+    }
+
+    // A screen reader says the label's name: it gives the time after what
+    // it is, and follows the text; without media, the name alone.
+    void timeSpokenWithItsName()
+    {
+        auto* text = player->widget()->findChild<QLabel*>(QStringLiteral("positionText"));
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(text);
+        QVERIFY(text && spoken);
+        QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("播放时间"));
+        QVERIFY(player->setUrl(QStringLiteral("/media/lesson.mp3")));
+        QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("播放时间 00:00 / 02:00"));
+        fake->setCurrentPosition(65.4);
+        QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("播放时间 01:05 / 02:00"));
+        fake->position = 83;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return spoken->text(QAccessible::Name) == QStringLiteral("播放时间 01:23 / 02:00"); }, 2000));
+        QVERIFY(!player->setUrl(QString()));
+        QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("播放时间"));
     }
 
     // Playback moves without a signal: the text catches up while shown.
