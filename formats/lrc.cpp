@@ -3,6 +3,8 @@
 #include "formats/subtitletext.h"
 #include "formats/textimport.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace velmora {
@@ -11,9 +13,12 @@ using namespace subtitle_text;
 
 namespace {
 
+constexpr int kMinuteDigits = 9;
+constexpr qint64 kLastTime = 999999999LL * 60000 + 59990;
+
 struct Stamp {
     qint64 ms;
-    QStringView text;
+    qsizetype line; // into the lyric of each line, shared by its stamps
 };
 
 bool isTagName(QStringView name)
@@ -72,7 +77,7 @@ qint64 parseLrcTime(QStringView t)
 {
     qsizetype i = 0;
     int digits = 0;
-    const qint64 minutes = readNumber(t, i, 5);
+    const qint64 minutes = readNumber(t, i, kMinuteDigits);
     if (minutes < 0 || i >= t.size() || t[i] != QLatin1Char(':'))
         return -1;
     ++i;
@@ -93,7 +98,8 @@ qint64 parseLrcTime(QStringView t)
 
 QString formatLrcTime(qint64 ms)
 {
-    const qint64 cs = roundToCentiseconds(ms) / 10;
+    // Never more minute digits than a reader takes, even rounded up.
+    const qint64 cs = std::min(roundToCentiseconds(ms), kLastTime) / 10;
     const qint64 minutes = cs / 6000;
     const int seconds = int(cs / 100 % 60);
     const int hundredths = int(cs % 100);
@@ -115,6 +121,8 @@ SubtitleReadResult parseLrcText(const QString& text)
     kept.format = SubtitleFormat::Lrc;
 
     std::vector<Stamp> stamps;
+    QStringList lyrics;
+    std::vector<bool> blank; // per lyric, looked at once however often it is tagged
     qint64 lengthMs = -1;
     for (const QStringView line : split.lines) {
         qsizetype p = 0;
@@ -142,8 +150,12 @@ SubtitleReadResult parseLrcText(const QString& text)
             }
             p = close + 1;
         }
+        if (times.empty())
+            continue;
+        lyrics << line.sliced(p).toString();
+        blank.push_back(isBlankLine(lyrics.back()));
         for (const qint64 ms : times)
-            stamps.push_back({ms, line.sliced(p)});
+            stamps.push_back({ms, lyrics.size() - 1});
     }
     if (stamps.empty()) {
         result.file = {};
@@ -152,12 +164,30 @@ SubtitleReadResult parseLrcText(const QString& text)
     std::stable_sort(stamps.begin(), stamps.end(), [](const Stamp& a, const Stamp& b) { return a.ms < b.ms; });
 
     auto shifted = [&](qint64 ms) { return std::max<qint64>(0, ms - kept.lrcOffsetMs); };
+    // A lyric tagged at many times is an entry at each: a file whose entries
+    // would hold far more text than the file (which every later write and
+    // view would pay for) is refused as too large.
+    qsizetype budget = 4 * text.size() + (1 << 20);
     for (size_t i = 0; i < stamps.size();) {
         size_t j = i;
-        QStringList texts;
+        std::vector<qsizetype> lines;
+        QSet<qsizetype> seen;
         for (; j < stamps.size() && stamps[j].ms == stamps[i].ms; ++j) {
-            if (!isBlankLine(stamps[j].text))
-                texts << stamps[j].text.toString();
+            const qsizetype line = stamps[j].line;
+            if (!blank[size_t(line)] && !seen.contains(line)) {
+                seen.insert(line);
+                lines.push_back(line);
+            }
+        }
+        QStringList texts;
+        for (const qsizetype line : lines) {
+            texts << lyrics[line];
+            budget -= lyrics[line].size() + 1;
+        }
+        if (budget < 0) {
+            result = {};
+            result.status = SrtReadStatus::TooLarge;
+            return result;
         }
         if (!texts.isEmpty()) {
             SrtEntry entry;
@@ -167,7 +197,8 @@ SubtitleReadResult parseLrcText(const QString& text)
             else
                 entry.endMs = lengthMs > stamps[i].ms ? lengthMs - kept.lrcOffsetMs : entry.startMs + kLrcLastEntryMs;
             entry.endMs = std::max(entry.endMs, entry.startMs);
-            entry.text = texts.join(QLatin1Char('\n'));
+            // One lyric stays shared with its other times.
+            entry.text = texts.size() == 1 ? texts.front() : texts.join(QLatin1Char('\n'));
             doc.entries.push_back(std::move(entry));
         }
         i = j;

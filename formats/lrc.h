@@ -8,6 +8,8 @@ namespace velmora {
 // starts, or at a time tag with no lyric; lyrics at the same time are one
 // entry of several lines. Tag lines ("[ti:…]", "[ar:…]", "[al:…]", "[by:…]",
 // "[offset:…]" and any other) are kept; the offset is taken off every time.
+// TooLarge for a file whose entries would hold far more text than the file
+// (a long lyric tagged at very many times).
 SubtitleReadResult parseLrcText(const QString& text);
 SubtitleReadResult parseLrc(const QByteArray& bytes);
 
@@ -26,7 +28,8 @@ QStringList lrcLosses(const SubtitleFile& file, const SubtitleWriteOptions& opti
 // Milliseconds from a time tag's inside "mm:ss", "mm:ss.x" to "mm:ss.xxx" or
 // "mm:ss:xx"; -1 when it is none.
 qint64 parseLrcTime(QStringView text);
-// "mm:ss.xx", rounded to hundredths; minutes grow past two digits.
+// "mm:ss.xx", rounded to hundredths; minutes grow past two digits (to nine,
+// where later times stop).
 QString formatLrcTime(qint64 ms);
 
 } // namespace velmora
