@@ -166,15 +166,13 @@ QString subtitleOpenFilter()
     for (const SubtitleFormatInfo& info : subtitleFormats()) {
         if (!info.canRead)
             continue;
-        const QString own = QStringLiteral("*.") + info.extensions.join(QStringLiteral(";*."));
-        each << info.filter << own;
-        patterns << own;
+        for (const QString& extension : info.extensions)
+            patterns << QStringLiteral("*.") + extension;
+        each << info.filter << QStringLiteral("*.") + info.extensions.join(QStringLiteral(";*."));
     }
-    QString shown = patterns.join(QLatin1Char(' '));
-    shown.replace(QLatin1Char(';'), QLatin1Char(' '));
-    return QStringList{QStringLiteral("所有字幕文件 (%1)").arg(shown), patterns.join(QLatin1Char(';'))}.join(
-               QLatin1Char('|')) +
-           QLatin1Char('|') + each.join(QLatin1Char('|')) + QStringLiteral("|所有文件 (*)|*");
+    return QStringList{QStringLiteral("所有字幕文件 (%1)").arg(patterns.join(QLatin1Char(' '))),
+                       patterns.join(QLatin1Char(';')), each.join(QLatin1Char('|')), QStringLiteral("所有文件 (*)|*")}
+        .join(QLatin1Char('|'));
 }
 
 SubtitleFormat subtitleFormatOfSave(const QString& fileName, int fileType)

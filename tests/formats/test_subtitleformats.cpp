@@ -241,6 +241,23 @@ private slots:
         QCOMPARE(parseLrc(bytes).status, SrtReadStatus::NotSrt);
     }
 
+    void lrcRefusesALyricTaggedPastItsSize()
+    {
+        // 20,000 tags on a lyric of 100 KB would make 2 GB of entry text.
+        QByteArray tags;
+        for (int i = 0; i < 20000; ++i)
+            tags += QStringLiteral("[%1:%2.00]")
+                        .arg(i / 60, 2, 10, QLatin1Char('0'))
+                        .arg(i % 60, 2, 10, QLatin1Char('0'))
+                        .toLatin1();
+        const QByteArray lyric(100000, 'x');
+        QCOMPARE(parseLrc(tags + lyric + "\n").status, SrtReadStatus::TooLarge);
+        // A chorus tagged a few times is read.
+        const SubtitleReadResult chorus = parseLrc(tags.left(40) + lyric + "\n");
+        QCOMPARE(chorus.status, SrtReadStatus::Ok);
+        QCOMPARE(chorus.file.document.entries.size(), size_t(4));
+    }
+
     void lrcWrites_data()
     {
         QTest::addColumn<std::vector<SrtEntry>>("entries");
