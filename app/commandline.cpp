@@ -35,9 +35,10 @@ QString helpText(QCommandLineParser& parser, const QString& program)
     QString text = parser.helpText();
     // Without an application object the parser knows no program name, and
     // its two headings come untranslated.
-    text.replace(QLatin1String("Usage: <executable_name> [options]"),
-                 QStringLiteral("用法 / Usage: %1 [选项 / options]").arg(program));
+    text.replace(QLatin1String("Usage: <executable_name> [options] [file]"),
+                 QStringLiteral("用法 / Usage: %1 [选项 / options] [文件 / file]").arg(program));
     text.replace(QLatin1String("Options:"), QStringLiteral("选项 / Options:"));
+    text.replace(QLatin1String("Arguments:"), QStringLiteral("参数 / Arguments:"));
     text += QStringLiteral("\nQt 自身的选项照常可用，例如 -platform xcb。\n"
                            "Qt's own options work as usual, e.g. -platform xcb.\n");
     return text;
@@ -57,6 +58,10 @@ CommandLineOutcome readCommandLine(const QStringList& args)
                                      QStringLiteral("显示版本后退出 / Show the version and exit"));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addPositionalArgument(
+        QStringLiteral("file"),
+        QStringLiteral("要校对的SRT文件或要继续的进度文件 / SRT file to review or .wz to resume"),
+        QStringLiteral("[file]"));
     for (const char* name : kQtValueOptions) {
         QCommandLineOption qt(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         qt.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -73,8 +78,8 @@ CommandLineOutcome readCommandLine(const QStringList& args)
     QString error;
     if (!parser.parse(args))
         error = parser.errorText();
-    else if (!parser.positionalArguments().isEmpty())
-        error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst());
+    else if (parser.positionalArguments().size() > 1)
+        error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().at(1));
     if (!error.isEmpty()) {
         outcome.run = false;
         outcome.exitCode = 2;
@@ -88,6 +93,8 @@ CommandLineOutcome readCommandLine(const QStringList& args)
     } else if (parser.isSet(help)) {
         outcome.run = false;
         outcome.out = helpText(parser, program);
+    } else if (!parser.positionalArguments().isEmpty()) {
+        outcome.file = QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath();
     }
     return outcome;
 }

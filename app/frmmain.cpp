@@ -4,6 +4,7 @@
 #include "platform/fonts.h"
 #include "window/buttonstyle.h"
 #include "window/controltable.h"
+#include "window/filedrop.h"
 #include "window/look.h"
 #include "window/taborder.h"
 #include "window/texts.h"
@@ -68,6 +69,7 @@ FrmMain::FrmMain() : Form(QStringLiteral("FrmMain"))
     LblCopyRight->setText(creditLine());
     CmdLoad->setEnabled(true);
     setWindowTitle(kProgramTitle);
+    acceptFileDrops(this, [this](const QString& path) { emit fileDropped(path); });
 }
 
 bool FrmMain::unload()

@@ -35,6 +35,8 @@ signals:
     void reviewRequested();
     void aboutRequested();
     void exitRequested();
+    // A file dragged onto the menu from a file manager.
+    void fileDropped(const QString& path);
 
 protected:
     bool unload() override;

@@ -88,7 +88,7 @@ int main(int argc, char** argv)
         QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { settings.setLastFolders(lastFolders); });
 
         Navigator nav(services);
-        nav.start();
+        nav.start(commandLine.file);
         code = app.exec();
     }
     // Cancelled decodes and players being shut down end on threads of their

@@ -45,7 +45,7 @@ Navigator::~Navigator()
     }
 }
 
-void Navigator::start()
+void Navigator::start(const QString& file)
 {
     main_ = std::make_unique<FrmMain>();
     connect(main_.get(), &FrmMain::timingRequested, this, &Navigator::showSrt1);
@@ -54,11 +54,41 @@ void Navigator::start()
     connect(main_.get(), &FrmMain::reviewRequested, this, &Navigator::showReview);
     connect(main_.get(), &FrmMain::aboutRequested, this, &Navigator::showAbout);
     connect(main_.get(), &FrmMain::exitRequested, this, &Navigator::endProgram);
+    connect(main_.get(), &FrmMain::fileDropped, this, &Navigator::openFile);
     main_->centerOnScreen();
+    if (!file.isEmpty()) {
+        // Once the event loop runs: the forms' messages and the program's
+        // end need it.
+        QTimer::singleShot(0, this, [this, file] { openAtStart(file); });
+        return;
+    }
     main_->show();
     // Asked over the menu once it is on the screen.
     if (QFileInfo::exists(workFilePath(services_.folder.path(), kReviewJournal)))
         QTimer::singleShot(0, this, &Navigator::offerReviewRecovery);
+}
+
+void Navigator::openAtStart(const QString& file)
+{
+    if (ending_ || !main_)
+        return;
+    // A review the program could not save is offered first: another review
+    // would start its journal afresh.
+    if (QFileInfo::exists(workFilePath(services_.folder.path(), kReviewJournal))) {
+        showMainMenu();
+        offerReviewRecovery();
+        if (current_)
+            return;
+    }
+    if (!openFile(file))
+        showMainMenu();
+}
+
+bool Navigator::openFile(const QString& path)
+{
+    if (QFileInfo(path).suffix().compare(QLatin1String("wz"), Qt::CaseInsensitive) == 0)
+        return resumeDictationFrom(*this, path);
+    return openReview(path) != nullptr;
 }
 
 void Navigator::showReview()

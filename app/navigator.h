@@ -20,8 +20,10 @@ public:
     explicit Navigator(const Services& services);
     ~Navigator() override;
 
-    // Creates and shows the main menu.
-    void start();
+    // Creates the main menu and shows it; with `file` (from the command
+    // line), opens that file instead, and shows the menu only when the file
+    // leads to no form.
+    void start(const QString& file = QString());
 
     FrmMain* mainMenu() const;
     FrmAbout* about() const { return about_; }
@@ -38,6 +40,10 @@ public:
     void showLrc3(const QString& mediaPath = QString());
     void showAbout();
     void resume();
+    // Opens a file the user named outside the menu's buttons: a progress
+    // file (.wz) is resumed, any other file opens for review. True when a
+    // form took it; otherwise its message has been shown.
+    bool openFile(const QString& path);
     // Asks for an SRT file and opens it for review.
     void showReview();
     // The review form on `srtPath`, with the changes of `journalPath` (if
@@ -59,6 +65,8 @@ public:
     const Services& services() const { return services_; }
 
 private:
+    void openAtStart(const QString& file);
+
     Services services_;
     std::unique_ptr<FrmMain> main_;
     QPointer<FrmAbout> about_;

@@ -16,33 +16,38 @@ namespace velmora {
 
 void resumeDictation(Navigator& nav)
 {
+    const Services& services = nav.services();
+    FileDialogRequest req{QStringLiteral("打开进度文件"), QStringLiteral("Velmora 进度文件 (*.wz)|*.wz"), false};
+    req.startFolder = services.lastFolders.progress;
+    const std::optional<QString> name = services.dialogs.showOpen(nav.mainMenu(), req);
+    if (!name || name->isEmpty())
+        return;
+    resumeDictationFrom(nav, *name);
+}
+
+bool resumeDictationFrom(Navigator& nav, const QString& path)
+{
     FrmMain* menu = nav.mainMenu();
     const Services& services = nav.services();
     QLineEdit* status = menu->TxtStatus;
-
-    FileDialogRequest req{QStringLiteral("打开进度文件"), QStringLiteral("Velmora 进度文件 (*.wz)|*.wz"), false};
-    req.startFolder = services.lastFolders.progress;
-    const std::optional<QString> name = services.dialogs.showOpen(menu, req);
-    if (!name || name->isEmpty())
-        return;
-    services.lastFolders.progress = folderOf(*name);
+    services.lastFolders.progress = folderOf(path);
 
     auto formatError = [&] {
         services.dialogs.message(menu, QStringLiteral("进度文件格式错误！"), MsgIcon::Exclamation, MsgButtons::Ok);
         status->setText(handover::kNone);
     };
 
-    const ProgressData data = readProgressFile(*name);
+    const ProgressData data = readProgressFile(path);
 
     if (data.kind == ProgressData::Kind::Timing) {
         // Reserved for the timing workflow, which restores nothing.
         status->setText(handover::kTimingResume);
         status->setText(handover::kNone);
-        return;
+        return false;
     }
     if (data.kind == ProgressData::Kind::FormatError && !data.namesDictation) {
         formatError();
-        return;
+        return false;
     }
 
     // With the status not "none" the new form leaves srt.tmp alone.
@@ -53,7 +58,7 @@ void resumeDictation(Navigator& nav)
         // loads a fresh one.
         form->discard();
         formatError();
-        return;
+        return false;
     }
 
     // A media file that moved or cannot be played does not spoil the resume:
@@ -67,7 +72,7 @@ void resumeDictation(Navigator& nav)
     if (!rebuildSrtTmp(srtTmpPath(services.folder.path()), data.entryBytes)) {
         form->discard();
         formatError();
-        return;
+        return false;
     }
 
     form->TxtLoadFinish->setText(handover::kTrue);
@@ -77,6 +82,7 @@ void resumeDictation(Navigator& nav)
         form, QStringLiteral("进度读取完成！") + QChar(13) + QStringLiteral("读入的最后一行字幕是：") + data.lastLine,
         MsgIcon::Information, MsgButtons::Ok);
     status->setText(handover::kNone);
+    return true;
 }
 
 } // namespace velmora

@@ -5,6 +5,7 @@
 #include "platform/fonts.h"
 #include "platform/mediaplayer.h"
 #include "window/controltable.h"
+#include "window/filedrop.h"
 #include "window/look.h"
 #include "window/mediafiletypes.h"
 #include "window/playbackkeys.h"
@@ -56,6 +57,11 @@ FrmLrcMake_1::FrmLrcMake_1(const Services& services) : Form(QStringLiteral("FrmL
     setTabOrderByPlace(this, {}, {CboSpeed});
     installPlaybackKeys(this, MediaPlayer1->widget(), playerActions(*MediaPlayer1, CboSpeed));
 
+    // Also over the path box, which would otherwise take the file's name as text.
+    acceptFileDrops(this, [this](const QString& media) {
+        MediaPlayer1->stop();
+        openMedia(media);
+    });
     load();
 }
 
@@ -80,10 +86,15 @@ void FrmLrcMake_1::chooseMedia()
     const std::optional<QString> name = services_.dialogs.showOpen(this, req);
     if (!name || name->isEmpty())
         return;
-    services_.lastFolders.media = folderOf(*name);
-    TxtFile->setText(*name);
+    openMedia(*name);
+}
+
+void FrmLrcMake_1::openMedia(const QString& mediaPath)
+{
+    services_.lastFolders.media = folderOf(mediaPath);
+    TxtFile->setText(mediaPath);
     // A newly set media opens at its start.
-    MediaPlayer1->setUrl(*name);
+    MediaPlayer1->setUrl(mediaPath);
     MediaPlayer1->play();
 }
 

@@ -30,6 +30,8 @@ public:
     bool ForwardExit = false;
 
     void chooseMedia();
+    // What "浏览" does with the file chosen (also a dropped file).
+    void openMedia(const QString& mediaPath);
     void goForward();
     void chooseSpeed();
 

@@ -9,6 +9,7 @@
 #include "review/problemfilter.h"
 #include "review/reviewtablemodel.h"
 #include "waveform/waveformpanel.h"
+#include "window/filedrop.h"
 #include "window/speedchoice.h"
 #include "window/srtfiletypes.h"
 #include "window/texts.h"
@@ -245,6 +246,7 @@ FrmReview::FrmReview(const Services& services) : Form(QStringLiteral("FrmReview"
     services_.keys.beginMarking();
     setAttribute(Qt::WA_DeleteOnClose);
     buildForm();
+    acceptFileDrops(this, [this](const QString& media) { openMedia(media); });
     // A size that fits the screen, whatever it is.
     const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
     resize(qMin(1100, screen.width() * 9 / 10), qMin(760, screen.height() * 9 / 10));
@@ -719,8 +721,13 @@ void FrmReview::openMediaDialog()
     const QString chosen = services_.dialogs.showOpen(this, req).value_or(QString());
     if (chosen.isEmpty())
         return;
-    services_.lastFolders.media = folderOf(chosen);
-    setMedia(chosen);
+    openMedia(chosen);
+}
+
+void FrmReview::openMedia(const QString& mediaPath)
+{
+    services_.lastFolders.media = folderOf(mediaPath);
+    setMedia(mediaPath);
 }
 
 void FrmReview::setMedia(const QString& mediaPath)

@@ -123,6 +123,8 @@ public:
     bool save();
     bool saveAs();
     void openMediaDialog();
+    // What the media button does with the file chosen (also a dropped file).
+    void openMedia(const QString& mediaPath);
     void chooseLimits();
     // One fix on the selected rows (several) or on all; returns how many
     // entries it changed, and says so.

@@ -9,6 +9,7 @@
 #include "platform/keystate.h"
 #include "waveform/waveformpanel.h"
 #include "window/controltable.h"
+#include "window/filedrop.h"
 #include "window/hotkeys.h"
 #include "window/layout.h"
 #include "window/linefit.h"
@@ -176,6 +177,10 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
     };
     keys.speed = CboSpeed;
     installPlaybackKeys(this, MediaPlayer1->widget(), keys);
+    // A dropped media file, while the button that opens one is there.
+    acceptFileDrops(
+        this, [this](const QString& media) { dropMedia(media); },
+        [this] { return CmdOpenMedia->isVisibleTo(this) && CmdOpenMedia->isEnabled(); });
 
     keepLeastSize();
     Waveform = new WaveformPanel(*this, *MediaPlayer1, services_.settings);
@@ -383,26 +388,39 @@ void FrmSrt_2::openMedia()
             chosen = services_.dialogs.showOpen(this, req);
         if (!chosen || chosen->isEmpty())
             return; // cancelled twice: nothing changes
-        services_.lastFolders.media = folderOf(*chosen);
-
-        const QString previous = MediaPath;
-        MediaPath = *chosen;
-        if (MediaPlayer1->setUrl(MediaPath) && MediaPlayer1->stop()) {
-            Waveform->setMedia(MediaPath, MediaPlayer1->currentPosition());
-            CmdOpenMedia->hide();
-            CmdAdd->show();
-            for (QPushButton* b : {CmdStart, CmdStop, CmdForward, CmdBackward})
-                b->setEnabled(true);
+        if (openMediaFile(*chosen))
             return;
-        }
-        MediaPath = previous;
-        // The refused file unloaded what played before.
-        Waveform->setMedia(QString());
         // No file would play: the player has said why, asking again is futile.
         if (MediaPlayer1->playerMissing())
             return;
         services_.dialogs.message(this, kBadMedia, MsgIcon::Exclamation, MsgButtons::Ok);
     }
+}
+
+bool FrmSrt_2::openMediaFile(const QString& mediaPath)
+{
+    services_.lastFolders.media = folderOf(mediaPath);
+    const QString previous = MediaPath;
+    MediaPath = mediaPath;
+    if (MediaPlayer1->setUrl(MediaPath) && MediaPlayer1->stop()) {
+        Waveform->setMedia(MediaPath, MediaPlayer1->currentPosition());
+        CmdOpenMedia->hide();
+        CmdAdd->show();
+        for (QPushButton* b : {CmdStart, CmdStop, CmdForward, CmdBackward})
+            b->setEnabled(true);
+        return true;
+    }
+    MediaPath = previous;
+    // The refused file unloaded what played before.
+    Waveform->setMedia(QString());
+    return false;
+}
+
+void FrmSrt_2::dropMedia(const QString& mediaPath)
+{
+    // Nothing to ask again: the user drops another file or uses the button.
+    if (!openMediaFile(mediaPath) && !MediaPlayer1->playerMissing())
+        services_.dialogs.message(this, kBadMedia, MsgIcon::Exclamation, MsgButtons::Ok);
 }
 
 void FrmSrt_2::playbackFailed()

@@ -98,6 +98,11 @@ public:
 
     // Transport.
     void openMedia();
+    // Opens `mediaPath` as the media button does with the file chosen; false
+    // (nothing said) when it would not play.
+    bool openMediaFile(const QString& mediaPath);
+    // A media file dropped on the form: opened, or refused with the button's message.
+    void dropMedia(const QString& mediaPath);
     void start();
     void pause();
     void stop();

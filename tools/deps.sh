@@ -6,7 +6,7 @@ PKGS=(build-essential cmake pkg-config qt6-base-dev libqt6opengl6-dev qt6-transl
       libmpv-dev libjack-jackd2-dev libx11-dev libxi-dev xvfb xauth xdotool x11-utils imagemagick
       fonts-noto-cjk fonts-wqy-zenhei fonts-arphic-ukai fonts-arphic-uming sox ffmpeg
       clang libclang-rt-14-dev clang-format-14 libbenchmark-dev dbus-daemon at-spi2-core
-      desktop-file-utils appstream lintian dpkg-dev file binutils man-db librsvg2-bin
+      desktop-file-utils shared-mime-info appstream lintian dpkg-dev file binutils man-db librsvg2-bin
       libavformat-dev libavcodec-dev libavutil-dev libswresample-dev "$@")
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,4 +1,7 @@
-// The built program's command line, run with no window system at all.
+// The built program's command line, run with no window system at all, and
+// what it asks the program to open.
+#include "app/commandline.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -15,6 +18,9 @@ struct Run {
 };
 
 } // namespace
+
+using velmora::CommandLineOutcome;
+using velmora::readCommandLine;
 
 class TestCommandLine : public QObject {
     Q_OBJECT
@@ -51,10 +57,13 @@ class TestCommandLine : public QObject {
     {
         // Both languages, the program's own options, and none of Qt's
         // options listed as if they were the program's.
-        return text.startsWith(QStringLiteral("用法 / Usage: velmora [选项 / options]\n")) &&
+        return text.startsWith(QStringLiteral("用法 / Usage: velmora [选项 / options] [文件 / file]\n")) &&
                text.contains(QStringLiteral("-h, --help")) && text.contains(QStringLiteral("-v, --version")) &&
                text.contains(QStringLiteral("显示本帮助后退出 / Show this help and exit")) &&
                text.contains(QStringLiteral("显示版本后退出 / Show the version and exit")) &&
+               text.contains(QStringLiteral("参数 / Arguments:")) &&
+               text.contains(
+                   QStringLiteral("要校对的SRT文件或要继续的进度文件 / SRT file to review or .wz to resume")) &&
                !text.contains(QStringLiteral("--platform")) && !text.contains(QStringLiteral("<value>"));
     }
 
@@ -100,11 +109,13 @@ private slots:
         QTest::addColumn<QString>("named"); // what the error names
         QTest::newRow("unknown long option") << QStringList{QStringLiteral("--bogus")} << "'bogus'";
         QTest::newRow("unknown short option") << QStringList{QStringLiteral("-x")} << "'x'";
-        QTest::newRow("a file name") << QStringList{QStringLiteral("lesson.srt")} << "'lesson.srt'";
-        QTest::newRow("argument after --version")
-            << QStringList{QStringLiteral("--version"), QStringLiteral("extra")} << "'extra'";
+        QTest::newRow("a second file") << QStringList{QStringLiteral("lesson.srt"), QStringLiteral("第一集.wz")}
+                                       << "'第一集.wz'";
+        QTest::newRow("a second file after --version")
+            << QStringList{QStringLiteral("--version"), QStringLiteral("a.srt"), QStringLiteral("extra")} << "'extra'";
+        QTest::newRow("unknown option beside a file")
+            << QStringList{QStringLiteral("lesson.srt"), QStringLiteral("--open")} << "'open'";
         QTest::newRow("Qt option without its value") << QStringList{QStringLiteral("-platform")} << "'-platform'";
-        QTest::newRow("Chinese file name") << QStringList{QStringLiteral("第一集.txt")} << "'第一集.txt'";
     }
 
     // The error and the help text on standard error, status 2, nothing on
@@ -121,6 +132,35 @@ private slots:
         QVERIFY2(firstLine.startsWith(QStringLiteral("velmora: 命令行有误 / bad command line: ")), qPrintable(r.err));
         QVERIFY2(firstLine.contains(named), qPrintable(r.err));
         QVERIFY2(showsHelp(r.err.section(QStringLiteral("\n\n"), 1)), qPrintable(r.err));
+    }
+
+    void fileToOpen_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("file"); // relative to the working folder
+        QTest::newRow("no file") << QStringList() << QString();
+        QTest::newRow("SRT file") << QStringList{QStringLiteral("lesson.srt")} << "lesson.srt";
+        QTest::newRow("Chinese progress file") << QStringList{QStringLiteral("第一集.wz")} << "第一集.wz";
+        QTest::newRow("in another folder") << QStringList{QStringLiteral("../x/a.srt")} << "../x/a.srt";
+        QTest::newRow("after a Qt option")
+            << QStringList{QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("a.srt")} << "a.srt";
+        QTest::newRow("before a Qt option")
+            << QStringList{QStringLiteral("a.srt"), QStringLiteral("-style"), QStringLiteral("fusion")} << "a.srt";
+        QTest::newRow("name with a dash after --")
+            << QStringList{QStringLiteral("--"), QStringLiteral("-take2.srt")} << "-take2.srt";
+    }
+
+    // One file is what the program opens, made absolute against the working
+    // folder it was started in.
+    void fileToOpen()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, file);
+        const CommandLineOutcome outcome = readCommandLine(QStringList{QStringLiteral("/usr/bin/velmora")} + args);
+        QVERIFY(outcome.run);
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.err, QString());
+        QCOMPARE(outcome.file, file.isEmpty() ? QString() : QDir::cleanPath(QDir::current().absoluteFilePath(file)));
     }
 
     // Qt's own options are no error of the command line: they reach Qt,

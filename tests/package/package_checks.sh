@@ -121,14 +121,22 @@ GenericName=Subtitle Maker
 GenericName[zh_CN]=SRT字幕制作
 Comment=Make SRT subtitles by ear: mark each line with F9/F10 while the media plays
 Comment[zh_CN]=边听边做SRT字幕：播放音、视频时用F9/F10标记每一行
-Exec=velmora
+Exec=velmora %f
 Categories=AudioVideo;AudioVideoEditing;
+MimeType=application/x-subrip;text/vtt;
 LINES
   for key in Keywords 'Keywords\[zh_CN\]'; do
     kw=$(grep -E "^$key=" "$entry") || fail "no $key"
     for word in 字幕 SRT subtitle; do
       grep -qE "[=;]$word;" <<<"$kw" || fail "$key lacks $word"
     done
+  done
+  # Types the desktop's shared-mime-info knows: none of our own invention.
+  types=$(sed -n 's/^MimeType=//p' "$entry")
+  IFS=';' read -ra types <<<"$types"
+  for type in "${types[@]}"; do
+    grep -qF "<mime-type type=\"$type\"" /usr/share/mime/packages/freedesktop.org.xml ||
+      fail "shared-mime-info knows no type $type"
   done
   icon=$(sed -n 's/^Icon=//p' "$entry")
   [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the icon $icon is not installed"

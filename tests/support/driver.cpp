@@ -41,12 +41,12 @@ RealProgram::~RealProgram()
     }
 }
 
-bool RealProgram::start()
+bool RealProgram::start(const QStringList& args)
 {
     process_.setWorkingDirectory(QDir::tempPath());
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        process_.start(exe_, {});
+        process_.start(exe_, args);
         if (!process_.waitForStarted())
             return false;
         // A program that could not reach the X server ends at once; the

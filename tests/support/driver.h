@@ -2,6 +2,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace velmora::test {
@@ -27,7 +28,8 @@ public:
     QString folder() const { return dir_.path(); }
     QString file(const QString& name) const { return dir_.filePath(name); }
 
-    bool start();
+    // Starts the program with `args` on its command line.
+    bool start(const QStringList& args = {});
     // SIGKILL: the program gets no chance to tidy up.
     bool kill();
     QProcess& process() { return process_; }

@@ -3,10 +3,41 @@
 #include "tests/support/realenv.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPointer>
 #include <QTest>
+#include <QUrl>
+#include <QWindow>
 
 namespace velmora::test {
+
+bool dropFiles(QWidget* window, const QStringList& paths, QPoint at)
+{
+    QWindow* handle = window->windowHandle();
+    if (!handle)
+        return false;
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << (path.contains(QLatin1String("://")) ? QUrl(path) : QUrl::fromLocalFile(path));
+    data.setUrls(urls);
+    // A file manager offers both; a drop that takes the file copies it.
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &enter);
+    bool taken = false;
+    if (enter.isAccepted()) {
+        QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &drop);
+        taken = drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+    } else {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(handle, &leave);
+    }
+    QCoreApplication::processEvents();
+    return taken;
+}
 
 void discardOpenForms()
 {

@@ -8,7 +8,9 @@
 #include "window/layout.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QRect>
+#include <QStringList>
 #include <memory>
 
 namespace velmora::test {
@@ -45,6 +47,17 @@ inline QString placeMismatch(const QWidget* w, const QRect& drawn)
         .arg(drawn.y())
         .arg(drawn.width())
         .arg(drawn.height());
+}
+
+// Drags `paths` from a file manager over the shown top-level `window` and
+// lets go at `at` (the window's pixels). The events go to the window as a
+// real drop's do, so the control under `at` gets them, or the nearest of its
+// parents that takes drops. True when the drop was taken; what it started
+// has run by then.
+bool dropFiles(QWidget* window, const QStringList& paths, QPoint at);
+inline bool dropFiles(QWidget* window, const QString& path, QPoint at)
+{
+    return dropFiles(window, QStringList{path}, at);
 }
 
 // Destroys every form still open without asking; a form owned by another
