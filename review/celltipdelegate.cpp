@@ -24,8 +24,10 @@ bool CellTipDelegate::isCut(const QStyleOptionViewItem& option, const QModelInde
     if (width <= 0)
         return true;
     const bool wraps = opt.features.testFlag(QStyleOptionViewItem::WrapText);
-    const QRect needed = opt.fontMetrics.boundingRect(QRect(0, 0, wraps ? width : 1 << 20, 1 << 20),
-                                                      Qt::AlignLeft | (wraps ? Qt::TextWrapAnywhere : 0), text);
+    int flags = Qt::AlignLeft;
+    if (wraps)
+        flags |= Qt::TextWrapAnywhere;
+    const QRect needed = opt.fontMetrics.boundingRect(QRect(0, 0, wraps ? width : 1 << 20, 1 << 20), flags, text);
     return needed.width() > width || needed.height() > room.height();
 }
 

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -724,22 +725,17 @@ private slots:
     // tooltip; the problems cell and each header show the rules.
     void tooltipsShowWhatTheCellsCannot()
     {
-        FrmReview* f = open("1
-00:00:01,000 --> 00:00:02,000
-第一句
-
-"
-                            "2
-00:00:03,000 --> 00:00:07,000
-"
-                            "这一句话很长很长，长得在这一格里放不下，只好截断
-
-");
+        FrmReview* f = open("1\r\n00:00:01,000 --> 00:00:02,000\r\n第一句\r\n\r\n"
+                            "2\r\n00:00:03,000 --> 00:00:07,000\r\n"
+                            "这一句话很长很长，长得在这一格里放不下，只好截断\r\n\r\n");
         QVERIFY(f);
         QTableView* table = f->TblEntries;
         table->setColumnWidth(ReviewTableModel::TextColumn, 80);
         auto tipAt = [&](int row, int column) -> QString {
+            // A tooltip goes a moment after it is told to.
             QToolTip::hideText();
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000))
+                return QStringLiteral("(the last tooltip stayed)");
             const QModelIndex index = f->filter->viewIndex(row, column);
             table->scrollTo(index);
             const QRect rect = table->visualRect(index);
