@@ -54,6 +54,7 @@ private slots:
     void overlapPartners();
     void overlapUpdate_data();
     void overlapUpdate();
+    void overlapUpdateOverManyEdits();
     void presets();
 };
 
@@ -359,6 +360,41 @@ void TestSrtRules::overlapUpdate()
         if (old[r] != now[r])
             QVERIFY2(r >= from && r <= to,
                      qPrintable(QStringLiteral("row %1 changed outside %2..%3").arg(r).arg(from).arg(to)));
+}
+
+// Many edits of one to three entries, each kept up to date in place: always
+// what a rebuild gives, and no changed row outside the range announced.
+void TestSrtRules::overlapUpdateOverManyEdits()
+{
+    QRandomGenerator random(31);
+    Entries entries;
+    for (int i = 0; i < 60; ++i)
+        entries.push_back(E(i * 1000, i * 1000 + 800));
+    OverlapIndex index;
+    index.rebuild(entries);
+    for (int step = 0; step < 2000; ++step) {
+        const QStringList old = partners(index, entries).split(QLatin1Char(' '));
+        const qsizetype first = random.bounded(60);
+        const qsizetype last = std::min<qsizetype>(59, first + random.bounded(3));
+        for (qsizetype r = first; r <= last; ++r) {
+            if (random.bounded(20) == 0) {
+                entries[size_t(r)] = unreadableEntry();
+                continue;
+            }
+            const qint64 start = random.bounded(60000);
+            entries[size_t(r)] = E(start, start + random.bounded(random.bounded(8) == 0 ? 20000 : 1500));
+        }
+        const auto [from, to] = index.update(entries, first, last);
+        OverlapIndex fresh;
+        fresh.rebuild(entries);
+        const QString now = partners(fresh, entries);
+        QCOMPARE(partners(index, entries), now);
+        const QStringList rows = now.split(QLatin1Char(' '));
+        for (qsizetype r = 0; r < 60; ++r)
+            if (old[r] != rows[r] && (r < from || r > to))
+                QFAIL(qPrintable(
+                    QStringLiteral("step %1: row %2 changed outside %3..%4").arg(step).arg(r).arg(from).arg(to)));
+    }
 }
 
 void TestSrtRules::presets()
