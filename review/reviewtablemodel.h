@@ -10,7 +10,8 @@ namespace velmora {
 
 // The review document as a table. Qt::DisplayRole is the text a person reads
 // (and a screen reader says); the problems come from the rules on each ask,
-// never from a stored copy.
+// never from a stored copy (the overlaps from an index each change keeps up
+// to date).
 class ReviewTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
