@@ -98,7 +98,8 @@ void BM_Review_OpenAndPaint(benchmark::State& state)
 BENCHMARK(BM_Review_OpenAndPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One change in the middle of the document with the model attached: the
-// command, its journal record appended and flushed, the rows announced.
+// command, its journal record appended and flushed, the overlaps brought up
+// to date, the rows announced.
 // /0 a re-mark (start and end), /1 a cell's text. Goal: <= 2 ms, the same at
 // every size.
 void BM_Review_EditWithJournal(benchmark::State& state)
@@ -110,6 +111,9 @@ void BM_Review_EditWithJournal(benchmark::State& state)
     if (doc.open(file.path) != SrtReadStatus::Ok)
         state.SkipWithError("not opened");
     doc.setJournalPath(file.dir.filePath("review.journal"));
+    // Asked once, as a view does: from then on each change keeps the
+    // overlaps of every row up to date.
+    benchmark::DoNotOptimize(model.data(model.index(0, ReviewTableModel::ProblemsColumn)));
     const qsizetype row = count / 2;
     const SrtEntry original = doc.entry(row);
     const QString other = original.text + QStringLiteral("。");
@@ -361,13 +365,15 @@ void BM_Review_Fix(benchmark::State& state)
 }
 BENCHMARK(BM_Review_Fix)->ArgsProduct({{100000}, {0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// 整体平移 of every entry by +1.250 s: mapTimes, one step, its record, the
-// paint. Goal: <= 50 ms at 100,000.
+// 整体平移 of every entry by +1.250 s: mapTimes, the count of the overlaps
+// it would make, one step, its record, the paint. Goal: <= 50 ms at 100,000.
 void BM_Review_Shift(benchmark::State& state)
 {
     OpenReview r(srtFile(state.range(0)));
     for (auto _ : state) {
         MapResult m = mapTimes(r.doc.document().entries, LinearMap{1, 1250});
+        if (overlapsCreated(r.doc.document().entries, m.edits) != 0)
+            state.SkipWithError("the shift made overlaps");
         r.doc.setTimesBatch(std::move(m.edits), QStringLiteral("整体平移"));
         benchmark::DoNotOptimize(r.view.viewport()->grab().cacheKey());
         state.PauseTiming();

@@ -9,6 +9,7 @@
 #include "platform/fonts.h"
 #include "platform/keystate.h"
 #include "platform/mediaplayer.h"
+#include "platform/settings.h"
 #include "waveform/waveformpanel.h"
 #include "window/controltable.h"
 #include "window/formtimer.h"
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <cmath>
 
 namespace velmora {
 
@@ -274,6 +276,13 @@ void FrmLrcMake_2::completeSentence()
     // in a player: refused, and the loop goes on so it can be mended.
     if (!partsEarlier(dictationSplit(StartMark), dictationSplit(EndMark))) {
         services_.dialogs.message(this, QStringLiteral("本句的结束时间必须晚于开始时间！"), MsgIcon::Exclamation,
+                                  MsgButtons::Ok);
+        return;
+    }
+    // Too short to be read; measured on the times the entry writes.
+    if (partsMilliseconds(dictationSplit(EndMark)) - partsMilliseconds(dictationSplit(StartMark)) <
+        std::llround(dictationMinDuration(services_.settings) * 1000)) {
+        services_.dialogs.message(this, QStringLiteral("本句的时长过短，请重新标记！"), MsgIcon::Exclamation,
                                   MsgButtons::Ok);
         return;
     }

@@ -63,6 +63,7 @@ ReviewLimits adultChineseLimits()
 {
     ReviewLimits limits;
     limits.name = QStringLiteral("简体中文（成人）");
+    limits.settingsGroup = QStringLiteral("reviewLimits1");
     return limits;
 }
 
@@ -70,6 +71,7 @@ ReviewLimits childChineseLimits()
 {
     ReviewLimits limits;
     limits.name = QStringLiteral("简体中文（儿童）");
+    limits.settingsGroup = QStringLiteral("reviewLimits2");
     limits.maxCharsPerSecond = 7;
     return limits;
 }
@@ -145,8 +147,8 @@ bool isTooFast(const SrtEntry& entry, const ReviewLimits& limits)
     return std::round(readingSpeed(entry) * 10) / 10 > limits.maxCharsPerSecond;
 }
 
-QList<Problem> entryProblems(const SrtEntry* previous, const SrtEntry& entry, const SrtEntry* next,
-                             const ReviewLimits& limits)
+QList<Problem> entryProblems(const SrtEntry& entry, const SrtEntry* next, const ReviewLimits& limits,
+                             const Overlaps& overlaps)
 {
     QList<Problem> out;
     if (entry.unreadable) {
@@ -156,28 +158,33 @@ QList<Problem> entryProblems(const SrtEntry* previous, const SrtEntry& entry, co
     const qint64 duration = entry.endMs - entry.startMs;
     if (duration <= 0)
         out.append({ProblemKind::EndNotAfterStart, QStringLiteral("结束不晚于开始")});
-    if (previous && !previous->unreadable && previous->endMs > entry.startMs)
-        out.append({ProblemKind::Overlap, QStringLiteral("与上一条重叠")});
+    if (overlaps.earlier || overlaps.later) {
+        QStringList numbers;
+        for (const std::optional<qint64>& n : {overlaps.earlier, overlaps.later})
+            if (n)
+                numbers.append(QString::number(*n));
+        out.append({ProblemKind::Overlap, QStringLiteral("与第%1条重叠").arg(numbers.join(QStringLiteral("、")))});
+    }
     if (duration > 0 && duration < limits.minDurationMs())
         out.append({ProblemKind::TooShort,
-                    QStringLiteral("时长 %1<%2").arg(seconds3(duration), seconds3(limits.minDurationMs()))});
+                    QStringLiteral("显示%1秒，少于%2秒").arg(seconds3(duration), figure(limits.minDurationSeconds))});
     if (duration > limits.maxDurationMs())
         out.append({ProblemKind::TooLong,
-                    QStringLiteral("时长 %1>%2").arg(seconds3(duration), seconds3(limits.maxDurationMs()))});
+                    QStringLiteral("显示%1秒，超过%2秒").arg(seconds3(duration), figure(limits.maxDurationSeconds))});
     if (duration > 0) {
-        // Compared as shown, so that a flag never reads "9.0>9".
+        // Compared as shown, so that a flag never reads "每秒9.0字，超过9字".
         const double speed = std::round(readingSpeed(entry) * 10) / 10;
         if (speed > limits.maxCharsPerSecond)
             out.append(
-                {ProblemKind::TooFast,
-                 QStringLiteral("字/秒 %1>%2").arg(QString::number(speed, 'f', 1), figure(limits.maxCharsPerSecond))});
+                {ProblemKind::TooFast, QStringLiteral("每秒%1字，超过%2字")
+                                           .arg(QString::number(speed, 'f', 1), figure(limits.maxCharsPerSecond))});
     }
     if (next && !next->unreadable) {
         const qint64 gap = next->startMs - entry.endMs;
-        // A negative gap is the next entry's overlap, flagged there.
+        // A negative gap is an overlap, flagged as such.
         if (gap >= 0 && gap < limits.minGapMs())
             out.append({ProblemKind::GapTooSmall,
-                        QStringLiteral("间隔 %1<%2").arg(seconds3(gap), seconds3(limits.minGapMs()))});
+                        QStringLiteral("间隔%1秒，少于%2秒").arg(seconds3(gap), seconds3(limits.minGapMs()))});
     }
     const QList<double> lengths = lineLengths(entry.text);
     double total = 0;
@@ -190,11 +197,10 @@ QList<Problem> entryProblems(const SrtEntry* previous, const SrtEntry& entry, co
         out.append({ProblemKind::EmptyText, QStringLiteral("无文字")});
     if (longest > limits.maxCharsPerLine)
         out.append({ProblemKind::LineTooLong,
-                    QStringLiteral("行长 %1>%2").arg(figure(longest), figure(limits.maxCharsPerLine))});
+                    QStringLiteral("单行%1字，超过%2字").arg(figure(longest), figure(limits.maxCharsPerLine))});
     if (lengths.size() > limits.maxLines)
         out.append(
-            {ProblemKind::TooManyLines,
-             QStringLiteral("行数 %1>%2").arg(QString::number(lengths.size()), QString::number(limits.maxLines))});
+            {ProblemKind::TooManyLines, QStringLiteral("共%1行，超过%2行").arg(lengths.size()).arg(limits.maxLines)});
     return out;
 }
 
@@ -204,6 +210,139 @@ QString problemsText(const QList<Problem>& problems)
     for (const Problem& p : problems)
         parts.append(p.text);
     return parts.join(QStringLiteral("；"));
+}
+
+QString problemRule(ProblemKind kind, const ReviewLimits& limits)
+{
+    // Where a figure of the chosen standard can be changed.
+    auto from = [&limits](const char* key) {
+        QString where = QStringLiteral("（标准“%1”").arg(limits.name);
+        if (!limits.settingsGroup.isEmpty())
+            where += QStringLiteral("，Velmora.ini 中 [%1] 的 %2").arg(limits.settingsGroup, QLatin1String(key));
+        return where + QStringLiteral("）");
+    };
+    const QString counting = QStringLiteral("全角字符计1字，半角字符计0.5字");
+    switch (kind) {
+    case ProblemKind::Unreadable:
+        return QStringLiteral("时间行无法识别，本条没有时间");
+    case ProblemKind::EndNotAfterStart:
+        return QStringLiteral("结束时间应晚于开始时间");
+    case ProblemKind::Overlap:
+        return QStringLiteral("每条应在后面各条开始之前结束，不与其他字幕同时显示");
+    case ProblemKind::TooShort:
+        return QStringLiteral("每条至少显示%1秒").arg(figure(limits.minDurationSeconds)) + from("minDurationSeconds");
+    case ProblemKind::TooLong:
+        return QStringLiteral("每条最多显示%1秒").arg(figure(limits.maxDurationSeconds)) + from("maxDurationSeconds");
+    case ProblemKind::TooFast:
+        return QStringLiteral("每秒不超过%1字，%2").arg(figure(limits.maxCharsPerSecond), counting) +
+               from("maxCharsPerSecond");
+    case ProblemKind::GapTooSmall:
+        return QStringLiteral("与下一条至少间隔%1帧（每秒%2帧时为%3秒）")
+                   .arg(figure(limits.minGapFrames), figure(limits.frameRate), seconds3(limits.minGapMs())) +
+               from("minGapFrames");
+    case ProblemKind::EmptyText:
+        return QStringLiteral("每条应有文字");
+    case ProblemKind::LineTooLong:
+        return QStringLiteral("每行不超过%1字，%2").arg(figure(limits.maxCharsPerLine), counting) +
+               from("maxCharsPerLine");
+    case ProblemKind::TooManyLines:
+        return QStringLiteral("每条不超过%1行").arg(limits.maxLines) + from("maxLines");
+    }
+    return {};
+}
+
+namespace {
+
+bool endsLater(const std::vector<SrtEntry>& entries, qint32 candidate, qint32 best)
+{
+    return best < 0 || entries[size_t(candidate)].endMs >= entries[size_t(best)].endMs;
+}
+
+bool startsEarlier(const std::vector<SrtEntry>& entries, qint32 candidate, qint32 best)
+{
+    return best < 0 || entries[size_t(candidate)].startMs <= entries[size_t(best)].startMs;
+}
+
+// Of ties the nearer entry: the later one before, the earlier one after.
+qint32 furthestWith(const std::vector<SrtEntry>& entries, qint32 before, qsizetype row)
+{
+    const qint32 j = qint32(row);
+    return !entries[size_t(row)].unreadable && endsLater(entries, j, before) ? j : before;
+}
+
+qint32 earliestWith(const std::vector<SrtEntry>& entries, qint32 after, qsizetype row)
+{
+    const qint32 j = qint32(row);
+    return !entries[size_t(row)].unreadable && startsEarlier(entries, j, after) ? j : after;
+}
+
+} // namespace
+
+void OverlapIndex::rebuild(const std::vector<SrtEntry>& entries)
+{
+    const qsizetype n = qsizetype(entries.size());
+    furthestEnd_.assign(size_t(n), -1);
+    earliestStart_.assign(size_t(n), -1);
+    qint32 best = -1;
+    for (qsizetype j = 0; j < n; ++j)
+        furthestEnd_[size_t(j)] = best = furthestWith(entries, best, j);
+    best = -1;
+    for (qsizetype j = n - 1; j >= 0; --j)
+        earliestStart_[size_t(j)] = best = earliestWith(entries, best, j);
+}
+
+std::pair<qsizetype, qsizetype> OverlapIndex::update(const std::vector<SrtEntry>& entries, qsizetype first,
+                                                     qsizetype last)
+{
+    const qsizetype n = qsizetype(entries.size());
+    if (n != size()) {
+        rebuild(entries);
+        return {0, n - 1};
+    }
+    first = std::max<qsizetype>(first, 0);
+    last = std::min(last, n - 1);
+    if (first > last)
+        return {first, last};
+    auto changed = [&](qint32 row) { return row >= first && row <= last; };
+    // Forward from the change until the furthest end is again one it did not
+    // touch: from there on nothing differs.
+    qsizetype to = last;
+    qint32 best = first > 0 ? furthestEnd_[size_t(first - 1)] : -1;
+    for (qsizetype j = first; j < n; ++j) {
+        best = furthestWith(entries, best, j);
+        to = j;
+        if (j > last && best == furthestEnd_[size_t(j)] && !changed(best))
+            break;
+        furthestEnd_[size_t(j)] = best;
+    }
+    qsizetype from = first;
+    best = last + 1 < n ? earliestStart_[size_t(last + 1)] : -1;
+    for (qsizetype j = last; j >= 0; --j) {
+        best = earliestWith(entries, best, j);
+        from = j;
+        if (j < first && best == earliestStart_[size_t(j)] && !changed(best))
+            break;
+        earliestStart_[size_t(j)] = best;
+    }
+    // A row's earlier partner comes from the entry before it, its later one
+    // from the entry after it.
+    return {std::max<qsizetype>(0, std::min(from, first - 1)), std::min(n - 1, std::max(to, last + 1))};
+}
+
+qsizetype OverlapIndex::earlierPartner(const std::vector<SrtEntry>& entries, qsizetype row) const
+{
+    if (row <= 0 || row >= size() || entries[size_t(row)].unreadable)
+        return -1;
+    const qint32 p = furthestEnd_[size_t(row - 1)];
+    return p >= 0 && entries[size_t(p)].endMs > entries[size_t(row)].startMs ? p : -1;
+}
+
+qsizetype OverlapIndex::laterPartner(const std::vector<SrtEntry>& entries, qsizetype row) const
+{
+    if (row < 0 || row + 1 >= size() || entries[size_t(row)].unreadable)
+        return -1;
+    const qint32 p = earliestStart_[size_t(row + 1)];
+    return p >= 0 && entries[size_t(p)].startMs < entries[size_t(row)].endMs ? p : -1;
 }
 
 } // namespace velmora

@@ -4,6 +4,9 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -11,6 +14,8 @@ namespace velmora {
 // them; the rules compare in whole milliseconds.
 struct ReviewLimits {
     QString name;
+    // Where the figures can be changed in Velmora.ini: "reviewLimits1".
+    QString settingsGroup;
     double maxCharsPerSecond = 9;
     double maxCharsPerLine = 16;
     int maxLines = 2;
@@ -65,16 +70,54 @@ enum class ProblemKind {
 
 struct Problem {
     ProblemKind kind;
-    QString text; // short Chinese with the figure, e.g. "字/秒 11.2>9"
+    QString text; // a short Chinese sentence with its figures, e.g. "每秒11.2字，超过9字"
     bool operator==(const Problem&) const = default;
 };
 
-// Everything wrong with `entry` given the entries before and after it (null
-// at either end of the list). Unreadable neighbours have no times to compare.
-QList<Problem> entryProblems(const SrtEntry* previous, const SrtEntry& entry, const SrtEntry* next,
-                             const ReviewLimits& limits);
+// The entries one entry overlaps, by the numbers the table shows them under.
+struct Overlaps {
+    std::optional<qint64> earlier; // an earlier entry that ends after this one starts
+    std::optional<qint64> later; // a later entry that starts before this one ends
+    bool operator==(const Overlaps&) const = default;
+};
+
+// Everything wrong with `entry` given the entry after it (null at the end of
+// the list; an unreadable one has no time to compare) and the entries it
+// overlaps.
+QList<Problem> entryProblems(const SrtEntry& entry, const SrtEntry* next, const ReviewLimits& limits,
+                             const Overlaps& overlaps = {});
 
 // The problems as one cell text, "；" between them; empty when there is none.
 QString problemsText(const QList<Problem>& problems);
+
+// The rule behind a kind of problem with its limit, and the setting the limit
+// comes from, e.g. "每行不超过16字。标准“简体中文（成人）”，Velmora.ini 的
+// [reviewLimits1] maxCharsPerLine".
+QString problemRule(ProblemKind kind, const ReviewLimits& limits);
+
+// Overlaps in list order: an entry overlaps every earlier entry that ends
+// after it starts (so an entry out of order counts too), and each of those
+// overlaps it. Kept for every entry at once from the furthest end before it
+// and the earliest start after it; unreadable entries take no part.
+class OverlapIndex {
+public:
+    void rebuild(const std::vector<SrtEntry>& entries);
+    // After the entries first..last changed in place (times, readability):
+    // the first and last row whose overlaps may have changed. Walks only as
+    // far as the change reaches.
+    std::pair<qsizetype, qsizetype> update(const std::vector<SrtEntry>& entries, qsizetype first, qsizetype last);
+    qsizetype size() const { return qsizetype(furthestEnd_.size()); }
+
+    // The earlier entry that ends last, when it ends after `row` starts; -1 for none.
+    qsizetype earlierPartner(const std::vector<SrtEntry>& entries, qsizetype row) const;
+    // The later entry that starts first, when it starts before `row` ends; -1 for none.
+    qsizetype laterPartner(const std::vector<SrtEntry>& entries, qsizetype row) const;
+
+private:
+    // [j]: of the readable entries 0..j, the one that ends last; -1 for none.
+    std::vector<qint32> furthestEnd_;
+    // [j]: of the readable entries j..n-1, the one that starts first.
+    std::vector<qint32> earliestStart_;
+};
 
 } // namespace velmora

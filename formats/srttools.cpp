@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velmora {
 
@@ -26,7 +27,9 @@ qsizetype previousTimed(const std::vector<SrtEntry>& entries, qsizetype row)
 }
 
 // The new end of entry `i` by the fix; its current end when nothing changes.
-qint64 fixedEnd(TimingFix fix, const std::vector<SrtEntry>& entries, qsizetype i, const ReviewLimits& limits)
+// `overlaps` is built for RemoveOverlaps only.
+qint64 fixedEnd(TimingFix fix, const std::vector<SrtEntry>& entries, qsizetype i, const ReviewLimits& limits,
+                const OverlapIndex& overlaps)
 {
     const SrtEntry& e = entries[size_t(i)];
     const qint64 duration = e.endMs - e.startMs;
@@ -61,9 +64,11 @@ qint64 fixedEnd(TimingFix fix, const std::vector<SrtEntry>& entries, qsizetype i
         return end;
     }
     case TimingFix::RemoveOverlaps: {
-        if (!next || e.endMs <= next->startMs)
+        // Ending before the earliest later start ends before every later one.
+        const qsizetype later = overlaps.laterPartner(entries, i);
+        if (later < 0)
             return e.endMs;
-        const qint64 end = next->startMs - gap;
+        const qint64 end = entries[size_t(later)].startMs - gap;
         return end > e.startMs ? end : e.endMs;
     }
     case TimingFix::MinimumDuration: {
@@ -117,11 +122,14 @@ std::vector<TimeEdit> timingFixEdits(TimingFix fix, const std::vector<SrtEntry>&
                                      std::span<const qsizetype> rows)
 {
     std::vector<TimeEdit> out;
+    OverlapIndex overlaps;
+    if (fix == TimingFix::RemoveOverlaps)
+        overlaps.rebuild(entries);
     auto visit = [&](qsizetype i) {
         if (i < 0 || i >= qsizetype(entries.size()))
             return;
         const SrtEntry& e = entries[size_t(i)];
-        const qint64 end = fixedEnd(fix, entries, i, limits);
+        const qint64 end = fixedEnd(fix, entries, i, limits, overlaps);
         if (end != e.endMs)
             out.push_back({i, e.startMs, end});
     };
@@ -184,6 +192,31 @@ MapResult mapTimes(const std::vector<SrtEntry>& entries, const LinearMap& map, s
     if (!ok)
         result.edits.clear();
     return result;
+}
+
+qsizetype overlapsCreated(const std::vector<SrtEntry>& entries, const std::vector<TimeEdit>& edits)
+{
+    // One pass with two running furthest ends: as the entries are, and with
+    // the edits applied.
+    qint64 endBefore = std::numeric_limits<qint64>::min();
+    qint64 endAfter = std::numeric_limits<qint64>::min();
+    qsizetype created = 0;
+    auto edit = edits.begin();
+    for (qsizetype i = 0; i < qsizetype(entries.size()); ++i) {
+        const SrtEntry& e = entries[size_t(i)];
+        while (edit != edits.end() && edit->row < i)
+            ++edit;
+        if (e.unreadable)
+            continue;
+        const bool edited = edit != edits.end() && edit->row == i;
+        const qint64 start = edited ? edit->startMs : e.startMs;
+        const qint64 end = edited ? edit->endMs : e.endMs;
+        if (endAfter > start && !(endBefore > e.startMs))
+            ++created;
+        endBefore = std::max(endBefore, e.endMs);
+        endAfter = std::max(endAfter, end);
+    }
+    return created;
 }
 
 std::optional<qint64> parseOffset(QStringView text)

@@ -45,9 +45,11 @@ inline constexpr qint64 kMaxExtendMs = 500;
 //   the minimum gap to the next entry.
 // - CloseShortGaps: a gap to the next entry of 0 up to the chaining gap
 //   (12 frames) becomes exactly the minimum gap.
-// - RemoveOverlaps: an end past the next entry's start moves to that start
-//   less the minimum gap. An entry whose end is not after its start, or that
-//   would end there, is left as it is (flagged, never guessed at).
+// - RemoveOverlaps: an end past the start of any later entry moves to the
+//   earliest such start less the minimum gap, so that one pass mends an
+//   entry lying inside a long earlier one too. An entry whose end is not
+//   after its start, or that would end there, is left as it is (flagged,
+//   never guessed at).
 // - MinimumDuration: an entry shorter than the minimum lasts the minimum, as
 //   far as the minimum gap to the next entry allows.
 std::vector<TimeEdit> timingFixEdits(TimingFix fix, const std::vector<SrtEntry>& entries, const ReviewLimits& limits,
@@ -75,6 +77,10 @@ struct MapResult {
 // Every entry of `rows` (ascending; empty: all) mapped; unreadable ones are
 // left as they are.
 MapResult mapTimes(const std::vector<SrtEntry>& entries, const LinearMap& map, std::span<const qsizetype> rows = {});
+
+// How many entries would start before an earlier one ends (an overlap, one
+// place each) with `edits` (rows ascending) applied that do not now.
+qsizetype overlapsCreated(const std::vector<SrtEntry>& entries, const std::vector<TimeEdit>& edits);
 
 // An offset as people type it: "+1.250", "-0,5", "2", "00:00:01,250",
 // "-0:00:01.5", "1.5s"; none when it does not read.

@@ -60,6 +60,11 @@ QString FormatTimeParts(const TimeParts& parts, QChar separator)
 
 QString FormatTimeCode(float position) { return FormatTimeParts(dictationSplit(position), QLatin1Char('.')); }
 
+qint64 partsMilliseconds(const TimeParts& parts)
+{
+    return qint64(std::llround(((parts.hours * 60 + parts.minutes) * 60 + parts.seconds) * 1000 + parts.milliseconds));
+}
+
 bool partsEarlier(const TimeParts& a, const TimeParts& b)
 {
     if (a.hours != b.hours)

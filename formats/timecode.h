@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QtGlobal>
 
 namespace velmora {
 
@@ -29,6 +30,9 @@ QString FormatTimeParts(const TimeParts& parts, QChar separator);
 
 // Display time code of a single-precision position (dictation split, ".").
 QString FormatTimeCode(float position);
+
+// The parts as whole milliseconds.
+qint64 partsMilliseconds(const TimeParts& parts);
 
 // True when `a` lies before `b`, comparing hours first down to milliseconds.
 bool partsEarlier(const TimeParts& a, const TimeParts& b);

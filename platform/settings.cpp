@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace velmora {
 
 namespace {
@@ -18,6 +20,14 @@ const QString kGbkName = QStringLiteral("GBK");
 const QString kUtf8Name = QStringLiteral("UTF-8");
 
 } // namespace
+
+double dictationMinDuration(const Settings& settings)
+{
+    bool ok = false;
+    const double seconds = settings.value(kDictationMinDurationKey).toDouble(&ok);
+    // A day at most: the figure becomes milliseconds.
+    return ok && seconds >= 0 && seconds <= 86400 ? seconds : kDictationMinDurationDefault;
+}
 
 IniSettings::IniSettings()
     : store_(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velmora"), QStringLiteral("Velmora"))

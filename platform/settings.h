@@ -34,6 +34,12 @@ public:
     virtual void setValue(const QString& key, const QVariant& value) = 0;
 };
 
+// The shortest sentence the dictation takes, in seconds: 0.3 until set, and
+// when the value is not a number of 0 or more.
+inline const QString kDictationMinDurationKey = QStringLiteral("dictation/minDurationSeconds");
+inline constexpr double kDictationMinDurationDefault = 0.3;
+double dictationMinDuration(const Settings& settings);
+
 // One INI file in the user's configuration folder
 // ($XDG_CONFIG_HOME/Velmora/Velmora.ini on Linux). A value that is missing
 // or not understood reads as its default.

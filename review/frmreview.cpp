@@ -6,6 +6,7 @@
 #include "formats/srtreader.h"
 #include "formats/workfiles.h"
 #include "platform/modal.h"
+#include "review/celltipdelegate.h"
 #include "review/problemfilter.h"
 #include "review/reviewtablemodel.h"
 #include "waveform/waveformpanel.h"
@@ -81,9 +82,9 @@ private:
 
 // Text cells: Enter commits, Shift+Enter starts a new line. Time cells: a
 // time that does not read keeps the editor open and says why.
-class EntryDelegate final : public QStyledItemDelegate {
+class EntryDelegate final : public CellTipDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using CellTipDelegate::CellTipDelegate;
 
     // Told where the cursor of a text cell's editor is, with its text.
     std::function<void(const QModelIndex&, int, const QString&)> cursorMoved;
@@ -1047,6 +1048,10 @@ bool FrmReview::shiftBy(qint64 offsetMs, ShiftScope scope)
                                   MsgIcon::Exclamation, MsgButtons::Ok);
         return false;
     }
+    if (const qsizetype created = overlapsCreated(document.document().entries, result.edits);
+        created > 0 && services_.dialogs.message(this, QStringLiteral("平移后将新增%1处重叠，是否继续？").arg(created),
+                                                 MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
+        return false;
     const qsizetype n = qsizetype(result.edits.size());
     if (n > 0)
         document.setTimesBatch(std::move(result.edits), QStringLiteral("整体平移"));

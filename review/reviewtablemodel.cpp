@@ -19,54 +19,86 @@ ReviewTableModel::ReviewTableModel(ReviewDocument* document, QObject* parent)
     connect(doc_, &ReviewDocument::entriesChanged, this, &ReviewTableModel::rowsTouched);
     connect(doc_, &ReviewDocument::entriesAboutToBeInserted, this,
             [this](qsizetype first, qsizetype last) { beginInsertRows({}, int(first), int(last)); });
-    connect(doc_, &ReviewDocument::entriesInserted, this, [this](qsizetype first, qsizetype last) {
+    connect(doc_, &ReviewDocument::entriesInserted, this, [this] {
         forgetProblems();
+        overlapsStale_ = true;
         endInsertRows();
-        // The neighbours' gaps and overlaps changed, and every later row's number.
-        rowsTouched(first, last);
-        renumberFrom(last + 1);
+        reshaped();
     });
     connect(doc_, &ReviewDocument::entriesAboutToBeRemoved, this,
             [this](qsizetype first, qsizetype last) { beginRemoveRows({}, int(first), int(last)); });
-    connect(doc_, &ReviewDocument::entriesRemoved, this, [this](qsizetype first, qsizetype) {
+    connect(doc_, &ReviewDocument::entriesRemoved, this, [this] {
         forgetProblems();
+        overlapsStale_ = true;
         endRemoveRows();
-        rowsTouched(first, first - 1);
-        renumberFrom(first);
+        reshaped();
     });
     connect(doc_, &ReviewDocument::documentAboutToBeReset, this, [this] { beginResetModel(); });
     connect(doc_, &ReviewDocument::documentReset, this, [this] {
         forgetProblems();
+        overlapsStale_ = true;
         playingRow_ = -1;
         endResetModel();
     });
+    // A change of several entries announces the whole table once, at its end.
+    connect(doc_, &ReviewDocument::batchBegun, this, [this] { ++batchDepth_; });
+    connect(doc_, &ReviewDocument::batchEnded, this, [this] {
+        if (batchDepth_ > 0 && --batchDepth_ == 0 && everyRowPending_) {
+            everyRowPending_ = false;
+            everyRowChanged();
+        }
+    });
 }
 
-// The rows first..last and one on either side: a row's gap depends on the
-// next entry, its overlap on the previous one.
+// The rows first..last and one on either side (a row's gap depends on the
+// next entry), and every row whose overlaps the change reached.
 void ReviewTableModel::rowsTouched(qsizetype first, qsizetype last)
 {
     forgetProblems();
-    const qsizetype from = std::max<qsizetype>(0, first - 1);
-    const qsizetype to = std::min<qsizetype>(doc_->count() - 1, last + 1);
-    if (from > to)
+    if (overlapsStale_) {
+        // Rebuilt on the next ask. Nobody has asked since every row was
+        // last announced: no one holds an overlap the change could undo.
+        announceRows(first - 1, last + 1);
         return;
-    emit dataChanged(index(int(from), 0), index(int(to), ColumnCount - 1));
+    }
+    const auto [from, to] = overlaps_.update(doc_->document().entries, first, last);
+    announceRows(std::min(from, first - 1), std::max(to, last + 1));
 }
 
-// One signal for the number column alone: a view repaints only what it shows.
-void ReviewTableModel::renumberFrom(qsizetype row)
+// One signal however many rows: a view repaints only what it shows.
+void ReviewTableModel::reshaped()
 {
-    if (row < doc_->count())
-        emit dataChanged(index(int(row), NumberColumn), index(int(doc_->count() - 1), NumberColumn), {Qt::DisplayRole});
+    if (batchDepth_ > 0)
+        everyRowPending_ = true;
+    else
+        everyRowChanged();
+}
+
+void ReviewTableModel::everyRowChanged() { announceRows(0, doc_->count() - 1); }
+
+void ReviewTableModel::announceRows(qsizetype from, qsizetype to)
+{
+    from = std::max<qsizetype>(0, from);
+    to = std::min<qsizetype>(doc_->count() - 1, to);
+    if (from <= to)
+        emit dataChanged(index(int(from), 0), index(int(to), ColumnCount - 1));
+}
+
+const OverlapIndex& ReviewTableModel::overlaps() const
+{
+    if (overlapsStale_) {
+        overlaps_.rebuild(doc_->document().entries);
+        overlapsStale_ = false;
+    }
+    return overlaps_;
 }
 
 void ReviewTableModel::setLimits(const ReviewLimits& limits)
 {
     limits_ = limits;
     forgetProblems();
-    if (doc_->count() > 0)
-        emit dataChanged(index(0, 0), index(int(doc_->count() - 1), ColumnCount - 1));
+    everyRowChanged();
+    emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
 
 void ReviewTableModel::setPlayingRow(qsizetype row)
@@ -88,9 +120,14 @@ QList<Problem> ReviewTableModel::problems(qsizetype row) const
     if (row == problemsRow_)
         return rowProblems_;
     const auto& entries = doc_->document().entries;
-    const SrtEntry* previous = row > 0 ? &entries[size_t(row - 1)] : nullptr;
     const SrtEntry* next = row + 1 < qsizetype(entries.size()) ? &entries[size_t(row + 1)] : nullptr;
-    rowProblems_ = entryProblems(previous, entries[size_t(row)], next, limits_);
+    Overlaps with;
+    const OverlapIndex& index = overlaps();
+    if (const qsizetype p = index.earlierPartner(entries, row); p >= 0)
+        with.earlier = numberOf(p);
+    if (const qsizetype p = index.laterPartner(entries, row); p >= 0)
+        with.later = numberOf(p);
+    rowProblems_ = entryProblems(entries[size_t(row)], next, limits_, with);
     problemsRow_ = row;
     return rowProblems_;
 }
@@ -117,7 +154,7 @@ QString ReviewTableModel::displayText(qsizetype row, int column) const
 {
     const SrtEntry& e = doc_->entry(row);
     if (column == NumberColumn)
-        return QString::number(row + 1);
+        return QString::number(numberOf(row));
     if (column == TextColumn)
         return e.text;
     if (column == ProblemsColumn)
@@ -159,6 +196,10 @@ QVariant ReviewTableModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         if (index.column() == StartColumn || index.column() == EndColumn || index.column() == TextColumn)
             return displayText(row, index.column());
+        return {};
+    case Qt::ToolTipRole:
+        if (index.column() == ProblemsColumn && isFlagged(row))
+            return problemsToolTip(row);
         return {};
     case Qt::BackgroundRole:
         if (!problems(row).isEmpty())
@@ -205,10 +246,58 @@ QVariant ReviewTableModel::data(const QModelIndex& index, int role) const
     }
 }
 
+// Each problem, then the rule it breaks and where the rule's figure is set.
+QString ReviewTableModel::problemsToolTip(qsizetype row) const
+{
+    QStringList lines;
+    for (const Problem& p : problems(row))
+        lines.append(QStringLiteral("%1。规则：%2").arg(p.text, problemRule(p.kind, limits_)));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString ReviewTableModel::headerToolTip(int section) const
+{
+    auto rules = [this](std::initializer_list<ProblemKind> kinds) {
+        QStringList lines;
+        for (const ProblemKind k : kinds)
+            lines.append(QStringLiteral("规则：") + problemRule(k, limits_));
+        return lines.join(QLatin1Char('\n'));
+    };
+    switch (section) {
+    case NumberColumn:
+        return QStringLiteral("字幕的序号");
+    case StartColumn:
+        return QStringLiteral("开始时间（时:分:秒,毫秒），可修改\n") + rules({ProblemKind::EndNotAfterStart});
+    case EndColumn:
+        return QStringLiteral("结束时间（时:分:秒,毫秒），可修改\n") + rules({ProblemKind::Overlap});
+    case DurationColumn:
+        return QStringLiteral("显示的时长（秒）\n") + rules({ProblemKind::TooShort, ProblemKind::TooLong});
+    case LengthColumn:
+        return QStringLiteral("字数：全角字符计1字，半角字符计0.5字，换行和标签不计\n") +
+               rules({ProblemKind::LineTooLong, ProblemKind::TooManyLines});
+    case SpeedColumn:
+        return QStringLiteral("每秒要读的字数\n") + rules({ProblemKind::TooFast});
+    case GapColumn:
+        return QStringLiteral("到下一条开始的间隔（秒）\n") + rules({ProblemKind::GapTooSmall});
+    case TextColumn:
+        return QStringLiteral("字幕文字，可修改\n") + rules({ProblemKind::EmptyText});
+    case ProblemsColumn:
+        return QStringLiteral("按所选标准查出的问题（指向单元格可看所违反的规则）\n") +
+               rules({ProblemKind::Overlap, ProblemKind::TooShort, ProblemKind::TooLong, ProblemKind::TooFast,
+                      ProblemKind::GapTooSmall, ProblemKind::LineTooLong, ProblemKind::TooManyLines});
+    default:
+        return {};
+    }
+}
+
 QVariant ReviewTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
-        return QString::fromUtf8(kHeaders[section]);
+    if (orientation == Qt::Horizontal && section >= 0 && section < ColumnCount) {
+        if (role == Qt::DisplayRole)
+            return QString::fromUtf8(kHeaders[section]);
+        if (role == Qt::ToolTipRole)
+            return headerToolTip(section);
+    }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

@@ -10,7 +10,8 @@ namespace velmora {
 
 // The review document as a table. Qt::DisplayRole is the text a person reads
 // (and a screen reader says); the problems come from the rules on each ask,
-// never from a stored copy.
+// never from a stored copy (the overlaps from an index each change keeps up
+// to date).
 class ReviewTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -63,15 +64,29 @@ public:
 
 private:
     void rowsTouched(qsizetype first, qsizetype last);
-    void renumberFrom(qsizetype row);
+    // Rows came or went: numbers and overlaps anywhere may differ.
+    void reshaped();
+    void everyRowChanged();
+    void announceRows(qsizetype from, qsizetype to);
+    // The number the 序号 column shows for a row.
+    qint64 numberOf(qsizetype row) const { return row + 1; }
     QString displayText(qsizetype row, int column) const;
+    QString problemsToolTip(qsizetype row) const;
+    QString headerToolTip(int section) const;
     void forgetProblems() const;
+    const OverlapIndex& overlaps() const;
 
     QPointer<ReviewDocument> doc_;
     ReviewLimits limits_ = adultChineseLimits();
     mutable qsizetype problemsRow_ = -1;
     mutable QList<Problem> rowProblems_;
     qsizetype playingRow_ = -1;
+    // Every row's overlaps, kept up to date change by change; rebuilt when
+    // rows come or go.
+    mutable OverlapIndex overlaps_;
+    mutable bool overlapsStale_ = true;
+    int batchDepth_ = 0;
+    bool everyRowPending_ = false; // announced when the batch ends
 };
 
 } // namespace velmora

@@ -6,6 +6,7 @@
 #include "formats/textfile.h"
 #include "platform/modal.h"
 #include "platform/portalkeys.h"
+#include "platform/settings.h"
 #include "tests/support/fakes.h"
 #include "tests/support/formtest.h"
 
@@ -739,6 +740,69 @@ private slots:
         QCOMPARE(form->TxtLyric->toPlainText(), text);
         QVERIFY(looping());
         QVERIFY(player()->calls.isEmpty());
+    }
+
+    // An entry shorter than the least duration (0.3 s, or what Velmora.ini
+    // says) flashes by unread: refused like a backwards one. Measured on the
+    // times written, so exactly the least duration is taken.
+    void completeRefusesTooShortEntries_data()
+    {
+        QTest::addColumn<QVariant>("setting"); // invalid: not set
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("end");
+        QTest::addColumn<QByteArray>("written"); // empty: refused
+        const QVariant unset;
+        QTest::newRow("19 ms") << unset << 2.0 << 2.019 << QByteArray();
+        QTest::newRow("one millisecond short") << unset << 0.25 << 0.549 << QByteArray();
+        QTest::newRow("exactly 0.3 s") << unset << 0.25 << 0.55
+                                       << entryBytes(1, "00:00:00.250 --> 00:00:00.550", "text");
+        QTest::newRow("set to 0.5 s: 0.49 s refused") << QVariant(0.5) << 0.25 << 0.74 << QByteArray();
+        QTest::newRow("set to 0.5 s: exactly 0.5 s") << QVariant(QStringLiteral("0.5")) << 0.25 << 0.75
+                                                     << entryBytes(1, "00:00:00.250 --> 00:00:00.750", "text");
+        QTest::newRow("set to 0: only backwards is refused")
+            << QVariant(0) << 2.0 << 2.019 << entryBytes(1, "00:00:02.000 --> 00:00:02.019", "text");
+        QTest::newRow("not understood: 0.3 s") << QVariant(QStringLiteral("short")) << 2.0 << 2.019 << QByteArray();
+        QTest::newRow("negative: 0.3 s") << QVariant(-1) << 2.0 << 2.019 << QByteArray();
+    }
+
+    void completeRefusesTooShortEntries()
+    {
+        QFETCH(QVariant, setting);
+        QFETCH(double, start);
+        QFETCH(double, end);
+        QFETCH(QByteArray, written);
+        if (setting.isValid())
+            env->settings.setValue(kDictationMinDurationKey, setting);
+        load();
+        markStartAt(start);
+        markEndAt(end);
+        form->TxtLyric->setPlainText(QStringLiteral("text"));
+        player()->calls.clear();
+
+        form->completeSentence();
+
+        QCOMPARE(readAll(srtTmp()), written);
+        if (!written.isEmpty()) {
+            QVERIFY(env->dialogs.calls.empty());
+            QCOMPARE(form->EntryCount, qint64(1));
+            QVERIFY(marking());
+            return;
+        }
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("本句的时长过短，请重新标记！")});
+        QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Exclamation);
+        QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::Ok);
+        QCOMPARE(form->EntryCount, qint64(0));
+        QCOMPARE(form->TxtLyric->toPlainText(), QStringLiteral("text"));
+        // The loop goes on, so that the marks can be mended.
+        QVERIFY(looping());
+        QVERIFY(player()->calls.isEmpty());
+        form->CmdForward3->click(); // end mark +0.1 s
+        form->CmdForward3->click();
+        form->CmdForward3->click();
+        form->CmdForward3->click();
+        form->CmdForward3->click();
+        form->completeSentence();
+        QCOMPARE(form->EntryCount, qint64(1));
     }
 
     // Empty lines typed inside or after the text would end the entry early

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -113,7 +115,7 @@ private slots:
         QCOMPARE(headers, (QStringList{"序号", "开始", "结束", "时长", "字数", "字/秒", "间隔", "文本", "问题"}));
         QCOMPARE(f->model->rowCount(), 3);
         QCOMPARE(cell(f, 0, ReviewTableModel::StartColumn), QStringLiteral("00:00:01,000"));
-        QCOMPARE(cell(f, 1, ReviewTableModel::ProblemsColumn), QStringLiteral("字/秒 10.0>9"));
+        QCOMPARE(cell(f, 1, ReviewTableModel::ProblemsColumn), QStringLiteral("每秒10.0字，超过9字"));
         QVERIFY(cell(f, 0, ReviewTableModel::ProblemsColumn).isEmpty());
         // The media beside it opened by itself, without a dialog.
         QCOMPARE(player()->url(), QDir(dir()).filePath(QStringLiteral("film.mp4")));
@@ -316,8 +318,8 @@ private slots:
     {
         QTest::addColumn<double>("fps");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("sound only") << 0.0 << QStringLiteral("间隔 0.040<0.083");
-        QTest::newRow("25 frames a second") << 25.0 << QStringLiteral("间隔 0.040<0.080");
+        QTest::newRow("sound only") << 0.0 << QStringLiteral("间隔0.040秒，少于0.083秒");
+        QTest::newRow("25 frames a second") << 25.0 << QStringLiteral("间隔0.040秒，少于0.080秒");
         QTest::newRow("60 frames a second") << 60.0 << QString();
     }
 
@@ -664,10 +666,108 @@ private slots:
                  QStringList{QStringLiteral("平移 -1.500 秒后，第1条的时间将早于0（早0.500秒），未作平移！")});
         QCOMPARE(f->document.undoStack()->count(), 0);
         QCOMPARE(f->document.entry(1).startMs, qint64(3000));
-        // From the third one on it fits.
+        // From the third one on it fits (onto the second one's end, asked).
         f->selectRow(2);
+        env->dialogs.answerMessage(MsgResult::Yes);
         QVERIFY(f->shiftBy(-1500, ShiftScope::FromSelected));
         QCOMPARE(f->document.entry(2).startMs, qint64(3500));
+    }
+
+    // A shift that makes entries overlap says how many first; 否 leaves
+    // everything as it was.
+    void shiftThatMakesOverlapsAsks_data()
+    {
+        QTest::addColumn<ShiftScope>("scope");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<MsgResult>("answer");
+        QTest::addColumn<QString>("question"); // empty: none asked
+        QTest::addColumn<qint64>("thirdStart"); // afterwards
+        // The third, fourth and fifth 1 s apart from 5 s on; the second ends at 4 s.
+        QTest::newRow("no overlap, no question")
+            << ShiftScope::FromSelected << qint64(-900) << MsgResult::Yes << QString() << qint64(4100);
+        QTest::newRow("one, going on") << ShiftScope::FromSelected << qint64(-1500) << MsgResult::Yes
+                                       << QStringLiteral("平移后将新增1处重叠，是否继续？") << qint64(3500);
+        QTest::newRow("one, cancelled") << ShiftScope::FromSelected << qint64(-1500) << MsgResult::No
+                                        << QStringLiteral("平移后将新增1处重叠，是否继续？") << qint64(5000);
+        // The third alone moved over the fourth and fifth.
+        QTest::newRow("two, cancelled") << ShiftScope::Selected << qint64(3500) << MsgResult::No
+                                        << QStringLiteral("平移后将新增2处重叠，是否继续？") << qint64(5000);
+    }
+
+    void shiftThatMakesOverlapsAsks()
+    {
+        QFETCH(ShiftScope, scope);
+        QFETCH(qint64, offset);
+        QFETCH(MsgResult, answer);
+        QFETCH(QString, question);
+        QFETCH(qint64, thirdStart);
+        FrmReview* f = open(kFive);
+        QVERIFY(f);
+        f->selectRow(2);
+        if (!question.isEmpty())
+            env->dialogs.answerMessage(answer);
+        QCOMPARE(f->shiftBy(offset, scope), thirdStart != 5000);
+        QCOMPARE(env->dialogs.messageTexts(), question.isEmpty() ? QStringList() : QStringList{question});
+        if (!question.isEmpty()) {
+            QCOMPARE(env->dialogs.calls.back().icon, MsgIcon::Question);
+            QCOMPARE(env->dialogs.calls.back().buttons, MsgButtons::YesNo);
+        }
+        QCOMPARE(f->document.entry(2).startMs, thirdStart);
+        QCOMPARE(f->document.undoStack()->count(), thirdStart != 5000 ? 1 : 0);
+        // What was made is flagged on both sides.
+        if (thirdStart == 3500) {
+            QCOMPARE(cell(f, 1, ReviewTableModel::ProblemsColumn), QStringLiteral("与第3条重叠"));
+            QVERIFY(cell(f, 2, ReviewTableModel::ProblemsColumn).startsWith(QStringLiteral("与第2条重叠")));
+        }
+    }
+
+    // A text too long for its cell, cut with "…", shows whole as the cell's
+    // tooltip; the problems cell and each header show the rules.
+    void tooltipsShowWhatTheCellsCannot()
+    {
+        FrmReview* f = open("1\r\n00:00:01,000 --> 00:00:02,000\r\n第一句\r\n\r\n"
+                            "2\r\n00:00:03,000 --> 00:00:07,000\r\n"
+                            "这一句话很长很长，长得在这一格里放不下，只好截断\r\n\r\n");
+        QVERIFY(f);
+        QTableView* table = f->TblEntries;
+        table->setColumnWidth(ReviewTableModel::TextColumn, 80);
+        auto tipAt = [&](int row, int column) -> QString {
+            // A tooltip goes a moment after it is told to.
+            QToolTip::hideText();
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000))
+                return QStringLiteral("(the last tooltip stayed)");
+            const QModelIndex index = f->filter->viewIndex(row, column);
+            table->scrollTo(index);
+            const QRect rect = table->visualRect(index);
+            if (rect.isEmpty())
+                return QStringLiteral("(not shown)");
+            QHelpEvent help(QEvent::ToolTip, rect.center(), table->viewport()->mapToGlobal(rect.center()));
+            QApplication::sendEvent(table->viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tipAt(1, ReviewTableModel::TextColumn),
+                 QStringLiteral("这一句话很长很长，长得在这一格里放不下，只好截断"));
+        QCOMPARE(tipAt(0, ReviewTableModel::TextColumn), QString()); // "第一句" fits
+        table->setColumnWidth(ReviewTableModel::TextColumn, 1000);
+        QCOMPARE(tipAt(1, ReviewTableModel::TextColumn), QString());
+
+        // 24 characters on one line.
+        const QString rules = tipAt(1, ReviewTableModel::ProblemsColumn);
+        QVERIFY2(rules.startsWith(QStringLiteral("单行24字，超过16字。规则：每行不超过16字")), qPrintable(rules));
+        QVERIFY2(rules.contains(QStringLiteral("maxCharsPerLine")), qPrintable(rules));
+        QCOMPARE(tipAt(0, ReviewTableModel::ProblemsColumn), QString());
+
+        const QString speed =
+            f->model->headerData(ReviewTableModel::SpeedColumn, Qt::Horizontal, Qt::ToolTipRole).toString();
+        QVERIFY2(speed.contains(QStringLiteral("每秒不超过9字")) && speed.contains(QStringLiteral("maxCharsPerSecond")),
+                 qPrintable(speed));
+        for (int c = 0; c < ReviewTableModel::ColumnCount; ++c)
+            QVERIFY(!f->model->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty());
+        // The children's standard: its own figure.
+        f->CboLimits->setCurrentIndex(1);
+        QVERIFY(f->model->headerData(ReviewTableModel::SpeedColumn, Qt::Horizontal, Qt::ToolTipRole)
+                    .toString()
+                    .contains(QStringLiteral("每秒不超过7字")));
     }
 
     // The dialog takes the offset as people type it; one that does not read

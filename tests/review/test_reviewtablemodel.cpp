@@ -54,6 +54,8 @@ private slots:
     void unreadableRowShowsNoTimes();
     void changeAnnouncesTheRowAndItsNeighbours_data();
     void changeAnnouncesTheRowAndItsNeighbours();
+    void overlapsWithAnyEarlierEntryOnBothEntries();
+    void problemsAndHeadersExplainTheirRules();
     void insertAndRemoveAreRowsNotResets();
     void editingCellsGoesThroughTheDocument();
     void limitsAndPlayingRow();
@@ -85,10 +87,11 @@ void TestReviewTableModel::cellsReadAsAPersonReadsThem()
         row0 << cell(model, 0, c);
     // 你好， 3 + world 2.5 + 第二行 3 = 8.5 characters in 2.5 s: 3.4 a second;
     // 40 ms to the next entry.
-    QCOMPARE(row0, (QStringList{"1", "01:02:03,004", "01:02:05,504", "2.500", "8.5", "3.4", "0.040",
-                                QStringLiteral("你好，world\n<i>第二行</i>"), QStringLiteral("间隔 0.040<0.083")}));
+    QCOMPARE(row0,
+             (QStringList{"1", "01:02:03,004", "01:02:05,504", "2.500", "8.5", "3.4", "0.040",
+                          QStringLiteral("你好，world\n<i>第二行</i>"), QStringLiteral("间隔0.040秒，少于0.083秒")}));
     QCOMPARE(cell(model, 1, ReviewTableModel::GapColumn), QString()); // the last has no next
-    QCOMPARE(cell(model, 1, ReviewTableModel::ProblemsColumn), QStringLiteral("时长 0.456<0.833"));
+    QCOMPARE(cell(model, 1, ReviewTableModel::ProblemsColumn), QStringLiteral("显示0.456秒，少于0.833秒"));
     QCOMPARE(model.data(model.index(0, ReviewTableModel::StartColumn), Qt::EditRole).toString(),
              QStringLiteral("01:02:03,004"));
     QCOMPARE(model.data(model.index(0, ReviewTableModel::StartColumn), ReviewTableModel::StartMsRole).toLongLong(),
@@ -101,7 +104,7 @@ void TestReviewTableModel::problemsRolesAndTint()
 {
     ReviewDocument doc;
     SrtDocument d;
-    d.entries = {at(0, 2000, QStringLiteral("好")), at(1500, 1500, QString())};
+    d.entries = {at(0, 1000, QStringLiteral("好")), at(2000, 4000, QStringLiteral("好")), at(3500, 3500, QString())};
     doc.load(d, "x.srt", {});
     ReviewTableModel model(&doc);
 
@@ -111,17 +114,19 @@ void TestReviewTableModel::problemsRolesAndTint()
     QCOMPARE(model.data(clean, ReviewTableModel::ProblemsRole).toStringList(), QStringList());
 
     for (int c = 0; c < ReviewTableModel::ColumnCount; ++c) {
-        const QModelIndex flagged = model.index(1, c);
+        const QModelIndex flagged = model.index(2, c);
         QCOMPARE(model.data(flagged, ReviewTableModel::FlaggedRole).toBool(), true);
         QCOMPARE(model.data(flagged, Qt::BackgroundRole).value<QBrush>().color(), ReviewTableModel::flaggedTint());
     }
-    const QModelIndex flagged = model.index(1, 0);
+    const QModelIndex flagged = model.index(2, 0);
     QCOMPARE(model.data(flagged, ReviewTableModel::ProblemsRole).toStringList(),
-             (QStringList{QStringLiteral("结束不晚于开始"), QStringLiteral("与上一条重叠"), QStringLiteral("无文字")}));
+             (QStringList{QStringLiteral("结束不晚于开始"), QStringLiteral("与第2条重叠"), QStringLiteral("无文字")}));
     QCOMPARE(model.data(flagged, ReviewTableModel::ProblemKindsRole).value<QList<int>>(),
              (QList<int>{int(ProblemKind::EndNotAfterStart), int(ProblemKind::Overlap), int(ProblemKind::EmptyText)}));
-    QCOMPARE(cell(model, 1, ReviewTableModel::SpeedColumn), QString()); // no time to read in
-    QCOMPARE(cell(model, 0, ReviewTableModel::GapColumn), QStringLiteral("-0.500"));
+    QCOMPARE(cell(model, 2, ReviewTableModel::SpeedColumn), QString()); // no time to read in
+    QCOMPARE(cell(model, 1, ReviewTableModel::GapColumn), QStringLiteral("-0.500"));
+    // The overlap is flagged on both entries.
+    QCOMPARE(cell(model, 1, ReviewTableModel::ProblemsColumn), QStringLiteral("与第3条重叠"));
 }
 
 void TestReviewTableModel::unreadableRowShowsNoTimes()
@@ -171,6 +176,79 @@ void TestReviewTableModel::changeAnnouncesTheRowAndItsNeighbours()
     }
 }
 
+// Entry 23 lying inside entry 21 (31.5-50.5 s) is flagged, and so is 21;
+// shortening 21 announces every row it reached and clears them.
+void TestReviewTableModel::overlapsWithAnyEarlierEntryOnBothEntries()
+{
+    ReviewDocument doc;
+    SrtDocument d;
+    for (int i = 0; i < 20; ++i) // entries 1..20, up to 30.5 s
+        d.entries.push_back(at(i * 1500, i * 1500 + 1000, QStringLiteral("好的")));
+    d.entries.push_back(at(31500, 50500, QStringLiteral("很长的一条"))); // 21
+    d.entries.push_back(at(33000, 35000, QStringLiteral("好的"))); // 22
+    d.entries.push_back(at(35500, 37500, QStringLiteral("好的"))); // 23
+    d.entries.push_back(at(51000, 52000, QStringLiteral("好的"))); // 24
+    doc.load(d, "x.srt", {});
+    ReviewTableModel model(&doc);
+    // 21 is also longer than 7 s.
+    QCOMPARE(cell(model, 20, ReviewTableModel::ProblemsColumn), QStringLiteral("与第22条重叠；显示19.000秒，超过7秒"));
+    QCOMPARE(cell(model, 21, ReviewTableModel::ProblemsColumn), QStringLiteral("与第21条重叠"));
+    QCOMPARE(cell(model, 22, ReviewTableModel::ProblemsColumn), QStringLiteral("与第21条重叠"));
+    QCOMPARE(cell(model, 23, ReviewTableModel::ProblemsColumn), QString());
+    QCOMPARE(cell(model, 19, ReviewTableModel::ProblemsColumn), QString());
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QVERIFY(doc.setEnd(20, 32900));
+    const QList<std::pair<int, int>> ranges = rowRanges(changed);
+    QCOMPARE(ranges.size(), 1);
+    QVERIFY(ranges[0].first <= 19 && ranges[0].second >= 22);
+    QVERIFY2(ranges[0].second < 200, "not the whole table");
+    for (int row : {20, 21, 22})
+        QCOMPARE(cell(model, row, ReviewTableModel::ProblemsColumn), QString());
+
+    changed.clear();
+    doc.undoStack()->undo();
+    QCOMPARE(cell(model, 22, ReviewTableModel::ProblemsColumn), QStringLiteral("与第21条重叠"));
+    QVERIFY(rowRanges(changed)[0].second >= 22);
+
+    // Numbers follow an entry inserted before them.
+    QVERIFY(doc.insertEntry(0, at(0, 100, QStringLiteral("前"))));
+    QCOMPARE(cell(model, 23, ReviewTableModel::ProblemsColumn), QStringLiteral("与第22条重叠"));
+}
+
+void TestReviewTableModel::problemsAndHeadersExplainTheirRules()
+{
+    ReviewDocument doc;
+    SrtDocument d;
+    d.entries = {at(0, 1000, QStringLiteral("好")), at(2000, 2400, QStringLiteral("一二三四五六七八九十"))};
+    doc.load(d, "x.srt", {});
+    ReviewTableModel model(&doc);
+    QVERIFY(!model.data(model.index(0, ReviewTableModel::ProblemsColumn), Qt::ToolTipRole).isValid());
+    QVERIFY(!model.data(model.index(1, ReviewTableModel::TextColumn), Qt::ToolTipRole).isValid());
+    const QString rules = model.data(model.index(1, ReviewTableModel::ProblemsColumn), Qt::ToolTipRole).toString();
+    QCOMPARE(rules.split(QLatin1Char('\n')),
+             (QStringList{QStringLiteral("显示0.400秒，少于0.833秒。规则：") +
+                              problemRule(ProblemKind::TooShort, adultChineseLimits()),
+                          QStringLiteral("每秒25.0字，超过9字。规则：") +
+                              problemRule(ProblemKind::TooFast, adultChineseLimits())}));
+
+    QSignalSpy headers(&model, &QAbstractItemModel::headerDataChanged);
+    for (int c = 0; c < ReviewTableModel::ColumnCount; ++c)
+        QVERIFY2(!model.headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty(),
+                 qPrintable(QString::number(c)));
+    QVERIFY(model.headerData(ReviewTableModel::DurationColumn, Qt::Horizontal, Qt::ToolTipRole)
+                .toString()
+                .contains(QStringLiteral("minDurationSeconds")));
+    QVERIFY(model.headerData(ReviewTableModel::SpeedColumn, Qt::Horizontal, Qt::ToolTipRole)
+                .toString()
+                .contains(QStringLiteral("每秒不超过9字")));
+    model.setLimits(childChineseLimits());
+    QCOMPARE(headers.count(), 1);
+    QVERIFY(model.headerData(ReviewTableModel::SpeedColumn, Qt::Horizontal, Qt::ToolTipRole)
+                .toString()
+                .contains(QStringLiteral("每秒不超过7字")));
+}
+
 void TestReviewTableModel::insertAndRemoveAreRowsNotResets()
 {
     ReviewDocument doc;
@@ -188,10 +266,11 @@ void TestReviewTableModel::insertAndRemoveAreRowsNotResets()
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(inserted.first()[1].toInt(), 50);
     QCOMPARE(inserted.first()[2].toInt(), 50);
-    // The neighbours whole, then the numbers of the rows after the new one.
-    QCOMPARE(rowRanges(changed), (QList<std::pair<int, int>>{{49, 51}, {51, 100}}));
-    QCOMPARE(changed[1][0].toModelIndex().column(), int(ReviewTableModel::NumberColumn));
-    QCOMPARE(changed[1][1].toModelIndex().column(), int(ReviewTableModel::NumberColumn));
+    // Every row once, whole: the numbers after it changed, and an overlap
+    // with the new entry may lie anywhere.
+    QCOMPARE(rowRanges(changed), (QList<std::pair<int, int>>{{0, 100}}));
+    QCOMPARE(changed[0][0].toModelIndex().column(), 0);
+    QCOMPARE(changed[0][1].toModelIndex().column(), ReviewTableModel::ColumnCount - 1);
     QCOMPARE(cell(model, 50, ReviewTableModel::TextColumn), QStringLiteral("插"));
     QCOMPARE(cell(model, 51, ReviewTableModel::NumberColumn), QStringLiteral("52"));
 
@@ -200,8 +279,16 @@ void TestReviewTableModel::insertAndRemoveAreRowsNotResets()
     QCOMPARE(model.rowCount(), 100);
     QCOMPARE(removed.count(), 1);
     QCOMPARE(removed.first()[1].toInt(), 50);
-    QCOMPARE(rowRanges(changed), (QList<std::pair<int, int>>{{49, 50}, {50, 99}}));
+    QCOMPARE(rowRanges(changed), (QList<std::pair<int, int>>{{0, 99}}));
     QCOMPARE(reset.count(), 0);
+
+    // The ops of one step (a split: a change and an insert) are announced
+    // once, at the end.
+    changed.clear();
+    SrtEntry second = at(21000, 21500, QStringLiteral("后"));
+    QVERIFY(doc.applyOps({{EntryOp::Set, 10, at(20000, 20900, QStringLiteral("前"))}, {EntryOp::Insert, 11, second}},
+                         QStringLiteral("拆分")));
+    QCOMPARE(rowRanges(changed), (QList<std::pair<int, int>>{{9, 11}, {0, 100}}));
 
     // Opening another file is the one reset.
     doc.load(evenDocument(3), "y.srt", {});
@@ -254,7 +341,7 @@ void TestReviewTableModel::limitsAndPlayingRow()
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     model.setLimits(childChineseLimits());
     QCOMPARE(rowRanges(changed), (QList<std::pair<int, int>>{{0, 1}}));
-    QCOMPARE(cell(model, 0, ReviewTableModel::ProblemsColumn), QStringLiteral("字/秒 8.0>7"));
+    QCOMPARE(cell(model, 0, ReviewTableModel::ProblemsColumn), QStringLiteral("每秒8.0字，超过7字"));
 
     changed.clear();
     model.setPlayingRow(1);

@@ -76,6 +76,8 @@ private slots:
     void fixNames();
     void shiftAndRefusal();
     void shiftOfChosenRowsOnly();
+    void overlapsOfAShift_data();
+    void overlapsOfAShift();
     void twoPointMap();
     void offsets_data();
     void offsets();
@@ -170,6 +172,17 @@ void TestSrtTools::fixes_data()
     QTest::newRow("overlap: a chain of three")
         << TimingFix::RemoveOverlaps << 24.0 << Entries{E(1000, 2600), E(2500, 3600), E(3500, 4000)} << all
         << Entries{E(1000, 2417), E(2500, 3417), E(3500, 4000)};
+    // Entry 23 (35.5-37.5 s) inside entry 21 (31.5-50.5 s): 21 ends before 22.
+    QTest::newRow("overlap: an entry inside a long earlier one")
+        << TimingFix::RemoveOverlaps << 24.0
+        << Entries{E(31500, 50500), E(33000, 35000), E(35500, 37500), E(51000, 52000)} << all
+        << Entries{E(31500, 32917), E(33000, 35000), E(35500, 37500), E(51000, 52000)};
+    QTest::newRow("overlap: the earliest later start counts, not the next")
+        << TimingFix::RemoveOverlaps << 24.0 << Entries{E(1000, 9000), E(4000, 5000), E(3000, 3500)} << all
+        << Entries{E(1000, 2917), E(4000, 5000), E(3000, 3500)};
+    QTest::newRow("overlap: an unreadable block is looked past")
+        << TimingFix::RemoveOverlaps << 24.0 << Entries{E(1000, 5000), unreadable(), E(4000, 6000)} << all
+        << Entries{E(1000, 3917), unreadable(), E(4000, 6000)};
     QTest::newRow("overlap: several rows chosen, only those")
         << TimingFix::RemoveOverlaps << 24.0 << Entries{E(1000, 2600), E(2500, 3600), E(3500, 4000)} << Rows{1, 2}
         << Entries{E(1000, 2600), E(2500, 3417), E(3500, 4000)};
@@ -263,6 +276,41 @@ void TestSrtTools::shiftOfChosenRowsOnly()
     // The first row is not asked about: its start would go below zero.
     r = mapTimes(entries, LinearMap{1, -2500}, fromSecond);
     QCOMPARE(r.refusedRow, qsizetype(1));
+}
+
+// A shift counts the entries it would make start before an earlier one
+// ends; those that already did are not counted again.
+void TestSrtTools::overlapsOfAShift_data()
+{
+    QTest::addColumn<Entries>("entries");
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<qsizetype>("created");
+    const Entries spaced{E(0, 1000), E(2000, 3000), E(4000, 5000), E(6000, 7000)};
+    QTest::newRow("all shifted: none") << spaced << qint64(1500) << Rows{} << qsizetype(0);
+    QTest::newRow("the second onto the first") << spaced << qint64(-1500) << Rows{1} << qsizetype(1);
+    QTest::newRow("from the third on, back onto the second") << spaced << qint64(-1500) << Rows{2, 3} << qsizetype(1);
+    QTest::newRow("the first over the next three") << spaced << qint64(6500) << Rows{0} << qsizetype(3);
+    QTest::newRow("the first onto the second exactly: touching") << spaced << qint64(1000) << Rows{0} << qsizetype(0);
+    QTest::newRow("inside a long earlier one")
+        << Entries{E(31500, 50500), E(51000, 52000)} << qint64(-14500) << Rows{1} << qsizetype(1);
+    const Entries overlapping{E(0, 2500), E(2000, 3000), E(4000, 5000)};
+    QTest::newRow("one already there, one new") << overlapping << qint64(-1200) << Rows{2} << qsizetype(1);
+    QTest::newRow("one already there, moved but still there") << overlapping << qint64(-100) << Rows{1} << qsizetype(0);
+    QTest::newRow("unreadable entries take no part")
+        << Entries{E(0, 1000), unreadable(), E(2000, 3000)} << qint64(-1500) << Rows{2} << qsizetype(1);
+}
+
+void TestSrtTools::overlapsOfAShift()
+{
+    QFETCH(Entries, entries);
+    QFETCH(qint64, offset);
+    QFETCH(Rows, rows);
+    QFETCH(qsizetype, created);
+    const MapResult r = mapTimes(entries, LinearMap{1, double(offset)}, rows);
+    QCOMPARE(r.refusedRow, qsizetype(-1));
+    QCOMPARE(overlapsCreated(entries, r.edits), created);
+    QCOMPARE(overlapsCreated(entries, {}), qsizetype(0));
 }
 
 void TestSrtTools::twoPointMap()

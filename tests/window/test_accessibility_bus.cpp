@@ -656,7 +656,7 @@ private slots:
         QCOMPARE(bus_.cell(table, 1, column("开始")), QStringLiteral("00:00:04,000"));
         QCOMPARE(bus_.cell(table, 1, column("结束")), QStringLiteral("00:00:04,500"));
         QCOMPARE(bus_.cell(table, 1, column("文本")), QStringLiteral("这一行字幕在半秒之内读不完"));
-        QVERIFY2(bus_.cell(table, 1, column("问题")).contains(QStringLiteral("字/秒 ")),
+        QVERIFY2(bus_.cell(table, 1, column("问题")).contains(QStringLiteral("每秒26.0字，超过9字")),
                  qPrintable(bus_.cell(table, 1, column("问题"))));
         QCOMPARE(bus_.cell(table, 0, column("问题")), QString());
     }
