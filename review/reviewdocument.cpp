@@ -1,5 +1,7 @@
 #include "review/reviewdocument.h"
 
+#include "formats/subtitleformat.h"
+
 #include "formats/textfile.h"
 
 #include <QCryptographicHash>
@@ -355,6 +357,16 @@ ReviewDocument::~ReviewDocument()
 SrtReadStatus ReviewDocument::open(const QString& path, EncodingChoice encoding)
 {
     QByteArray bytes;
+    // WebVTT and LRC by their extension; anything else is taken for SRT.
+    const SubtitleFormatInfo* format = subtitleFormatForPath(path);
+    if (format && format->canRead && format->format != SubtitleFormat::Srt) {
+        SubtitleReadResult read = readSubtitleFile(path, &bytes);
+        if (read.status != SrtReadStatus::Ok)
+            return read.status;
+        load(std::move(read.file.document), path, bytes);
+        kept_ = std::move(read.file.kept);
+        return SrtReadStatus::Ok;
+    }
     SrtReadResult result = readSrtFile(path, &bytes, encoding);
     if (result.status != SrtReadStatus::Ok)
         return result.status;
@@ -369,6 +381,7 @@ void ReviewDocument::load(SrtDocument document, const QString& path, const QByte
     undo_.clear();
     closeJournal();
     doc_ = std::move(document);
+    kept_ = {};
     replaced_ = 0;
     path_ = path;
     sourceSize_ = sourceBytes.size();
@@ -534,6 +547,7 @@ void ReviewDocument::putInsert(qsizetype row, const SrtEntry& e)
 {
     emit entriesAboutToBeInserted(row, row);
     doc_.entries.insert(doc_.entries.begin() + row, e);
+    keptEntryInserted(kept_, size_t(row));
     emit entriesInserted(row, row);
 }
 
@@ -541,6 +555,7 @@ void ReviewDocument::putRemove(qsizetype row)
 {
     emit entriesAboutToBeRemoved(row, row);
     doc_.entries.erase(doc_.entries.begin() + row);
+    keptEntryRemoved(kept_, size_t(row));
     emit entriesRemoved(row, row);
 }
 
@@ -834,13 +849,31 @@ bool ReviewDocument::save() { return saveAs(path_); }
 
 bool ReviewDocument::saveAs(const QString& path, std::optional<ImportEncoding> encoding)
 {
-    const ImportEncoding before = doc_.encoding;
-    if (encoding)
-        doc_.encoding = *encoding;
-    const QByteArray bytes = writeSrt(doc_);
-    if (!writeAtomic(path, bytes, Durability::SyncedOrInPlace)) {
-        doc_.encoding = before;
+    SubtitleWriteOptions options;
+    options.encoding = encoding;
+    return saveAsFormat(path, kept_.format, options);
+}
+
+bool ReviewDocument::saveAsFormat(const QString& path, SubtitleFormat format, const SubtitleWriteOptions& options)
+{
+    const SubtitleFile file{doc_, kept_};
+    const ImportEncoding encoding = subtitleWriteEncoding(file, format, options);
+    QByteArray bytes;
+    if (format == SubtitleFormat::Srt && kept_.format == SubtitleFormat::Srt) {
+        // Entries not changed keep their bytes.
+        SrtDocument out = doc_;
+        out.encoding = encoding;
+        bytes = writeSrt(out);
+    } else {
+        bytes = writeSubtitle(format, file, options);
+    }
+    if (!writeAtomic(path, bytes, Durability::SyncedOrInPlace))
         return false;
+    doc_.encoding = encoding;
+    if (format != kept_.format) {
+        // The bytes read belong to a file of another format now.
+        doc_.sourceCount = -1;
+        kept_.format = format;
     }
     path_ = path;
     sourceSize_ = bytes.size();

@@ -1,6 +1,7 @@
 #pragma once
 #include "formats/srtreader.h"
 #include "formats/srttools.h"
+#include "formats/subtitleformat.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -130,9 +131,14 @@ public:
 
     // Writes the file it opened; false leaves everything as it was.
     bool save();
-    // Writes elsewhere, optionally in another encoding; the document then
-    // belongs to the new file.
+    // Writes elsewhere in the format it came in, optionally in another
+    // encoding; the document then belongs to the new file.
     bool saveAs(const QString& path, std::optional<ImportEncoding> encoding = {});
+    // The same in any format (subtitleLosses says first what it loses).
+    bool saveAsFormat(const QString& path, SubtitleFormat format, const SubtitleWriteOptions& options = {});
+    // What the file's format keeps beyond the entries (WebVTT blocks, LRC tags).
+    const SubtitleKept& kept() const { return kept_; }
+    SubtitleFile file() const { return {doc_, kept_}; }
 
 signals:
     void entriesChanged(qsizetype first, qsizetype last);
@@ -188,6 +194,7 @@ private:
     bool journalStarted_ = false; // the file holds this document's header
     bool replaying_ = false;
     qsizetype replaced_ = 0;
+    SubtitleKept kept_;
 };
 
 } // namespace velmora

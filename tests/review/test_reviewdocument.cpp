@@ -75,6 +75,7 @@ Q_DECLARE_METATYPE(Change)
 class TestReviewDocument : public QObject {
     Q_OBJECT
 private slots:
+    void otherFormatsKeepWhatTheyHoldThroughEdits();
     void undoRedoEachKind_data();
     void undoRedoEachKind();
     void signalsNameTheRows();
@@ -195,6 +196,46 @@ void TestReviewDocument::typingMergesIntoOneStep()
     doc.undoStack()->undo();
     QCOMPARE(doc.entry(0).text, QStringLiteral("你好"));
     QVERIFY(!doc.isModified());
+}
+
+// A WebVTT file keeps its header, its NOTE block and its cues' identifiers
+// and settings through an insert and a removal; saved as SRT it says what it
+// loses and reads back with the same times.
+void TestReviewDocument::otherFormatsKeepWhatTheyHoldThroughEdits()
+{
+    QTemporaryDir dir;
+    const QString vtt = dir.filePath("a.vtt");
+    QVERIFY(test::writeAll(vtt, "WEBVTT\n\nNOTE made by hand\n\n"
+                                "one\n00:00:01.000 --> 00:00:02.000 align:start\nfirst\n\n"
+                                "two\n00:00:03.000 --> 00:00:04.000\nsecond\n\n"
+                                "three\n00:00:05.000 --> 00:00:06.000\nthird\n"));
+    ReviewDocument doc;
+    QCOMPARE(doc.open(vtt), SrtReadStatus::Ok);
+    QCOMPARE(doc.kept().format, SubtitleFormat::WebVtt);
+    QCOMPARE(doc.count(), 3);
+    SrtEntry added;
+    added.startMs = 2200;
+    added.endMs = 2800;
+    added.text = QStringLiteral("added");
+    QVERIFY(doc.insertEntry(1, added));
+    QVERIFY(doc.removeEntry(3));
+    QVERIFY(doc.save());
+    const QString written = QString::fromUtf8(test::readAll(vtt));
+    QVERIFY(written.startsWith(
+        QLatin1String("WEBVTT\n\nNOTE made by hand\n\none\n00:00:01.000 --> 00:00:02.000 align:start\nfirst\n")));
+    QVERIFY(written.contains(QLatin1String("\nadded\n")));
+    QVERIFY(written.contains(QLatin1String("two\n00:00:03.000 --> 00:00:04.000\nsecond\n")));
+    QVERIFY(written.contains(QLatin1String("\nthird\n")) == false);
+
+    QVERIFY(!subtitleLosses(SubtitleFormat::Srt, doc.file()).isEmpty());
+    const QString srt = dir.filePath("a.srt");
+    QVERIFY(doc.saveAsFormat(srt, SubtitleFormat::Srt));
+    QCOMPARE(doc.path(), srt);
+    const SrtReadResult back = readSrtFile(srt);
+    QCOMPARE(back.status, SrtReadStatus::Ok);
+    QCOMPARE(back.document.entries.size(), size_t(3));
+    QCOMPARE(back.document.entries[1].startMs, 2200);
+    QCOMPARE(back.document.entries[2].text, QStringLiteral("second"));
 }
 
 void TestReviewDocument::timesMakeAnUnreadableEntryReadable()
