@@ -216,7 +216,26 @@ int main(int argc, char** argv)
         hour.insert(hour.end(), hourParts.begin(), hourParts.end());
         hourLines << lines << lines;
     }
+    // The GUI thread's share when the analysis starts: the levels copied out
+    // of the store.
+    PeakStore hourStore;
+    {
+        QVector<LevelBin> bins;
+        bins.reserve(qsizetype(hour.size()));
+        for (const float db : hour)
+            bins.append({0, 0, float(std::pow(10.0, db / 20.0))});
+        hourStore.addBins(0, bins);
+    }
     const int runs = 5;
+    std::vector<double> copyMs;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        const std::vector<float> copy = hourStore.levelsDb(0, hourStore.binCount());
+        copyMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (copy.size() != hour.size())
+            return 1;
+    }
     std::vector<double> analyse;
     std::vector<double> alignMs;
     std::vector<double> proposeMs;
@@ -244,9 +263,9 @@ int main(int argc, char** argv)
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    std::printf("hour (%.0f s, %zu stretches, %lld lines), median of %d: stretches %.1f ms, alignment %.1f ms, "
-                "one proposal %.3f ms\n",
-                double(hour.size()) * kBinMs / 1000.0, stretchCount, qint64(hourLines.size()), runs, median(analyse),
-                median(alignMs), median(proposeMs));
+    std::printf("hour (%.0f s, %zu stretches, %lld lines), median of %d: levels copied %.1f ms, stretches %.1f ms, "
+                "alignment %.1f ms, one proposal %.3f ms\n",
+                double(hour.size()) * kBinMs / 1000.0, stretchCount, qint64(hourLines.size()), runs, median(copyMs),
+                median(analyse), median(alignMs), median(proposeMs));
     return 0;
 }

@@ -11,6 +11,7 @@ namespace velmora::speech {
 namespace {
 
 constexpr float kSilenceDb = -120.0f;
+constexpr float kDbStep = 0.5f;
 
 qint64 binsOf(int ms) { return std::max<qint64>(ms / kBinMs, 1); }
 double timeOf(qint64 bin) { return double(bin) * kBinMs / 1000.0; }
@@ -26,28 +27,49 @@ struct Bounds {
 };
 
 // The background and the loud parts' level every kFloorStepMs: a low and a
-// high quantile of the levels around it. Levels are copied into a scratch
-// window per step; at 10 ms bins an hour takes 14,400 steps of 600 levels.
+// high quantile of the levels around it, from a histogram of the window in
+// half decibels (the steps the waveform keeps levels in) that slides along:
+// an hour is 14,400 steps.
 std::optional<std::vector<Bounds>> bounds(const std::vector<float>& db, const std::atomic<bool>* cancel)
 {
+    constexpr int kBuckets = int(-kSilenceDb / kDbStep) + 1;
+    const auto bucket = [](float v) {
+        return std::clamp(int(std::lround((v - kSilenceDb) / kDbStep)), 0, kBuckets - 1);
+    };
+    const auto level = [](int b) { return kSilenceDb + float(b) * kDbStep; };
     const qint64 n = qint64(db.size());
     const qint64 step = binsOf(kFloorStepMs);
     const qint64 reach = binsOf(kFloorReachMs);
     std::vector<Bounds> out(size_t((n + step - 1) / step));
-    std::vector<float> window;
+    std::vector<int> histogram(kBuckets);
+    qint64 from = 0; // the window's bins are [from, to)
+    qint64 to = 0;
     for (qint64 k = 0; k < qint64(out.size()); ++k) {
         if (cancel && (k & 255) == 0 && cancel->load(std::memory_order_relaxed))
             return std::nullopt;
         const qint64 centre = k * step + step / 2;
-        const qint64 from = std::max<qint64>(centre - reach, 0);
-        const qint64 to = std::min(centre + reach, n);
-        window.assign(db.begin() + from, db.begin() + to);
-        const auto nth = window.begin() + qint64(double(window.size() - 1) * kFloorQuantile);
-        std::nth_element(window.begin(), nth, window.end());
-        const float floor = *nth;
-        const auto high = window.begin() + qint64(double(window.size() - 1) * kTopQuantile);
-        std::nth_element(nth, high, window.end());
-        out[size_t(k)] = {floor, *high};
+        for (; to < std::min(centre + reach, n); ++to)
+            ++histogram[size_t(bucket(db[size_t(to)]))];
+        for (; from < std::max<qint64>(centre - reach, 0); ++from)
+            --histogram[size_t(bucket(db[size_t(from)]))];
+        const qint64 count = to - from;
+        const qint64 low = qint64(double(count - 1) * kFloorQuantile);
+        const qint64 high = qint64(double(count - 1) * kTopQuantile);
+        Bounds b;
+        qint64 seen = 0;
+        bool lowFound = false;
+        for (int i = 0; i < kBuckets; ++i) {
+            seen += histogram[size_t(i)];
+            if (!lowFound && seen > low) {
+                b.floor = level(i);
+                lowFound = true;
+            }
+            if (seen > high) {
+                b.top = level(i);
+                break;
+            }
+        }
+        out[size_t(k)] = b;
     }
     return out;
 }
@@ -244,6 +266,8 @@ constexpr double kSkipCostPerSecond = 2.0;
 constexpr double kSpanCostPerSecond = 4.0;
 // Longest pause between stretches a line may span.
 constexpr double kMaxSpanSeconds = 1.0;
+constexpr int kLeastBand = 100;
+constexpr double kBandLines = 40;
 // A line never gets more than this times what its reading length wants.
 constexpr double kMaxLineFactor = 3.0;
 constexpr int kMaxLinesPerAtom = 4;
@@ -290,7 +314,9 @@ std::vector<Placed> align(const QStringList& lines, const std::vector<Stretch>& 
 
     // cost[j][i]: lines [0, j) placed on atoms [0, i). The cells lie in a band
     // around the diagonal, so that an hour stays small.
-    const int band = std::max(400, 4 * std::abs(m - k));
+    // kBandLines lines' worth of atoms either way: text and voice may drift
+    // apart by that much (an untexted song, lines without voice).
+    const int band = std::max(kLeastBand, int(kBandLines * double(m) / k));
     auto lo = [&](int j) { return std::max(0, int(std::floor(double(j) * m / k)) - band); };
     auto hi = [&](int j) { return std::min(m, int(std::ceil(double(j) * m / k)) + band); };
     struct Cell {
