@@ -163,7 +163,8 @@ int main(int argc, char** argv)
         params.leastSpeechMs = std::atoi(argv[2]);
         params.runOnMs = std::atoi(argv[3]);
     }
-    const QString dir = QStringLiteral(VELMORA_BENCH_FIXTURES);
+    // SPEECH_FIXTURES: another folder of fixtures made by make_mandarin.sh.
+    const QString dir = qEnvironmentVariable("SPEECH_FIXTURES", QStringLiteral(VELMORA_BENCH_FIXTURES));
     const std::vector<Sentence> truth = readTruth(dir + QStringLiteral("/mandarin-truth.txt"));
     if (truth.empty()) {
         std::fprintf(stderr, "no mandarin-truth.txt in %s\n", qPrintable(dir));
