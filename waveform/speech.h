@@ -14,7 +14,8 @@ namespace velmora::speech {
 // What the user may set (Velmora.ini, group "speech").
 struct Params {
     // Quiet shorter than this lies within a stretch (a comma, a breath);
-    // longer quiet parts two stretches.
+    // longer quiet parts two stretches. A comma under a bed of music read up
+    // to 260 ms, a pause of 300 ms between sentences 290 ms (bench/README.md).
     int leastPauseMs = 280;
     // Voice shorter than this, after joining, is no speech (a knock, a beat).
     int leastSpeechMs = 200;
