@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DVELMORA_BENCH=ON >/dev/null
 # Every bench target, also those run by hand (markclock, review_bench).
 cmake --build build-bench -j"$(nproc)" --target velmora velmora_bench waveform_bench review_bench startwatch \
-  startfloor startfloor_mpv decodebench markclock snapreach
+  startfloor startfloor_mpv decodebench markclock snapreach speechbench
 # The forms' work files go to a folder on the build's disk, not to a /tmp
 # that may live in memory.
 mkdir -p build-bench/tmp
@@ -26,6 +26,8 @@ TMPDIR="$PWD/build-bench/tmp" QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
   --benchmark_out=build-bench/waveform-results.json --benchmark_out_format=json "$@"
 # How far back the start snap reaches, on the generated speech in bench/fixtures.
 ./build-bench/bench/snapreach
+# Speech stretches, proposals and alignment against generated Mandarin.
+./build-bench/bench/speechbench
 # The waveform's decoder against ffmpeg on a 2-hour AAC file and a video
 # (made in build-bench/tmp on the first run, kept for the next).
 if [ "${BENCH_DECODE:-1}" != 0 ]; then

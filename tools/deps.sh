@@ -7,7 +7,7 @@ PKGS=(build-essential cmake pkg-config qt6-base-dev libqt6opengl6-dev qt6-transl
       fonts-noto-cjk fonts-wqy-zenhei fonts-arphic-ukai fonts-arphic-uming sox ffmpeg
       clang libclang-rt-14-dev clang-format-14 libbenchmark-dev dbus-daemon at-spi2-core
       desktop-file-utils shared-mime-info appstream lintian dpkg-dev file binutils man-db librsvg2-bin
-      libavformat-dev libavcodec-dev libavutil-dev libswresample-dev "$@")
+      libavformat-dev libavcodec-dev libavutil-dev libswresample-dev espeak-ng "$@")
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

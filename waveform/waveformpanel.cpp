@@ -90,6 +90,8 @@ void WaveformPanel::setMedia(const QString& path, double startSeconds)
 {
     if (decoding_)
         decoding_->cancel();
+    if (speech_)
+        speech_->cancel();
     media_ = path;
     decoded_.clear();
     store_.clear();
@@ -127,6 +129,8 @@ void WaveformPanel::startIfNeeded(double startSeconds)
                 strip_->setNoAudio(end == DecodeEnd::NoAudio);
                 strip_->setModuleMissing(end == DecodeEnd::NoModule);
             }
+            if (end == DecodeEnd::Completed)
+                findStretches();
             emit decodeFinished(end);
         });
     }
@@ -136,10 +140,31 @@ void WaveformPanel::startIfNeeded(double startSeconds)
     decoding_->start(media_, qMax(0.0, startSeconds));
 }
 
+void WaveformPanel::findStretches()
+{
+    if (!speech_) {
+        speech_ = new SpeechAnalysis(this);
+        connect(speech_, &SpeechAnalysis::finished, this, [this] {
+            if (stretches())
+                emit stretchesFound();
+        });
+    }
+    speech_->start(media_, store_, speech::paramsFrom(settings_));
+}
+
+const std::vector<speech::Stretch>* WaveformPanel::stretches() const
+{
+    if (!speech_ || media_.isEmpty() || speech_->isRunning() || speech_->analysedMedia() != media_)
+        return nullptr;
+    return &speech_->stretches();
+}
+
 void WaveformPanel::cancel()
 {
     if (decoding_)
         decoding_->cancel();
+    if (speech_)
+        speech_->cancel();
     // Nothing starts again for this media.
     decoded_ = media_;
 }

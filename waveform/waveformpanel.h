@@ -1,5 +1,6 @@
 #pragma once
 #include "waveform/peakstore.h"
+#include "waveform/speechanalysis.h"
 #include "waveform/waveformdecoding.h"
 #include "waveform/waveformstrip.h"
 
@@ -55,7 +56,15 @@ public:
     std::optional<double> snapStart(double keyTime, double previousEnd) const;
     std::optional<double> snapEnd(double keyTime, double start) const;
 
+    // The speech stretches of the media, found after each complete decode
+    // off the GUI thread with the values in the settings; nothing until then.
+    // Kept for the last media analysed: the same file opened again has them
+    // at once.
+    const std::vector<speech::Stretch>* stretches() const;
+
 signals:
+    // The stretches of the current media are there.
+    void stretchesFound();
     // An edge of the looped stretch dragged to a new time.
     void edgeDragged(velmora::WaveformStrip::Edge edge, double seconds);
     // The decode of the current media ended (tests and the strip's owner).
@@ -67,12 +76,14 @@ private:
     void applyShown(bool on);
     void applySnapping(bool on);
     void playerChanged();
+    void findStretches();
 
     QPointer<QWidget> form_;
     MediaPlayer& player_;
     Settings& settings_;
     QPointer<WaveformStrip> strip_;
     WaveformDecoding* decoding_ = nullptr;
+    SpeechAnalysis* speech_ = nullptr;
     PeakStore store_;
     QString media_;
     // The media whose decode has started (its levels are or will be in the store).

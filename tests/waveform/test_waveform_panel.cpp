@@ -151,6 +151,36 @@ private slots:
         QVERIFY(!form->panel->strip()->isVisible());
     }
 
+    // After a complete decode the speech stretches are found; the same file
+    // opened again has them at once, without a new analysis.
+    void findsTheSpeechStretchesOnceAfterTheDecode()
+    {
+        MediaFolder media;
+        // Three bursts of 1.5 s, each after 1.5 s of silence.
+        const QString wav =
+            media.ffmpeg(QStringLiteral("bursts.wav"),
+                         {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                          QStringLiteral("aevalsrc=0.3*sin(2*PI*300*t)*gte(mod(t\\,3)\\,1.5):s=16000:d=9")});
+        QVERIFY2(!wav.isEmpty(), qPrintable(media.lastError()));
+        QSignalSpy found(form->panel, &WaveformPanel::stretchesFound);
+        form->panel->setMedia(wav);
+        QVERIFY(!form->panel->stretches());
+        form->panel->setSnapping(true);
+        QTRY_COMPARE_WITH_TIMEOUT(found.count(), 1, 10000);
+        const auto* stretches = form->panel->stretches();
+        QVERIFY(stretches);
+        QCOMPARE(stretches->size(), size_t(3));
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(std::abs((*stretches)[size_t(i)].start - (1.5 + 3 * i)) <= 0.03);
+            QVERIFY(std::abs((*stretches)[size_t(i)].voiceEnd - (3.0 + 3 * i)) <= 0.03);
+        }
+
+        form->panel->setMedia(wav);
+        QVERIFY(form->panel->stretches());
+        QCOMPARE(form->panel->stretches()->size(), size_t(3));
+        QTRY_COMPARE_WITH_TIMEOUT(found.count(), 2, 10000);
+    }
+
     // Another media throws the old levels away and stops their decoding.
     void newMediaCancelsTheOldDecode()
     {
