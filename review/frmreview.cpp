@@ -16,6 +16,7 @@
 #include "window/texts.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,25 +50,6 @@ const QString kSubtitlesKey = QStringLiteral("review/showSubtitles");
 // A change reaches the picture this long after it at most (plus the write).
 constexpr int kSubtitleDelayMs = 50;
 
-qint64 toMs(double seconds) { return std::llround(seconds * 1000); }
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QString& spoken = {})
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAccessibleName(spoken.isEmpty() ? caption : spoken);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QCheckBox* makeCheckBox(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* c = new QCheckBox(caption, parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setAccessibleName(caption);
-    return c;
-}
-
 } // namespace
 
 QStringList reviewMediaExtensions()
@@ -77,6 +59,19 @@ QStringList reviewMediaExtensions()
             QStringLiteral("ts"),   QStringLiteral("m4v"), QStringLiteral("mp3"), QStringLiteral("wav"),
             QStringLiteral("flac"), QStringLiteral("m4a"), QStringLiteral("aac"), QStringLiteral("ogg"),
             QStringLiteral("opus"), QStringLiteral("wma"), QStringLiteral("ape")};
+}
+
+FileDialogRequest srtOpenRequest(const Settings& settings)
+{
+    FileDialogRequest req;
+    req.title = QStringLiteral("打开SRT字幕文件");
+    req.filter = QStringLiteral("SRT字幕文件 (*.srt)|*.srt|所有文件 (*)|*");
+    const QString last = settings.value(kLastSrtKey).toString();
+    if (!last.isEmpty()) {
+        req.startFolder = folderOf(last);
+        req.proposedName = QFileInfo(last).fileName();
+    }
+    return req;
 }
 
 QString mediaBeside(const QString& srtPath)
@@ -115,6 +110,15 @@ FrmReview::~FrmReview()
 
 void FrmReview::buildForm()
 {
+    makeControls();
+    makeCommands();
+    layOut();
+    wire();
+    restoreChoices();
+}
+
+void FrmReview::makeControls()
+{
     model = new ReviewTableModel(&document, this);
 
     // The player with its controls, and the switches under it.
@@ -126,47 +130,6 @@ void FrmReview::buildForm()
     playerWidget->setMinimumSize(320, 200);
     playerWidget->setToolTip(QStringLiteral("播放器"));
 
-    CmdOpenMedia = makeButton(this, "CmdOpenMedia", QStringLiteral("打开音、视频文件"));
-    CmdPlay = makeButton(this, "CmdPlay", QStringLiteral("播放本条"));
-    ChkLoop = makeCheckBox(this, "ChkLoop", QStringLiteral("循环"));
-    CmdStartEarlier = makeButton(this, "CmdStartEarlier", QStringLiteral("开始-0.1s"), QStringLiteral("开始提前0.1秒"));
-    CmdStartLater = makeButton(this, "CmdStartLater", QStringLiteral("开始+0.1s"), QStringLiteral("开始推后0.1秒"));
-    CmdEndEarlier = makeButton(this, "CmdEndEarlier", QStringLiteral("结束-0.1s"), QStringLiteral("结束提前0.1秒"));
-    CmdEndLater = makeButton(this, "CmdEndLater", QStringLiteral("结束+0.1s"), QStringLiteral("结束推后0.1秒"));
-    CmdPrevProblem = makeButton(this, "CmdPrevProblem", QStringLiteral("上一个问题"));
-    CmdNextProblem = makeButton(this, "CmdNextProblem", QStringLiteral("下一个问题"));
-    CmdUndo = makeButton(this, "CmdUndo", QStringLiteral("撤销"));
-    CmdRedo = makeButton(this, "CmdRedo", QStringLiteral("重做"));
-    CmdSave = makeButton(this, "CmdSave", QStringLiteral("保存"));
-    CmdSaveAs = makeButton(this, "CmdSaveAs", QStringLiteral("另存为"));
-    CmdFixFast = makeButton(this, "CmdFixFast", timingFixName(TimingFix::ExtendTooFast));
-    CmdFixFast->setToolTip(QStringLiteral("读速超标的字幕把结束时间后延（最多0.5秒，并与下一条保持最小间隔）"));
-    CmdFixGaps = makeButton(this, "CmdFixGaps", timingFixName(TimingFix::CloseShortGaps));
-    CmdFixGaps->setToolTip(QStringLiteral("与下一条的间隔短于0.5秒（12帧）时，移动结束时间使间隔恰为最小间隔"));
-    CmdFixOverlaps = makeButton(this, "CmdFixOverlaps", timingFixName(TimingFix::RemoveOverlaps));
-    CmdFixOverlaps->setToolTip(QStringLiteral("结束时间越过下一条开始时，改为下一条开始前的最小间隔处"));
-    CmdFixShort = makeButton(this, "CmdFixShort", timingFixName(TimingFix::MinimumDuration));
-    CmdFixShort->setToolTip(QStringLiteral("时长不足最短时长的字幕在间隔允许的范围内延长结束时间"));
-    CmdSplit = makeButton(this, "CmdSplit", QStringLiteral("拆分"), QStringLiteral("拆分本条"));
-    CmdSplit->setToolTip(
-        QStringLiteral("在播放位置（或正中）把本条拆成两条；文字在文本格的光标处、换行处或中间的逗号处分开"));
-    CmdMerge = makeButton(this, "CmdMerge", QStringLiteral("合并"), QStringLiteral("与下一条合并"));
-    CmdMerge->setToolTip(QStringLiteral("本条与下一条合成一条，文字换行相接"));
-    CmdInsert = makeButton(this, "CmdInsert", QStringLiteral("插入"), QStringLiteral("在本条后插入"));
-    CmdInsert->setToolTip(QStringLiteral("在本条之后的空隙里插入一条空字幕"));
-    CmdDelete = makeButton(this, "CmdDelete", QStringLiteral("删除"), QStringLiteral("删除选中的字幕"));
-    ChkProblemsOnly = makeCheckBox(this, "ChkProblemsOnly", QStringLiteral("只看有问题的"));
-    ChkSubtitles = makeCheckBox(this, "ChkSubtitles", QStringLiteral("显示字幕"));
-    ChkSubtitles->setToolTip(QStringLiteral("在画面上显示字幕，与保存后观众看到的一样"));
-    CmdLocate = makeButton(this, "CmdLocate", QStringLiteral("定位到当前"));
-    CmdLocate->setToolTip(QStringLiteral("选中播放位置所在的字幕"));
-    CmdShift = makeButton(this, "CmdShift", QStringLiteral("整体平移…"), QStringLiteral("整体平移"));
-    CmdShift->setToolTip(QStringLiteral("把全部、选中的或从选中的一条到末尾的字幕提前或推后"));
-    CmdAlign = makeButton(this, "CmdAlign", QStringLiteral("以当前位置对齐"));
-    CmdAlign->setToolTip(QStringLiteral("选中一条，播放到它应开始的地方后按此键：一个对齐点平移全部字幕，"
-                                        "第二个对齐点按两点线性伸缩（帧率不同的片子）"));
-    ChkWaveform = makeCheckBox(this, "ChkWaveform", QStringLiteral("显示波形"));
-    ChkSnap = makeCheckBox(this, "ChkSnap", QStringLiteral("吸附到语音边界"));
     LblSpeed = new QLabel(QStringLiteral("速度："), this);
     LblSpeed->setObjectName(QStringLiteral("LblSpeed"));
     CboSpeed = new QComboBox(this);
@@ -230,11 +193,15 @@ void FrmReview::buildForm()
     remark->setWaveform(Waveform);
     connect(remark, &RemarkSession::frameRateSeen, this, &FrmReview::takeFrameRate);
     tools = new EntryTools(document, *MediaPlayer1, *this, services_.dialogs, this);
-
-    auto* playerColumn = new QVBoxLayout;
     playerBox->setLayout(new QVBoxLayout);
     playerBox->layout()->setContentsMargins(0, 0, 0, 0);
     playerBox->layout()->addWidget(playerWidget);
+}
+
+void FrmReview::layOut()
+{
+    QWidget* playerBox = findChild<QWidget*>(QStringLiteral("PlayerBox"));
+    auto* playerColumn = new QVBoxLayout;
     playerColumn->addWidget(playerBox, 1);
     auto* switches = new QHBoxLayout;
     switches->addWidget(ChkSubtitles);
@@ -311,13 +278,42 @@ void FrmReview::buildForm()
     all->addWidget(stripHost_);
 
     // The tab chain in reading order.
-    QWidget* chain[] = {playerWidget, ChkSubtitles,   ChkWaveform,    ChkSnap,         CboSpeed,        CmdOpenMedia,
-                        CboLimits,    CmdPlay,        ChkLoop,        CmdStartEarlier, CmdStartLater,   CmdEndEarlier,
-                        CmdEndLater,  CmdPrevProblem, CmdNextProblem, CmdUndo,         CmdRedo,         CmdSave,
-                        CmdSaveAs,    TblEntries,     CmdFixFast,     CmdFixGaps,      CmdFixOverlaps,  CmdFixShort,
-                        CmdSplit,     CmdMerge,       CmdInsert,      CmdDelete,       ChkProblemsOnly, CmdLocate};
+    QWidget* chain[] = {MediaPlayer1->widget(),
+                        ChkSubtitles,
+                        ChkWaveform,
+                        ChkSnap,
+                        CboSpeed,
+                        CmdOpenMedia,
+                        CboLimits,
+                        CmdPlay,
+                        ChkLoop,
+                        CmdStartEarlier,
+                        CmdStartLater,
+                        CmdEndEarlier,
+                        CmdEndLater,
+                        CmdPrevProblem,
+                        CmdNextProblem,
+                        CmdUndo,
+                        CmdRedo,
+                        CmdSave,
+                        CmdSaveAs,
+                        TblEntries,
+                        CmdFixFast,
+                        CmdFixGaps,
+                        CmdFixOverlaps,
+                        CmdFixShort,
+                        CmdSplit,
+                        CmdMerge,
+                        CmdInsert,
+                        CmdDelete,
+                        ChkProblemsOnly,
+                        CmdLocate};
     for (size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
+}
+
+void FrmReview::wire()
+{
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -332,44 +328,10 @@ void FrmReview::buildForm()
     Timer_Subtitles->setInterval(kSubtitleDelayMs);
     connect(Timer_Subtitles, &QTimer::timeout, this, &FrmReview::refreshSubtitles);
 
-    connect(CmdPlay, &QPushButton::clicked, this, &FrmReview::playSelected);
-    connect(ChkLoop, &QCheckBox::toggled, remark, &RemarkSession::setLooping);
-    connect(CmdStartEarlier, &QPushButton::clicked, this, [this] { remark->nudge(true, -0.1); });
-    connect(CmdStartLater, &QPushButton::clicked, this, [this] { remark->nudge(true, 0.1); });
-    connect(CmdEndEarlier, &QPushButton::clicked, this, [this] { remark->nudge(false, -0.1); });
-    connect(CmdEndLater, &QPushButton::clicked, this, [this] { remark->nudge(false, 0.1); });
-    connect(CmdPrevProblem, &QPushButton::clicked, this, [this] { nextProblem(-1); });
-    connect(CmdNextProblem, &QPushButton::clicked, this, [this] { nextProblem(1); });
-    connect(CmdUndo, &QPushButton::clicked, document.undoStack(), &QUndoStack::undo);
-    connect(CmdRedo, &QPushButton::clicked, document.undoStack(), &QUndoStack::redo);
-    connect(CmdSave, &QPushButton::clicked, this, &FrmReview::save);
-    connect(CmdSaveAs, &QPushButton::clicked, this, &FrmReview::saveAs);
-    connect(CmdOpenMedia, &QPushButton::clicked, this, &FrmReview::openMediaDialog);
-    connect(CmdFixFast, &QPushButton::clicked, this, [this] { applyFix(TimingFix::ExtendTooFast); });
-    connect(CmdFixGaps, &QPushButton::clicked, this, [this] { applyFix(TimingFix::CloseShortGaps); });
-    connect(CmdFixOverlaps, &QPushButton::clicked, this, [this] { applyFix(TimingFix::RemoveOverlaps); });
-    connect(CmdFixShort, &QPushButton::clicked, this, [this] { applyFix(TimingFix::MinimumDuration); });
-    connect(CmdSplit, &QPushButton::clicked, this, &FrmReview::splitSelected);
-    connect(CmdMerge, &QPushButton::clicked, this, &FrmReview::mergeSelected);
-    connect(CmdInsert, &QPushButton::clicked, this, &FrmReview::insertAfterSelected);
-    connect(CmdDelete, &QPushButton::clicked, this, &FrmReview::deleteSelected);
-    connect(ChkProblemsOnly, &QCheckBox::toggled, this, &FrmReview::showProblemsOnly);
-    connect(ChkSubtitles, &QCheckBox::toggled, this, &FrmReview::showSubtitles);
-    connect(CmdLocate, &QPushButton::clicked, this, &FrmReview::locateCurrent);
-    connect(CmdShift, &QPushButton::clicked, tools, &EntryTools::shiftDialog);
-    connect(CmdAlign, &QPushButton::clicked, this, &FrmReview::alignToPlayPosition);
-    // A screen reader's toggle changes the state without a click: act on the state.
-    connect(ChkWaveform, &QCheckBox::toggled, this, [this](bool on) {
-        Waveform->setShown(on);
-        stripHost_->setFixedHeight(on ? WaveformPanel::kStripHeight : 0);
-        Waveform->placeStrip();
-        showAllOnStrip();
-    });
-    connect(ChkSnap, &QCheckBox::toggled, this, [this](bool on) { Waveform->setSnapping(on); });
     connect(CboSpeed, &QComboBox::currentIndexChanged, this, [this](int i) { MediaPlayer1->setSpeed(speedAt(i)); });
     connect(CboLimits, &QComboBox::currentIndexChanged, this, &FrmReview::chooseLimits);
 
-    connect(TblEntries, &QTableView::doubleClicked, this, [this](const QModelIndex&) { playSelected(); });
+    connect(TblEntries, &QTableView::doubleClicked, action(QStringLiteral("Play")), &QAction::trigger);
     connect(TblEntries->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
         const qsizetype row = filter->sourceRow(i);
         // The selected rows come with the selection's own signal.
@@ -426,19 +388,10 @@ void FrmReview::buildForm()
     connect(&document, &ReviewDocument::documentReset, this, [this] { showAllOnStrip(); });
     connect(&document, &ReviewDocument::journalWriteFailed, this,
             [this] { LblStatus->setText(QStringLiteral("修改记录无法写入，请尽快保存！")); });
+}
 
-    auto shortcut = [this](const QKeySequence& keys, auto action) {
-        auto* s = new QShortcut(keys, this);
-        connect(s, &QShortcut::activated, this, action);
-    };
-    shortcut(QKeySequence(Qt::Key_F8), [this] { nextProblem(1); });
-    shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8), [this] { nextProblem(-1); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { document.undoStack()->undo(); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { document.undoStack()->redo(); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { document.undoStack()->redo(); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save(); });
-
-    // The remembered choices.
+void FrmReview::restoreChoices()
+{
     {
         const QSignalBlocker quiet(CboLimits);
         const int chosen = services_.settings.value(kLimitsKey, 0).toInt();
@@ -448,16 +401,9 @@ void FrmReview::buildForm()
                                  services_.settings);
     model->setLimits(limits_);
     Waveform->restore();
-    {
-        const QSignalBlocker quiet(ChkSubtitles);
-        ChkSubtitles->setChecked(services_.settings.value(kSubtitlesKey, true).toBool());
-    }
-    {
-        const QSignalBlocker quiet1(ChkWaveform);
-        const QSignalBlocker quiet2(ChkSnap);
-        ChkWaveform->setChecked(Waveform->isShown());
-        ChkSnap->setChecked(Waveform->isSnapping());
-    }
+    setSwitch(QStringLiteral("Subtitles"), services_.settings.value(kSubtitlesKey, true).toBool());
+    setSwitch(QStringLiteral("Waveform"), Waveform->isShown());
+    setSwitch(QStringLiteral("Snap"), Waveform->isSnapping());
     stripHost_->setFixedHeight(Waveform->isShown() ? WaveformPanel::kStripHeight : 0);
 }
 
@@ -488,6 +434,20 @@ bool FrmReview::openFile(const QString& srtPath)
     TblEntries->setFocus();
     updateButtons();
     return true;
+}
+
+void FrmReview::openAnother()
+{
+    if (!leaveAgreed_ && document.isModified() &&
+        services_.dialogs.askBeforeLoss(this, kDiscardQuestion) != MsgResult::Yes)
+        return;
+    const QString chosen = services_.dialogs.showOpen(this, srtOpenRequest(services_.settings)).value_or(QString());
+    if (chosen.isEmpty() || !openFile(chosen))
+        return;
+    // What was given up is not offered for recovery.
+    QFile::remove(document.journalPath());
+    chooseMedia();
+    reportUnreadable();
 }
 
 void FrmReview::reportUnreadable()
@@ -570,31 +530,6 @@ void FrmReview::remember()
 
 bool FrmReview::hasMedia() const { return !media_.isEmpty(); }
 
-int FrmReview::currentColumn() const { return qMax(0, TblEntries->currentIndex().column()); }
-
-void FrmReview::editCell(qsizetype row, int column)
-{
-    TblEntries->setFocus();
-    TblEntries->edit(filter->viewIndex(row, column));
-}
-
-void FrmReview::showRow(qsizetype row)
-{
-    if (const QModelIndex shown = filter->viewIndex(row, 0); shown.isValid())
-        TblEntries->scrollTo(shown);
-}
-
-int FrmReview::textCursor(qsizetype row, const QString& text) const
-{
-    if (textCursor_.index.isValid() && filter->sourceRow(textCursor_.index) == row && textCursor_.text == text)
-        return textCursor_.position;
-    return -1;
-}
-
-void FrmReview::forgetTextCursor() { textCursor_ = {}; }
-
-void FrmReview::showStatus(const QString& text) { LblStatus->setText(text); }
-
 void FrmReview::takeFrameRate(double fps)
 {
     // Gaps are counted in the media's frames once the player knows them.
@@ -611,89 +546,24 @@ void FrmReview::showTitle()
     setWindowTitle(kTitle + name + (document.isModified() ? QStringLiteral(" *") : QString()));
 }
 
-qsizetype FrmReview::selectedRow() const { return filter->sourceRow(TblEntries->currentIndex()); }
-
-void FrmReview::selectRow(qsizetype row, int column)
+void FrmReview::setSwitch(const QString& name, bool on)
 {
-    if (row < 0 || row >= document.count())
-        return;
-    const int col = column >= 0 ? column : qMax(0, TblEntries->currentIndex().column());
-    // Shown while it is worked on, flagged or not.
-    filter->setPinnedRow(row);
-    const QModelIndex index = filter->viewIndex(row, col);
-    if (!index.isValid())
-        return;
-    TblEntries->setCurrentIndex(index);
-    TblEntries->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    TblEntries->scrollTo(index);
-    document.setSelection({row, col});
-    updateButtons();
-}
-
-void FrmReview::selectionRestored(ReviewSelection selection)
-{
-    selectRow(selection.row, selection.column);
-    addToSelection(selection.rows);
-}
-
-std::vector<qsizetype> FrmReview::selectedRows() const
-{
-    std::vector<qsizetype> rows;
-    for (const QModelIndex& i : TblEntries->selectionModel()->selectedRows())
-        if (const qsizetype row = filter->sourceRow(i); row >= 0)
-            rows.push_back(row);
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    return rows;
-}
-
-void FrmReview::selectRows(const std::vector<qsizetype>& rows)
-{
-    if (rows.empty())
-        return;
-    selectRow(rows.front());
-    addToSelection(rows);
-}
-
-void FrmReview::addToSelection(const std::vector<qsizetype>& rows)
-{
-    QItemSelection more;
-    for (const qsizetype row : rows) {
-        const QModelIndex first = filter->viewIndex(row, 0);
-        if (first.isValid())
-            more.select(first, filter->viewIndex(row, ReviewTableModel::ColumnCount - 1));
+    QAction* a = action(name);
+    const QSignalBlocker quiet(a);
+    a->setChecked(on);
+    // Its box follows, quietly too.
+    if (auto* box = findChild<QCheckBox*>(QStringLiteral("Chk") + name)) {
+        const QSignalBlocker quietBox(box);
+        box->setChecked(on);
     }
-    TblEntries->selectionModel()->select(more, QItemSelectionModel::Select);
 }
 
-void FrmReview::updateButtons()
+void FrmReview::showWaveform(bool on)
 {
-    const bool row = selectedRow() >= 0;
-    const bool player = hasMedia();
-    CmdPlay->setEnabled(row && player);
-    ChkLoop->setEnabled(player);
-    for (QPushButton* b : {CmdStartEarlier, CmdStartLater, CmdEndEarlier, CmdEndLater})
-        b->setEnabled(row);
-    CmdUndo->setEnabled(document.undoStack()->canUndo());
-    CmdRedo->setEnabled(document.undoStack()->canRedo());
-    ChkWaveform->setEnabled(player);
-    ChkSnap->setEnabled(player);
-    ChkSubtitles->setEnabled(player);
-    CboSpeed->setEnabled(player);
-    const bool anyProblem = document.count() > 0;
-    CmdNextProblem->setEnabled(anyProblem);
-    CmdPrevProblem->setEnabled(anyProblem);
-    CmdSave->setEnabled(!document.path().isEmpty());
-    CmdSaveAs->setEnabled(!document.path().isEmpty());
-    for (QPushButton* b : {CmdFixFast, CmdFixGaps, CmdFixOverlaps, CmdFixShort})
-        b->setEnabled(document.count() > 0);
-    CmdSplit->setEnabled(row);
-    CmdMerge->setEnabled(row && selectedRow() + 1 < document.count());
-    CmdInsert->setEnabled(!document.path().isEmpty());
-    CmdDelete->setEnabled(row || !TblEntries->selectionModel()->selectedRows().isEmpty());
-    CmdLocate->setEnabled(player && document.count() > 0);
-    CmdShift->setEnabled(document.count() > 0);
-    CmdAlign->setEnabled(player && row);
+    Waveform->setShown(on);
+    stripHost_->setFixedHeight(on ? WaveformPanel::kStripHeight : 0);
+    Waveform->placeStrip();
+    showAllOnStrip();
 }
 
 void FrmReview::chooseLimits()
@@ -704,40 +574,6 @@ void FrmReview::chooseLimits()
     limits_ = limitsWithSettings(limitPresets().value(index), index, services_.settings);
     limits_.frameRate = rate;
     model->setLimits(limits_);
-}
-
-// ---- the tools ----------------------------------------------------------------
-
-void FrmReview::showProblemsOnly(bool on)
-{
-    const qsizetype row = selectedRow();
-    {
-        const QSignalBlocker quiet(ChkProblemsOnly);
-        ChkProblemsOnly->setChecked(on);
-    }
-    filter->setPinnedRow(row);
-    filter->setProblemsOnly(on);
-    if (row >= 0)
-        selectRow(row);
-    updateButtons();
-}
-
-void FrmReview::locateCurrent()
-{
-    if (!hasMedia() || document.count() == 0)
-        return;
-    const qint64 ms = toMs(MediaPlayer1->currentPosition());
-    qsizetype row = remark->rowAt(ms);
-    if (row < 0) {
-        // Between entries: the next one to come, or the last one.
-        row = 0;
-        while (row < document.count() && document.entry(row).startMs <= ms)
-            ++row;
-        row = qMin(row, document.count() - 1);
-    }
-    remark->followAgain();
-    selectRow(row);
-    TblEntries->setFocus();
 }
 
 // ---- subtitles over the video ----------------------------------------------------
@@ -770,25 +606,6 @@ void FrmReview::showSubtitles(bool on)
     if (on)
         refreshSubtitles();
     MediaPlayer1->setSubtitlesVisible(on);
-}
-
-void FrmReview::nextProblem(int direction)
-{
-    const qsizetype n = document.count();
-    if (n == 0)
-        return;
-    const qsizetype from = selectedRow();
-    for (qsizetype step = 1; step <= n; ++step) {
-        qsizetype row = ((from < 0 ? (direction > 0 ? -1 : 0) : from) + direction * step) % n;
-        if (row < 0)
-            row += n;
-        if (model->data(model->index(int(row), 0), ReviewTableModel::FlaggedRole).toBool()) {
-            selectRow(row, ReviewTableModel::ProblemsColumn);
-            playSelected();
-            return;
-        }
-    }
-    QApplication::beep();
 }
 
 // ---- the strip ----------------------------------------------------------------
@@ -912,17 +729,6 @@ bool FrmReview::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == stripHost_ && event->type() == QEvent::Resize) {
         Waveform->placeStrip();
-    } else if (watched == TblEntries && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (enter) {
-            playSelected();
-            return true;
-        }
-        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
-            deleteSelected();
-            return true;
-        }
     }
     return Form::eventFilter(watched, event);
 }

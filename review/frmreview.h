@@ -12,8 +12,10 @@
 
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <functional>
 #include <optional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -30,6 +32,8 @@ class WaveformPanel;
 
 // The extensions a media file beside an SRT file may have.
 QStringList reviewMediaExtensions();
+// The dialog that opens an SRT file for review, in the folder of the last one.
+FileDialogRequest srtOpenRequest(const Settings& settings);
 // A media file with the SRT file's base name beside it; empty when none.
 QString mediaBeside(const QString& srtPath);
 
@@ -142,6 +146,13 @@ public:
     // not be written.
     bool refreshSubtitles();
     void showSubtitles(bool on);
+    void showWaveform(bool on);
+    // 打开: another SRT file in this form, once the unsaved changes are seen to.
+    void openAnother();
+
+    // The form's commands by name ("Save", "Play", "Loop"): each is one
+    // action, which its button, check box and menu item show.
+    QAction* action(const QString& name) const;
     std::vector<qint64> remarkDifferences() const { return remark->remarkDifferences(); }
 
     // Timer ticks.
@@ -161,6 +172,14 @@ protected:
 
 private:
     void buildForm();
+    void makeControls();
+    // See reviewcommands.cpp.
+    void makeCommands();
+    void layOut();
+    void wire();
+    void restoreChoices();
+    // Sets a switch without running its handler.
+    void setSwitch(const QString& name, bool on);
     void showTitle();
     void updateButtons();
     void updateStrip(qsizetype first, qsizetype last);
@@ -183,6 +202,12 @@ private:
         QString text;
     } textCursor_;
     bool inBatch_ = false; // a change of several entries is being applied
+    // Each command's action and the rule for when it can be used.
+    struct CommandState {
+        QAction* action;
+        std::function<bool(FrmReview&)> enabled;
+    };
+    QList<CommandState> commands_;
 };
 
 } // namespace velmora
