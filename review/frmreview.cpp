@@ -103,6 +103,10 @@ FrmReview::FrmReview(const Services& services) : Form(QStringLiteral("FrmReview"
 
 FrmReview::~FrmReview()
 {
+    // The document goes after the form's other members: what it says on its
+    // way out is for no one.
+    disconnect(document.undoStack(), nullptr, this, nullptr);
+    disconnect(&document, nullptr, this, nullptr);
     if (Waveform)
         Waveform->cancel();
     services_.keys.endMarking();
@@ -113,6 +117,7 @@ void FrmReview::buildForm()
     makeControls();
     makeCommands();
     layOut();
+    makeMenus();
     wire();
     restoreChoices();
 }
@@ -438,8 +443,7 @@ bool FrmReview::openFile(const QString& srtPath)
 
 void FrmReview::openAnother()
 {
-    if (!leaveAgreed_ && document.isModified() &&
-        services_.dialogs.askBeforeLoss(this, kDiscardQuestion) != MsgResult::Yes)
+    if (!agreeToLeave())
         return;
     const QString chosen = services_.dialogs.showOpen(this, srtOpenRequest(services_.settings)).value_or(QString());
     if (chosen.isEmpty() || !openFile(chosen))
@@ -448,6 +452,21 @@ void FrmReview::openAnother()
     QFile::remove(document.journalPath());
     chooseMedia();
     reportUnreadable();
+}
+
+bool FrmReview::agreeToLeave()
+{
+    if (leaveAgreed_ || !document.isModified())
+        return true;
+    switch (services_.dialogs.askToSave(this, kDiscardQuestion)) {
+    case MsgResult::Save:
+        // A save that failed has said why; the changes stay.
+        return save();
+    case MsgResult::Discard:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void FrmReview::reportUnreadable()
@@ -708,11 +727,9 @@ void FrmReview::discardJournal()
 
 bool FrmReview::unload()
 {
-    if (!leaveAgreed_ && document.isModified()) {
-        if (services_.dialogs.askBeforeLoss(this, kDiscardQuestion) != MsgResult::Yes)
-            return false;
-        leaveAgreed_ = true;
-    }
+    if (!agreeToLeave())
+        return false;
+    leaveAgreed_ = true;
     // Nothing unsaved remains to recover.
     discardJournal();
     Timer1->stop();
@@ -729,6 +746,9 @@ bool FrmReview::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == stripHost_ && event->type() == QEvent::Resize) {
         Waveform->placeStrip();
+    } else if (watched == TblEntries && event->type() == QEvent::KeyPress) {
+        if (moveByKey(*static_cast<QKeyEvent*>(event)))
+            return true;
     }
     return Form::eventFilter(watched, event);
 }

@@ -18,7 +18,10 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
+class QMenu;
+class QMenuBar;
 class QPushButton;
 class QTableView;
 class QTimer;
@@ -102,6 +105,10 @@ public:
     QLabel* LblStatus;
     WaveformPanel* Waveform = nullptr;
     QTimer* Timer1; // playback: end of the played entry, the playing row
+    // 文件, 编辑, 修正, 播放: the commands' own actions.
+    QMenuBar* MenuBar = nullptr;
+    QMenu* MnuEncodings = nullptr; // 以其他编码重新打开
+    QMenu* MnuSpeed = nullptr; // 速度
 
     // Playing and re-marking; the tools under the table.
     RemarkSession* remark = nullptr;
@@ -149,6 +156,9 @@ public:
     void showWaveform(bool on);
     // 打开: another SRT file in this form, once the unsaved changes are seen to.
     void openAnother();
+    // 以其他编码重新打开: reads the file again in `encoding` (empty: found by
+    // itself), without touching the file.
+    void reopenWithEncoding(const QString& encoding);
 
     // The form's commands by name ("Save", "Play", "Loop"): each is one
     // action, which its button, check box and menu item show.
@@ -175,6 +185,7 @@ private:
     void makeControls();
     // See reviewcommands.cpp.
     void makeCommands();
+    void makeMenus();
     void layOut();
     void wire();
     void restoreChoices();
@@ -185,9 +196,14 @@ private:
     void updateStrip(qsizetype first, qsizetype last);
     void showAllOnStrip();
     void selectionRestored(ReviewSelection selection);
+    // Home, End, Ctrl+Home, Ctrl+End in the table; true when taken.
+    bool moveByKey(const QKeyEvent& key);
     void takeFrameRate(double fps);
     void remember();
     void discardJournal();
+    // Before the file is left: 保存 (leaves once saved), 不保存 or 取消 when
+    // there are unsaved changes. True when the form may go on.
+    bool agreeToLeave();
     void subtitlesChanged();
 
     Services services_;

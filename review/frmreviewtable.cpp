@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTableView>
 
@@ -142,6 +143,24 @@ void FrmReview::nextProblem(int direction)
         }
     }
     QApplication::beep();
+}
+
+bool FrmReview::moveByKey(const QKeyEvent& key)
+{
+    // Home and End as in every table: the first or last row, in the column
+    // the user is in, selected; with Ctrl the same. Shift keeps the view's
+    // own extending of the selection.
+    const bool home = key.key() == Qt::Key_Home;
+    // A cell editor keeps these keys for itself: they reach the table only
+    // when it has the focus.
+    if ((!home && key.key() != Qt::Key_End) || (key.modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier)))
+        return false;
+    const QAbstractItemModel* shown = TblEntries->model();
+    if (shown->rowCount() == 0)
+        return false;
+    const int column = currentColumn();
+    selectRow(filter->sourceRow(shown->index(home ? 0 : shown->rowCount() - 1, column)), column);
+    return true;
 }
 
 } // namespace velmora

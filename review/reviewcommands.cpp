@@ -6,11 +6,16 @@
 #include "review/reviewtablemodel.h"
 #include "waveform/waveformpanel.h"
 #include "window/actionbutton.h"
+#include "window/speedchoice.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QUndoStack>
@@ -137,6 +142,29 @@ QList<Command> commands()
     // clang-format on
 }
 
+// The menu bar: each menu's commands by name; "-" a separator, "Encodings"
+// and "Speed" the two submenus.
+struct MenuRow {
+    QString title;
+    QStringList items;
+};
+const QList<MenuRow> kMenus = {
+    {QStringLiteral("文件(&F)"), {"Open", "Save", "SaveAs", "Encodings", "-", "Close"}},
+    {QStringLiteral("编辑(&E)"), {"Undo", "Redo", "-", "Split", "Merge", "Insert", "Delete"}},
+    {QStringLiteral("修正(&X)"), {"FixFast", "FixGaps", "FixOverlaps", "FixShort", "-", "Shift", "Align"}},
+    {QStringLiteral("播放(&P)"), {"Play", "Loop", "Speed"}},
+};
+
+// The encodings a file may be read again in; an empty name: found by itself.
+const QList<std::pair<QString, QString>> kEncodings = {
+    {QStringLiteral("自动"), QString()},
+    {QStringLiteral("UTF-8"), QStringLiteral("UTF-8")},
+    {QStringLiteral("GBK"), QStringLiteral("GBK")},
+    {QStringLiteral("Big5"), QStringLiteral("Big5")},
+    {QStringLiteral("UTF-16"), QStringLiteral("UTF-16")},
+    {QStringLiteral("Windows-1252"), QStringLiteral("windows-1252")},
+};
+
 } // namespace
 
 void FrmReview::makeCommands()
@@ -179,6 +207,60 @@ void FrmReview::makeCommands()
     }
 }
 
+void FrmReview::makeMenus()
+{
+    MenuBar = new QMenuBar(this);
+    MenuBar->setObjectName(QStringLiteral("MenuBar"));
+    MenuBar->setAccessibleName(QStringLiteral("菜单栏"));
+    // Above the layout's rows, which keep the rest of the client area.
+    layout()->setMenuBar(MenuBar);
+
+    MnuEncodings = new QMenu(QStringLiteral("以其他编码重新打开"), this);
+    MnuEncodings->setObjectName(QStringLiteral("MnuEncodings"));
+    for (const auto& [caption, name] : kEncodings)
+        connect(MnuEncodings->addAction(caption), &QAction::triggered, this,
+                [this, name = name] { reopenWithEncoding(name); });
+    // Until the file can be read again in another encoding.
+    MnuEncodings->setEnabled(false);
+
+    MnuSpeed = new QMenu(kSpeedCaption, this);
+    MnuSpeed->setObjectName(QStringLiteral("MnuSpeed"));
+    auto* speeds = new QActionGroup(MnuSpeed);
+    const QStringList items = speedItems();
+    for (int i = 0; i < items.size(); ++i) {
+        QAction* a = MnuSpeed->addAction(items[i]);
+        a->setCheckable(true);
+        a->setChecked(i == CboSpeed->currentIndex());
+        speeds->addAction(a);
+        // The choice box stays the one place the speed is set.
+        connect(a, &QAction::triggered, CboSpeed, [this, i] { CboSpeed->setCurrentIndex(i); });
+    }
+    connect(CboSpeed, &QComboBox::currentIndexChanged, MnuSpeed, [speeds](int i) {
+        if (QAction* a = speeds->actions().value(i))
+            a->setChecked(true);
+    });
+
+    for (const MenuRow& row : kMenus) {
+        QMenu* menu = MenuBar->addMenu(row.title);
+        for (const QString& item : row.items) {
+            if (item == QLatin1String("-"))
+                menu->addSeparator();
+            else if (item == QLatin1String("Encodings"))
+                menu->addMenu(MnuEncodings);
+            else if (item == QLatin1String("Speed"))
+                menu->addMenu(MnuSpeed);
+            else
+                menu->addAction(action(item));
+        }
+    }
+}
+
+void FrmReview::reopenWithEncoding(const QString& encoding)
+{
+    // The encodings menu stays disabled until this reads the file again.
+    Q_UNUSED(encoding);
+}
+
 QAction* FrmReview::action(const QString& name) const
 {
     return findChild<QAction*>(QStringLiteral("Act") + name, Qt::FindDirectChildrenOnly);
@@ -190,6 +272,8 @@ void FrmReview::updateButtons()
         if (enabled)
             a->setEnabled(enabled(*this));
     CboSpeed->setEnabled(hasMedia());
+    if (MnuSpeed)
+        MnuSpeed->setEnabled(hasMedia());
 }
 
 } // namespace velmora

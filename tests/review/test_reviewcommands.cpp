@@ -1,5 +1,6 @@
 // The review form's commands: each one action that its button, check box and
 // menu item show, with its shortcut; the menu bar; the keys of the table.
+#include "formats/srtreader.h"
 #include "review/frmreview.h"
 #include "review/reviewtablemodel.h"
 #include "tests/support/fakes.h"
@@ -9,9 +10,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -24,6 +29,24 @@ namespace {
 const QByteArray kThree = "1\r\n00:00:01,000 --> 00:00:03,000\r\n第一句\r\n\r\n"
                           "2\r\n00:00:04,000 --> 00:00:05,000\r\n这一句的字数太多了啊\r\n\r\n"
                           "3\r\n00:00:06,000 --> 00:00:08,000\r\n第三句\r\n\r\n";
+
+// `n` entries 3 s apart, 1.5 s long.
+QByteArray entries(int n)
+{
+    QByteArray srt;
+    for (int i = 0; i < n; ++i)
+        srt += QByteArray::number(i + 1) + "\r\n" + formatSrtTime(i * 3000 + 1000).toLatin1() + " --> " +
+               formatSrtTime(i * 3000 + 2500).toLatin1() + "\r\n第" + QByteArray::number(i + 1) + "句\r\n\r\n";
+    return srt;
+}
+
+// A key to whatever has the keyboard now, as a person's key goes.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* to = QApplication::focusWidget();
+    QVERIFY(to);
+    QTest::keyClick(to, key, modifiers);
+}
 
 } // namespace
 
@@ -109,6 +132,134 @@ private slots:
         f->ChkLoop->toggle(); // as a screen reader does
         QVERIFY(loop->isChecked());
         QVERIFY(f->remark->looping());
+    }
+
+    // 文件, 编辑, 修正, 播放: the same actions the buttons show, each with its
+    // shortcut beside it.
+    void menuBarShowsTheCommands()
+    {
+        FrmReview* f = open();
+        QVERIFY(f);
+        QStringList titles;
+        QMap<QString, QStringList> items;
+        for (QAction* m : f->MenuBar->actions()) {
+            const QString title = m->text().remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
+            titles << title;
+            for (QAction* a : m->menu()->actions())
+                if (!a->isSeparator())
+                    items[title] << a->text();
+        }
+        QCOMPARE(titles, (QStringList{"文件", "编辑", "修正", "播放"}));
+        QCOMPARE(items["文件"], (QStringList{"打开…", "保存", "另存为", "以其他编码重新打开", "关闭"}));
+        QCOMPARE(items["编辑"], (QStringList{"撤销", "重做", "拆分", "合并", "插入", "删除"}));
+        QCOMPARE(items["修正"],
+                 (QStringList{"延长过快字幕", "合并短间隔", "消除重叠", "最短时长", "整体平移…", "以当前位置对齐"}));
+        QCOMPARE(items["播放"], (QStringList{"播放本条", "循环", "速度"}));
+        // The very actions of the buttons: one caption, shortcut and rule.
+        const QList<QAction*> edit = f->MenuBar->actions().at(1)->menu()->actions();
+        QVERIFY(edit.contains(f->action(QStringLiteral("Delete"))));
+        QVERIFY(f->CmdDelete->text() == f->action(QStringLiteral("Delete"))->text());
+        QCOMPARE(f->action(QStringLiteral("Delete"))->shortcut().toString(QKeySequence::NativeText),
+                 QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText));
+        // The encodings wait for the file to be read again.
+        QStringList encodings;
+        for (QAction* a : f->MnuEncodings->actions())
+            encodings << a->text();
+        QCOMPARE(encodings, (QStringList{"自动", "UTF-8", "GBK", "Big5", "UTF-16", "Windows-1252"}));
+        QVERIFY(!f->MnuEncodings->isEnabled());
+        // 速度 in the menu and in the choice box is one setting.
+        f->MnuSpeed->actions().at(0)->trigger();
+        QCOMPARE(f->CboSpeed->currentIndex(), 0);
+        QCOMPARE(player()->speed(), 0.5);
+        f->CboSpeed->setCurrentIndex(3);
+        QVERIFY(f->MnuSpeed->actions().at(3)->isChecked());
+    }
+
+    // The menu bar takes its height from the top; the rows keep the rest.
+    void menuBarAboveTheControls()
+    {
+        FrmReview* f = open();
+        QVERIFY(f);
+        const QRect bar = f->MenuBar->geometry();
+        QCOMPARE(bar.top(), 0);
+        QCOMPARE(bar.width(), f->width());
+        for (QWidget* w : {static_cast<QWidget*>(f->CmdOpenMedia), static_cast<QWidget*>(f->CmdPlay),
+                           static_cast<QWidget*>(f->TblEntries), static_cast<QWidget*>(f->CmdDelete)}) {
+            const QRect g(w->mapTo(f, QPoint(0, 0)), w->size());
+            QVERIFY2(g.top() > bar.bottom(), qPrintable(w->objectName()));
+            QVERIFY2(f->rect().contains(g), qPrintable(w->objectName()));
+        }
+        // At the least size too.
+        f->resize(f->minimumSize());
+        QTest::qWait(20);
+        const QRect table(f->TblEntries->mapTo(f, QPoint(0, 0)), f->TblEntries->size());
+        QVERIFY(table.top() > f->MenuBar->geometry().bottom());
+        QVERIFY(f->rect().contains(table));
+    }
+
+    // Home and End go to the first and last row in the column the user is in,
+    // Ctrl+Home and Ctrl+End too, and the row goes selected with them.
+    void homeAndEndKeepTheColumn_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<qsizetype>("row");
+        QTest::newRow("Home") << int(Qt::Key_Home) << false << qsizetype(0);
+        QTest::newRow("End") << int(Qt::Key_End) << false << qsizetype(29);
+        QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << true << qsizetype(0);
+        QTest::newRow("Ctrl+End") << int(Qt::Key_End) << true << qsizetype(29);
+    }
+
+    void homeAndEndKeepTheColumn()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, ctrl);
+        QFETCH(qsizetype, row);
+        FrmReview* f = open(entries(30));
+        QVERIFY(f);
+        f->selectRow(12, ReviewTableModel::StartColumn);
+        f->TblEntries->setFocus();
+        press(Qt::Key(key), ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        QCOMPARE(f->selectedRow(), row);
+        QCOMPARE(f->TblEntries->currentIndex().column(), int(ReviewTableModel::StartColumn));
+        QCOMPARE(f->selectedRows(), std::vector<qsizetype>{row});
+        QVERIFY(f->TblEntries->visualRect(f->TblEntries->currentIndex()).intersects(f->TblEntries->viewport()->rect()));
+    }
+
+    // Home, F2, Ctrl+A, typing and Enter: the cell gets the text, and
+    // neither the table's select-all nor its Enter (play) sees those keys.
+    void editingAfterHomeStaysInTheCell_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("text") << int(ReviewTableModel::TextColumn) << QStringLiteral("Typed anew");
+        QTest::newRow("start") << int(ReviewTableModel::StartColumn) << QStringLiteral("00:00:00,800");
+    }
+
+    void editingAfterHomeStaysInTheCell()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        FrmReview* f = open(entries(30));
+        QVERIFY(f);
+        f->selectRow(12, column);
+        f->TblEntries->setFocus();
+        player()->calls.clear();
+        press(Qt::Key_Home);
+        press(Qt::Key_F2);
+        QVERIFY(QApplication::focusWidget() != f->TblEntries);
+        press(Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        press(Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), f->TblEntries);
+        QCOMPARE(f->model->data(f->model->index(0, column)).toString(), typed);
+        QCOMPARE(f->selectedRows(), std::vector<qsizetype>{0});
+        QVERIFY(!player()->calls.contains(QStringLiteral("play")));
+        QCOMPARE(f->playedRow(), qsizetype(-1));
+        // In the table itself Enter plays the entry.
+        press(Qt::Key_Return);
+        QVERIFY(player()->playing);
+        QCOMPARE(f->playedRow(), qsizetype(0));
     }
 
     // The shortcuts are the actions' own, as the menus show them.
