@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QUndoStack>
 #include <functional>
 #include <variant>
@@ -214,6 +215,9 @@ void FrmReview::makeMenus()
     MenuBar->setAccessibleName(QStringLiteral("菜单栏"));
     // Above the layout's rows, which keep the rest of the client area.
     layout()->setMenuBar(MenuBar);
+    // The bar's own button for the menus that do not fit, shown when it is narrow.
+    if (auto* more = MenuBar->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button")))
+        more->setAccessibleName(QStringLiteral("更多菜单"));
 
     MnuEncodings = new QMenu(QStringLiteral("以其他编码重新打开"), this);
     MnuEncodings->setObjectName(QStringLiteral("MnuEncodings"));

@@ -24,6 +24,8 @@
 using namespace velmora;
 using namespace velmora::test;
 
+Q_DECLARE_METATYPE(velmora::MsgResult)
+
 namespace {
 
 const QByteArray kThree = "1\r\n00:00:01,000 --> 00:00:03,000\r\n第一句\r\n\r\n"
@@ -260,6 +262,47 @@ private slots:
         press(Qt::Key_Return);
         QVERIFY(player()->playing);
         QCOMPARE(f->playedRow(), qsizetype(0));
+    }
+
+    // 打开 asks about unsaved changes first; 不保存 then opens the chosen file
+    // with the main menu's dialog, and what was given up is not kept for
+    // recovery. 取消 leaves everything as it was.
+    void openAnotherAsksFirst_data()
+    {
+        QTest::addColumn<MsgResult>("answer");
+        QTest::newRow("取消") << MsgResult::Cancel;
+        QTest::newRow("不保存") << MsgResult::Discard;
+    }
+
+    void openAnotherAsksFirst()
+    {
+        QFETCH(MsgResult, answer);
+        FrmReview* f = open();
+        QVERIFY(f);
+        const QString other = dir() + QStringLiteral("/other.srt");
+        writeAll(other, "1\r\n00:00:02,000 --> 00:00:04,000\r\n另一个文件\r\n\r\n");
+        writeAll(dir() + QStringLiteral("/other.mp4"), "its own media");
+        f->selectRow(0);
+        f->CmdEndLater->click();
+        const QString journal = env->folder.file(QStringLiteral("review.journal"));
+        QVERIFY(QFile::exists(journal));
+        env->dialogs.answerMessage(answer);
+        if (answer == MsgResult::Discard)
+            env->dialogs.answerOpen(other);
+        f->action(QStringLiteral("Open"))->trigger();
+        QCOMPARE(env->dialogs.messageTexts().value(0), QStringLiteral("校对结果尚未保存，确定要放弃吗？"));
+        if (answer == MsgResult::Cancel) {
+            QCOMPARE(f->document.entry(0).endMs, qint64(3100));
+            QVERIFY(f->document.isModified());
+            QVERIFY(QFile::exists(journal));
+            return;
+        }
+        QCOMPARE(env->dialogs.calls.at(1).title, QStringLiteral("打开SRT字幕文件"));
+        QCOMPARE(f->document.count(), qsizetype(1));
+        QCOMPARE(f->document.entry(0).text, QStringLiteral("另一个文件"));
+        QCOMPARE(f->windowTitle(), QStringLiteral("校对字幕 - other.srt"));
+        QVERIFY(!QFile::exists(journal));
+        QCOMPARE(readAll(dir() + QStringLiteral("/film.srt")), kThree);
     }
 
     // The shortcuts are the actions' own, as the menus show them.
