@@ -93,15 +93,8 @@ bool Navigator::openFile(const QString& path)
 
 void Navigator::showReview()
 {
-    FileDialogRequest req;
-    req.title = QStringLiteral("打开SRT字幕文件");
-    req.filter = QStringLiteral("SRT字幕文件 (*.srt)|*.srt|所有文件 (*)|*");
-    const QString last = services_.settings.value(kLastSrtKey).toString();
-    if (!last.isEmpty()) {
-        req.startFolder = folderOf(last);
-        req.proposedName = QFileInfo(last).fileName();
-    }
-    const QString chosen = services_.dialogs.showOpen(main_.get(), req).value_or(QString());
+    const QString chosen =
+        services_.dialogs.showOpen(main_.get(), srtOpenRequest(services_.settings)).value_or(QString());
     if (chosen.isEmpty())
         return;
     openReview(chosen);

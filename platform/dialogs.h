@@ -7,13 +7,15 @@ class QWidget;
 namespace velmora {
 
 enum class MsgIcon { None, Exclamation, Question, Information };
-enum class MsgButtons { Ok, YesNo, YesNoCancel };
-enum class MsgResult { Ok, Yes, No, Cancel };
+// SaveDiscardCancel: 保存, 不保存 and 取消, about work not saved yet.
+enum class MsgButtons { Ok, YesNo, YesNoCancel, SaveDiscardCancel };
+enum class MsgResult { Ok, Yes, No, Cancel, Save, Discard };
 // AnswerRequired: Esc, Alt+F4 and the close button do nothing, so only a
 // button click answers (for questions where 否 throws work away).
 enum class MsgDismiss { Allowed, AnswerRequired };
-// The button Enter answers. A question whose 是 throws work away takes 否.
-enum class MsgDefault { Yes, No };
+// The button Enter answers. A question whose 是 throws work away takes 否;
+// one that offers 保存 takes 取消.
+enum class MsgDefault { Yes, No, Cancel };
 
 inline const QString kAppTitle = QStringLiteral("Velmora");
 
@@ -56,6 +58,14 @@ public:
                             const QString& title = kAppTitle)
     {
         return message(parent, text, icon, MsgButtons::YesNo, title, MsgDismiss::Allowed, MsgDefault::No);
+    }
+
+    // 保存 / 不保存 / 取消 before work not saved yet would be lost: Enter, Esc
+    // and the close button keep the work (取消).
+    MsgResult askToSave(QWidget* parent, const QString& text, const QString& title = kAppTitle)
+    {
+        return message(parent, text, MsgIcon::Exclamation, MsgButtons::SaveDiscardCancel, title, MsgDismiss::Allowed,
+                       MsgDefault::Cancel);
     }
 
     // The chosen or typed FileName; empty when cancelled. std::nullopt when

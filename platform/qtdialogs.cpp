@@ -96,6 +96,20 @@ private:
     bool answerRequired_;
 };
 
+// 保存 / 不保存 / 取消 in the program's words; Esc and a close are 取消.
+MsgResult runSaveQuestion(QMessageBox& box, MsgDefault defaultButton)
+{
+    QPushButton* save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(defaultButton == MsgDefault::Yes ? save : defaultButton == MsgDefault::No ? discard : cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save)
+        return MsgResult::Save;
+    return box.clickedButton() == discard ? MsgResult::Discard : MsgResult::Cancel;
+}
+
 } // namespace
 
 MsgResult QtDialogs::message(QWidget* parent, const QString& text, MsgIcon icon, MsgButtons buttons,
@@ -131,6 +145,8 @@ MsgResult QtDialogs::message(QWidget* parent, const QString& text, MsgIcon icon,
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box.setDefaultButton(defaultButton == MsgDefault::No ? QMessageBox::No : QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
+    } else if (buttons == MsgButtons::SaveDiscardCancel) {
+        return runSaveQuestion(box, defaultButton);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }

@@ -5,9 +5,11 @@
 #include "formats/savenames.h"
 #include "formats/srtreader.h"
 #include "formats/workfiles.h"
-#include "platform/modal.h"
-#include "review/celltipdelegate.h"
+#include "review/entrydelegate.h"
+#include "review/entrytools.h"
 #include "review/problemfilter.h"
+#include "review/remarksession.h"
+#include "review/reviewsettings.h"
 #include "review/reviewtablemodel.h"
 #include "waveform/waveformpanel.h"
 #include "window/filedrop.h"
@@ -16,6 +18,7 @@
 #include "window/texts.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,20 +29,15 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <limits>
 
 namespace velmora {
 
@@ -47,175 +45,12 @@ namespace {
 
 const QString kTitle = QStringLiteral("校对字幕 - ");
 const QString kDiscardQuestion = QStringLiteral("校对结果尚未保存，确定要放弃吗？");
-// Played around the selected entry, so its edges can be heard.
-constexpr double kLeadSeconds = 1.0;
 
 // Settings keys.
 const QString kLimitsKey = QStringLiteral("review/limits");
-const QString kWaveformKey = QStringLiteral("review/showWaveform");
 const QString kSubtitlesKey = QStringLiteral("review/showSubtitles");
 // A change reaches the picture this long after it at most (plus the write).
 constexpr int kSubtitleDelayMs = 50;
-// The files whose reaction time was offered (once each).
-const QString kReactionOfferedKey = QStringLiteral("review/reactionOffered");
-constexpr qint64 kNotRemarked = std::numeric_limits<qint64>::min();
-
-qint64 toMs(double seconds) { return std::llround(seconds * 1000); }
-
-// The review form's strip is shown by default and remembered on its own;
-// the snap switch and everything else are the marking forms'.
-class ReviewStripSettings final : public Settings {
-public:
-    explicit ReviewStripSettings(Settings& base) : base_(base) {}
-    SrtEncoding srtEncoding() const override { return base_.srtEncoding(); }
-    void setSrtEncoding(SrtEncoding e) override { base_.setSrtEncoding(e); }
-    bool showWaveform() const override { return base_.value(kWaveformKey, true).toBool(); }
-    void setShowWaveform(bool on) override { base_.setValue(kWaveformKey, on); }
-    bool snapToSpeech() const override { return base_.snapToSpeech(); }
-    void setSnapToSpeech(bool on) override { base_.setSnapToSpeech(on); }
-    QVariant value(const QString& key, const QVariant& fallback) const override { return base_.value(key, fallback); }
-    void setValue(const QString& key, const QVariant& value) override { base_.setValue(key, value); }
-
-private:
-    Settings& base_;
-};
-
-// Text cells: Enter commits, Shift+Enter starts a new line. Time cells: a
-// time that does not read keeps the editor open and says why.
-class EntryDelegate final : public CellTipDelegate {
-public:
-    using CellTipDelegate::CellTipDelegate;
-
-    // Told where the cursor of a text cell's editor is, with its text.
-    std::function<void(const QModelIndex&, int, const QString&)> cursorMoved;
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        if (index.column() == ReviewTableModel::TextColumn) {
-            auto* edit = new QPlainTextEdit(parent);
-            edit->setAccessibleName(QStringLiteral("字幕文本"));
-            edit->setTabChangesFocus(true);
-            const QPersistentModelIndex where(index);
-            connect(edit, &QPlainTextEdit::cursorPositionChanged, edit, [this, edit, where] {
-                if (cursorMoved)
-                    cursorMoved(where, edit->textCursor().position(), edit->toPlainText());
-            });
-            return edit;
-        }
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor))
-            line->setAccessibleName(index.column() == ReviewTableModel::StartColumn ? QStringLiteral("开始时间")
-                                                                                    : QStringLiteral("结束时间"));
-        return editor;
-    }
-
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        if (auto* edit = qobject_cast<QPlainTextEdit*>(editor)) {
-            edit->setPlainText(index.data(Qt::EditRole).toString());
-            edit->selectAll();
-            return;
-        }
-        QStyledItemDelegate::setEditorData(editor, index);
-    }
-
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        if (auto* edit = qobject_cast<QPlainTextEdit*>(editor)) {
-            if (edit->toPlainText() != index.data(Qt::EditRole).toString())
-                model->setData(index, edit->toPlainText());
-            return;
-        }
-        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-            if (line->text() != index.data(Qt::EditRole).toString())
-                model->setData(index, line->text());
-            return;
-        }
-        QStyledItemDelegate::setModelData(editor, model, index);
-    }
-
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const override
-    {
-        QRect r = option.rect;
-        // A text of several lines gets room for them.
-        if (index.column() == ReviewTableModel::TextColumn)
-            r.setHeight(qMax(r.height(), option.fontMetrics.lineSpacing() * 4 + 8));
-        editor->setGeometry(r);
-    }
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        auto* editor = qobject_cast<QWidget*>(object);
-        if (editor && event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-            if (enter && qobject_cast<QPlainTextEdit*>(editor)) {
-                if (key->modifiers() & Qt::ShiftModifier) {
-                    static_cast<QPlainTextEdit*>(editor)->insertPlainText(QStringLiteral("\n"));
-                    return true;
-                }
-                emit commitData(editor);
-                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-                return true;
-            }
-            if (enter) {
-                if (auto* line = qobject_cast<QLineEdit*>(editor); line && parseSrtTime(line->text()) < 0) {
-                    const QString why = QStringLiteral("时间格式应为 hh:mm:ss,mmm");
-                    line->setToolTip(why);
-                    QToolTip::showText(line->mapToGlobal(QPoint(0, line->height())), why, line);
-                    return true;
-                }
-            }
-        }
-        if (editor && event->type() == QEvent::FocusOut) {
-            // Leaving a time cell with a wrong time keeps nothing of it.
-            if (auto* line = qobject_cast<QLineEdit*>(editor); line && parseSrtTime(line->text()) < 0) {
-                emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
-                return false;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-};
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QString& spoken = {})
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAccessibleName(spoken.isEmpty() ? caption : spoken);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QCheckBox* makeCheckBox(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* c = new QCheckBox(caption, parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setAccessibleName(caption);
-    return c;
-}
-
-// The limits of a preset, with any figures the settings file holds for it.
-ReviewLimits limitsWithSettings(const ReviewLimits& preset, int index, const Settings& settings)
-{
-    ReviewLimits out = preset;
-    const QString group = QStringLiteral("reviewLimits%1/").arg(index + 1);
-    auto number = [&](const char* key, double fallback) {
-        bool ok = false;
-        const double v = settings.value(group + QString::fromLatin1(key)).toDouble(&ok);
-        return ok && v > 0 ? v : fallback;
-    };
-    out.maxCharsPerSecond = number("maxCharsPerSecond", out.maxCharsPerSecond);
-    out.maxCharsPerLine = number("maxCharsPerLine", out.maxCharsPerLine);
-    out.maxLines = int(number("maxLines", out.maxLines));
-    out.minDurationSeconds = number("minDurationSeconds", out.minDurationSeconds);
-    out.maxDurationSeconds = number("maxDurationSeconds", out.maxDurationSeconds);
-    out.minGapFrames = number("minGapFrames", out.minGapFrames);
-    out.chainGapFrames = number("chainGapFrames", out.chainGapFrames);
-    return out;
-}
 
 } // namespace
 
@@ -226,6 +61,19 @@ QStringList reviewMediaExtensions()
             QStringLiteral("ts"),   QStringLiteral("m4v"), QStringLiteral("mp3"), QStringLiteral("wav"),
             QStringLiteral("flac"), QStringLiteral("m4a"), QStringLiteral("aac"), QStringLiteral("ogg"),
             QStringLiteral("opus"), QStringLiteral("wma"), QStringLiteral("ape")};
+}
+
+FileDialogRequest srtOpenRequest(const Settings& settings)
+{
+    FileDialogRequest req;
+    req.title = QStringLiteral("打开SRT字幕文件");
+    req.filter = QStringLiteral("SRT字幕文件 (*.srt)|*.srt|所有文件 (*)|*");
+    const QString last = settings.value(kLastSrtKey).toString();
+    if (!last.isEmpty()) {
+        req.startFolder = folderOf(last);
+        req.proposedName = QFileInfo(last).fileName();
+    }
+    return req;
 }
 
 QString mediaBeside(const QString& srtPath)
@@ -258,12 +106,26 @@ FrmReview::FrmReview(const Services& services) : Form(QStringLiteral("FrmReview"
 
 FrmReview::~FrmReview()
 {
+    // The document goes after the form's other members: what it says on its
+    // way out is for no one.
+    disconnect(document.undoStack(), nullptr, this, nullptr);
+    disconnect(&document, nullptr, this, nullptr);
     if (Waveform)
         Waveform->cancel();
     services_.keys.endMarking();
 }
 
 void FrmReview::buildForm()
+{
+    makeControls();
+    makeCommands();
+    layOut();
+    makeMenus();
+    wire();
+    restoreChoices();
+}
+
+void FrmReview::makeControls()
 {
     model = new ReviewTableModel(&document, this);
 
@@ -276,47 +138,6 @@ void FrmReview::buildForm()
     playerWidget->setMinimumSize(320, 200);
     playerWidget->setToolTip(QStringLiteral("播放器"));
 
-    CmdOpenMedia = makeButton(this, "CmdOpenMedia", QStringLiteral("打开音、视频文件"));
-    CmdPlay = makeButton(this, "CmdPlay", QStringLiteral("播放本条"));
-    ChkLoop = makeCheckBox(this, "ChkLoop", QStringLiteral("循环"));
-    CmdStartEarlier = makeButton(this, "CmdStartEarlier", QStringLiteral("开始-0.1s"), QStringLiteral("开始提前0.1秒"));
-    CmdStartLater = makeButton(this, "CmdStartLater", QStringLiteral("开始+0.1s"), QStringLiteral("开始推后0.1秒"));
-    CmdEndEarlier = makeButton(this, "CmdEndEarlier", QStringLiteral("结束-0.1s"), QStringLiteral("结束提前0.1秒"));
-    CmdEndLater = makeButton(this, "CmdEndLater", QStringLiteral("结束+0.1s"), QStringLiteral("结束推后0.1秒"));
-    CmdPrevProblem = makeButton(this, "CmdPrevProblem", QStringLiteral("上一个问题"));
-    CmdNextProblem = makeButton(this, "CmdNextProblem", QStringLiteral("下一个问题"));
-    CmdUndo = makeButton(this, "CmdUndo", QStringLiteral("撤销"));
-    CmdRedo = makeButton(this, "CmdRedo", QStringLiteral("重做"));
-    CmdSave = makeButton(this, "CmdSave", QStringLiteral("保存"));
-    CmdSaveAs = makeButton(this, "CmdSaveAs", QStringLiteral("另存为"));
-    CmdFixFast = makeButton(this, "CmdFixFast", timingFixName(TimingFix::ExtendTooFast));
-    CmdFixFast->setToolTip(QStringLiteral("读速超标的字幕把结束时间后延（最多0.5秒，并与下一条保持最小间隔）"));
-    CmdFixGaps = makeButton(this, "CmdFixGaps", timingFixName(TimingFix::CloseShortGaps));
-    CmdFixGaps->setToolTip(QStringLiteral("与下一条的间隔短于0.5秒（12帧）时，移动结束时间使间隔恰为最小间隔"));
-    CmdFixOverlaps = makeButton(this, "CmdFixOverlaps", timingFixName(TimingFix::RemoveOverlaps));
-    CmdFixOverlaps->setToolTip(QStringLiteral("结束时间越过下一条开始时，改为下一条开始前的最小间隔处"));
-    CmdFixShort = makeButton(this, "CmdFixShort", timingFixName(TimingFix::MinimumDuration));
-    CmdFixShort->setToolTip(QStringLiteral("时长不足最短时长的字幕在间隔允许的范围内延长结束时间"));
-    CmdSplit = makeButton(this, "CmdSplit", QStringLiteral("拆分"), QStringLiteral("拆分本条"));
-    CmdSplit->setToolTip(
-        QStringLiteral("在播放位置（或正中）把本条拆成两条；文字在文本格的光标处、换行处或中间的逗号处分开"));
-    CmdMerge = makeButton(this, "CmdMerge", QStringLiteral("合并"), QStringLiteral("与下一条合并"));
-    CmdMerge->setToolTip(QStringLiteral("本条与下一条合成一条，文字换行相接"));
-    CmdInsert = makeButton(this, "CmdInsert", QStringLiteral("插入"), QStringLiteral("在本条后插入"));
-    CmdInsert->setToolTip(QStringLiteral("在本条之后的空隙里插入一条空字幕"));
-    CmdDelete = makeButton(this, "CmdDelete", QStringLiteral("删除"), QStringLiteral("删除选中的字幕"));
-    ChkProblemsOnly = makeCheckBox(this, "ChkProblemsOnly", QStringLiteral("只看有问题的"));
-    ChkSubtitles = makeCheckBox(this, "ChkSubtitles", QStringLiteral("显示字幕"));
-    ChkSubtitles->setToolTip(QStringLiteral("在画面上显示字幕，与保存后观众看到的一样"));
-    CmdLocate = makeButton(this, "CmdLocate", QStringLiteral("定位到当前"));
-    CmdLocate->setToolTip(QStringLiteral("选中播放位置所在的字幕"));
-    CmdShift = makeButton(this, "CmdShift", QStringLiteral("整体平移…"), QStringLiteral("整体平移"));
-    CmdShift->setToolTip(QStringLiteral("把全部、选中的或从选中的一条到末尾的字幕提前或推后"));
-    CmdAlign = makeButton(this, "CmdAlign", QStringLiteral("以当前位置对齐"));
-    CmdAlign->setToolTip(QStringLiteral("选中一条，播放到它应开始的地方后按此键：一个对齐点平移全部字幕，"
-                                        "第二个对齐点按两点线性伸缩（帧率不同的片子）"));
-    ChkWaveform = makeCheckBox(this, "ChkWaveform", QStringLiteral("显示波形"));
-    ChkSnap = makeCheckBox(this, "ChkSnap", QStringLiteral("吸附到语音边界"));
     LblSpeed = new QLabel(QStringLiteral("速度："), this);
     LblSpeed->setObjectName(QStringLiteral("LblSpeed"));
     CboSpeed = new QComboBox(this);
@@ -333,6 +154,13 @@ void FrmReview::buildForm()
     for (const ReviewLimits& l : limitPresets())
         CboLimits->addItem(l.name);
     LblLimits->setBuddy(CboLimits);
+    LblEncoding = new QLabel(this);
+    LblEncoding->setObjectName(QStringLiteral("LblEncoding"));
+    CmdEncoding = new QPushButton(QStringLiteral("以其他编码重新打开"), this);
+    CmdEncoding->setObjectName(QStringLiteral("CmdEncoding"));
+    CmdEncoding->setAccessibleName(QStringLiteral("以其他编码重新打开"));
+    CmdEncoding->setToolTip(QStringLiteral("按另一种编码重新读入本文件（文件本身不变）"));
+    LblEncoding->setBuddy(CmdEncoding);
     LblStatus = new QLabel(this);
     LblStatus->setObjectName(QStringLiteral("LblStatus"));
     LblStatus->setTextFormat(Qt::PlainText);
@@ -376,11 +204,19 @@ void FrmReview::buildForm()
     auto* stripSettings = new ReviewStripSettings(services_.settings);
     Waveform = new WaveformPanel(*stripHost_, *MediaPlayer1, *stripSettings);
     connect(Waveform, &QObject::destroyed, this, [stripSettings] { delete stripSettings; });
-
-    auto* playerColumn = new QVBoxLayout;
+    remark = new RemarkSession(document, *model, *MediaPlayer1, *this, services_.dialogs, services_.settings, this);
+    remark->setWaveform(Waveform);
+    connect(remark, &RemarkSession::frameRateSeen, this, &FrmReview::takeFrameRate);
+    tools = new EntryTools(document, *MediaPlayer1, *this, services_.dialogs, this);
     playerBox->setLayout(new QVBoxLayout);
     playerBox->layout()->setContentsMargins(0, 0, 0, 0);
     playerBox->layout()->addWidget(playerWidget);
+}
+
+void FrmReview::layOut()
+{
+    QWidget* playerBox = findChild<QWidget*>(QStringLiteral("PlayerBox"));
+    auto* playerColumn = new QVBoxLayout;
     playerColumn->addWidget(playerBox, 1);
     auto* switches = new QHBoxLayout;
     switches->addWidget(ChkSubtitles);
@@ -396,6 +232,11 @@ void FrmReview::buildForm()
     openRow->addWidget(LblLimits);
     openRow->addWidget(CboLimits);
     playerColumn->addLayout(openRow);
+    auto* encodingRow = new QHBoxLayout;
+    encodingRow->addWidget(LblEncoding);
+    encodingRow->addWidget(CmdEncoding);
+    encodingRow->addStretch(1);
+    playerColumn->addLayout(encodingRow);
 
     auto* playRow = new QHBoxLayout;
     playRow->addWidget(CmdPlay);
@@ -457,13 +298,43 @@ void FrmReview::buildForm()
     all->addWidget(stripHost_);
 
     // The tab chain in reading order.
-    QWidget* chain[] = {playerWidget, ChkSubtitles,   ChkWaveform,    ChkSnap,         CboSpeed,        CmdOpenMedia,
-                        CboLimits,    CmdPlay,        ChkLoop,        CmdStartEarlier, CmdStartLater,   CmdEndEarlier,
-                        CmdEndLater,  CmdPrevProblem, CmdNextProblem, CmdUndo,         CmdRedo,         CmdSave,
-                        CmdSaveAs,    TblEntries,     CmdFixFast,     CmdFixGaps,      CmdFixOverlaps,  CmdFixShort,
-                        CmdSplit,     CmdMerge,       CmdInsert,      CmdDelete,       ChkProblemsOnly, CmdLocate};
+    QWidget* chain[] = {MediaPlayer1->widget(),
+                        ChkSubtitles,
+                        ChkWaveform,
+                        ChkSnap,
+                        CboSpeed,
+                        CmdOpenMedia,
+                        CboLimits,
+                        CmdEncoding,
+                        CmdPlay,
+                        ChkLoop,
+                        CmdStartEarlier,
+                        CmdStartLater,
+                        CmdEndEarlier,
+                        CmdEndLater,
+                        CmdPrevProblem,
+                        CmdNextProblem,
+                        CmdUndo,
+                        CmdRedo,
+                        CmdSave,
+                        CmdSaveAs,
+                        TblEntries,
+                        CmdFixFast,
+                        CmdFixGaps,
+                        CmdFixOverlaps,
+                        CmdFixShort,
+                        CmdSplit,
+                        CmdMerge,
+                        CmdInsert,
+                        CmdDelete,
+                        ChkProblemsOnly,
+                        CmdLocate};
     for (size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
+}
+
+void FrmReview::wire()
+{
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -471,51 +342,17 @@ void FrmReview::buildForm()
     Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &FrmReview::playbackTick);
     Timer1->start();
-    // A re-mark is taken when its key goes down, at the key's own time.
-    connect(&services_.keys.notifier(), &KeyNotifier::keyDown, this, &FrmReview::markKeyDown);
+    remark->listenTo(services_.keys.notifier());
     Timer_Subtitles = new QTimer(this);
     Timer_Subtitles->setObjectName(QStringLiteral("Timer_Subtitles"));
     Timer_Subtitles->setSingleShot(true);
     Timer_Subtitles->setInterval(kSubtitleDelayMs);
     connect(Timer_Subtitles, &QTimer::timeout, this, &FrmReview::refreshSubtitles);
 
-    connect(CmdPlay, &QPushButton::clicked, this, &FrmReview::playSelected);
-    connect(CmdStartEarlier, &QPushButton::clicked, this, [this] { nudge(true, -0.1); });
-    connect(CmdStartLater, &QPushButton::clicked, this, [this] { nudge(true, 0.1); });
-    connect(CmdEndEarlier, &QPushButton::clicked, this, [this] { nudge(false, -0.1); });
-    connect(CmdEndLater, &QPushButton::clicked, this, [this] { nudge(false, 0.1); });
-    connect(CmdPrevProblem, &QPushButton::clicked, this, [this] { nextProblem(-1); });
-    connect(CmdNextProblem, &QPushButton::clicked, this, [this] { nextProblem(1); });
-    connect(CmdUndo, &QPushButton::clicked, document.undoStack(), &QUndoStack::undo);
-    connect(CmdRedo, &QPushButton::clicked, document.undoStack(), &QUndoStack::redo);
-    connect(CmdSave, &QPushButton::clicked, this, &FrmReview::save);
-    connect(CmdSaveAs, &QPushButton::clicked, this, &FrmReview::saveAs);
-    connect(CmdOpenMedia, &QPushButton::clicked, this, &FrmReview::openMediaDialog);
-    connect(CmdFixFast, &QPushButton::clicked, this, [this] { applyFix(TimingFix::ExtendTooFast); });
-    connect(CmdFixGaps, &QPushButton::clicked, this, [this] { applyFix(TimingFix::CloseShortGaps); });
-    connect(CmdFixOverlaps, &QPushButton::clicked, this, [this] { applyFix(TimingFix::RemoveOverlaps); });
-    connect(CmdFixShort, &QPushButton::clicked, this, [this] { applyFix(TimingFix::MinimumDuration); });
-    connect(CmdSplit, &QPushButton::clicked, this, &FrmReview::splitSelected);
-    connect(CmdMerge, &QPushButton::clicked, this, &FrmReview::mergeSelected);
-    connect(CmdInsert, &QPushButton::clicked, this, &FrmReview::insertAfterSelected);
-    connect(CmdDelete, &QPushButton::clicked, this, &FrmReview::deleteSelected);
-    connect(ChkProblemsOnly, &QCheckBox::toggled, this, &FrmReview::showProblemsOnly);
-    connect(ChkSubtitles, &QCheckBox::toggled, this, &FrmReview::showSubtitles);
-    connect(CmdLocate, &QPushButton::clicked, this, &FrmReview::locateCurrent);
-    connect(CmdShift, &QPushButton::clicked, this, &FrmReview::shiftDialog);
-    connect(CmdAlign, &QPushButton::clicked, this, &FrmReview::alignToPlayPosition);
-    // A screen reader's toggle changes the state without a click: act on the state.
-    connect(ChkWaveform, &QCheckBox::toggled, this, [this](bool on) {
-        Waveform->setShown(on);
-        stripHost_->setFixedHeight(on ? WaveformPanel::kStripHeight : 0);
-        Waveform->placeStrip();
-        showAllOnStrip();
-    });
-    connect(ChkSnap, &QCheckBox::toggled, this, [this](bool on) { Waveform->setSnapping(on); });
     connect(CboSpeed, &QComboBox::currentIndexChanged, this, [this](int i) { MediaPlayer1->setSpeed(speedAt(i)); });
     connect(CboLimits, &QComboBox::currentIndexChanged, this, &FrmReview::chooseLimits);
 
-    connect(TblEntries, &QTableView::doubleClicked, this, [this](const QModelIndex&) { playSelected(); });
+    connect(TblEntries, &QTableView::doubleClicked, action(QStringLiteral("Play")), &QAction::trigger);
     connect(TblEntries->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
         const qsizetype row = filter->sourceRow(i);
         // The selected rows come with the selection's own signal.
@@ -533,11 +370,11 @@ void FrmReview::buildForm()
     });
     connect(TblEntries->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         ReviewSelection now = document.selection();
-        now.rows = toolRows();
+        now.rows = tools->toolRows();
         document.setSelection(now);
         updateButtons();
     });
-    connect(TblEntries->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { userScrolled_ = true; });
+    connect(TblEntries->verticalScrollBar(), &QScrollBar::actionTriggered, remark, &RemarkSession::setUserScrolled);
 
     QUndoStack* undo = document.undoStack();
     connect(undo, &QUndoStack::indexChanged, this, [this] {
@@ -563,23 +400,6 @@ void FrmReview::buildForm()
         connect(&document, signal, this, &FrmReview::subtitlesChanged);
     connect(&document, &ReviewDocument::entriesChanged, this, &FrmReview::subtitlesChanged);
     connect(&document, &ReviewDocument::documentReset, this, &FrmReview::subtitlesChanged);
-    // The re-marks stay with their entries.
-    connect(&document, &ReviewDocument::entriesInserted, this, [this](qsizetype first, qsizetype last) {
-        if (remarkOld_.empty())
-            return;
-        remarkOld_.insert(remarkOld_.begin() + first, size_t(last - first + 1), kNotRemarked);
-        remarkNew_.insert(remarkNew_.begin() + first, size_t(last - first + 1), kNotRemarked);
-    });
-    connect(&document, &ReviewDocument::entriesRemoved, this, [this](qsizetype first, qsizetype last) {
-        if (remarkOld_.empty())
-            return;
-        remarkOld_.erase(remarkOld_.begin() + first, remarkOld_.begin() + last + 1);
-        remarkNew_.erase(remarkNew_.begin() + first, remarkNew_.begin() + last + 1);
-    });
-    connect(&document, &ReviewDocument::documentReset, this, [this] {
-        remarkOld_.clear();
-        remarkNew_.clear();
-    });
     // A change of several entries redraws the strip once, at its end.
     connect(&document, &ReviewDocument::batchBegun, this, [this] { inBatch_ = true; });
     connect(&document, &ReviewDocument::batchEnded, this, [this] {
@@ -589,19 +409,10 @@ void FrmReview::buildForm()
     connect(&document, &ReviewDocument::documentReset, this, [this] { showAllOnStrip(); });
     connect(&document, &ReviewDocument::journalWriteFailed, this,
             [this] { LblStatus->setText(QStringLiteral("修改记录无法写入，请尽快保存！")); });
+}
 
-    auto shortcut = [this](const QKeySequence& keys, auto action) {
-        auto* s = new QShortcut(keys, this);
-        connect(s, &QShortcut::activated, this, action);
-    };
-    shortcut(QKeySequence(Qt::Key_F8), [this] { nextProblem(1); });
-    shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8), [this] { nextProblem(-1); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { document.undoStack()->undo(); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { document.undoStack()->redo(); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { document.undoStack()->redo(); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save(); });
-
-    // The remembered choices.
+void FrmReview::restoreChoices()
+{
     {
         const QSignalBlocker quiet(CboLimits);
         const int chosen = services_.settings.value(kLimitsKey, 0).toInt();
@@ -611,16 +422,9 @@ void FrmReview::buildForm()
                                  services_.settings);
     model->setLimits(limits_);
     Waveform->restore();
-    {
-        const QSignalBlocker quiet(ChkSubtitles);
-        ChkSubtitles->setChecked(services_.settings.value(kSubtitlesKey, true).toBool());
-    }
-    {
-        const QSignalBlocker quiet1(ChkWaveform);
-        const QSignalBlocker quiet2(ChkSnap);
-        ChkWaveform->setChecked(Waveform->isShown());
-        ChkSnap->setChecked(Waveform->isSnapping());
-    }
+    setSwitch(QStringLiteral("Subtitles"), services_.settings.value(kSubtitlesKey, true).toBool());
+    setSwitch(QStringLiteral("Waveform"), Waveform->isShown());
+    setSwitch(QStringLiteral("Snap"), Waveform->isSnapping());
     stripHost_->setFixedHeight(Waveform->isShown() ? WaveformPanel::kStripHeight : 0);
 }
 
@@ -645,6 +449,7 @@ bool FrmReview::openFile(const QString& srtPath, EncodingChoice encoding)
     // The file is remembered with its media once that is known: the media
     // remembered now belongs to the file opened before.
     renumberAnnounced_ = false;
+    showEncoding();
     showTitle();
     showAllOnStrip();
     if (document.count() > 0)
@@ -653,6 +458,34 @@ bool FrmReview::openFile(const QString& srtPath, EncodingChoice encoding)
     TblEntries->setFocus();
     updateButtons();
     return true;
+}
+
+void FrmReview::openAnother()
+{
+    if (!agreeToLeave())
+        return;
+    const QString chosen = services_.dialogs.showOpen(this, srtOpenRequest(services_.settings)).value_or(QString());
+    if (chosen.isEmpty() || !openFile(chosen))
+        return;
+    // What was given up is not offered for recovery.
+    QFile::remove(document.journalPath());
+    chooseMedia();
+    reportUnreadable();
+}
+
+bool FrmReview::agreeToLeave()
+{
+    if (leaveAgreed_ || !document.isModified())
+        return true;
+    switch (services_.dialogs.askToSave(this, kDiscardQuestion)) {
+    case MsgResult::Save:
+        // A save that failed has said why; the changes stay.
+        return save();
+    case MsgResult::Discard:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void FrmReview::reportUnreadable()
@@ -664,6 +497,15 @@ void FrmReview::reportUnreadable()
     if (n > 0)
         services_.dialogs.message(this, QStringLiteral("有%1处无法识别，已在表中标出").arg(n), MsgIcon::Exclamation,
                                   MsgButtons::Ok);
+}
+
+void FrmReview::showEncoding()
+{
+    const bool open = !document.path().isEmpty();
+    LblEncoding->setText(open ? encodingCaption(document.document().encoding) : QString());
+    CmdEncoding->setEnabled(open);
+    if (MnuEncodings)
+        MnuEncodings->setEnabled(open);
 }
 
 bool FrmReview::reopenWithEncoding(EncodingChoice encoding)
@@ -760,7 +602,17 @@ void FrmReview::remember()
     services_.settings.setValue(kLastSrtMediaKey, media_);
 }
 
-bool FrmReview::hasPlayer() const { return !media_.isEmpty(); }
+bool FrmReview::hasMedia() const { return !media_.isEmpty(); }
+
+void FrmReview::takeFrameRate(double fps)
+{
+    // Gaps are counted in the media's frames once the player knows them.
+    const double rate = fps > 0 ? fps : 24;
+    if (rate != limits_.frameRate) {
+        limits_.frameRate = rate;
+        model->setLimits(limits_);
+    }
+}
 
 void FrmReview::showTitle()
 {
@@ -768,97 +620,24 @@ void FrmReview::showTitle()
     setWindowTitle(kTitle + name + (document.isModified() ? QStringLiteral(" *") : QString()));
 }
 
-qsizetype FrmReview::selectedRow() const { return filter->sourceRow(TblEntries->currentIndex()); }
-
-void FrmReview::selectRow(qsizetype row, int column)
+void FrmReview::setSwitch(const QString& name, bool on)
 {
-    if (row < 0 || row >= document.count())
-        return;
-    const int col = column >= 0 ? column : qMax(0, TblEntries->currentIndex().column());
-    // Shown while it is worked on, flagged or not.
-    filter->setPinnedRow(row);
-    const QModelIndex index = filter->viewIndex(row, col);
-    if (!index.isValid())
-        return;
-    TblEntries->setCurrentIndex(index);
-    TblEntries->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    TblEntries->scrollTo(index);
-    document.setSelection({row, col});
-    updateButtons();
-}
-
-void FrmReview::selectionRestored(ReviewSelection selection)
-{
-    selectRow(selection.row, selection.column);
-    addToSelection(selection.rows);
-}
-
-std::vector<qsizetype> FrmReview::toolRows() const
-{
-    std::vector<qsizetype> rows = selectedRows();
-    if (rows.size() < 2)
-        rows.clear();
-    return rows;
-}
-
-std::vector<qsizetype> FrmReview::selectedRows() const
-{
-    std::vector<qsizetype> rows;
-    for (const QModelIndex& i : TblEntries->selectionModel()->selectedRows())
-        if (const qsizetype row = filter->sourceRow(i); row >= 0)
-            rows.push_back(row);
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    return rows;
-}
-
-void FrmReview::selectRows(const std::vector<qsizetype>& rows)
-{
-    if (rows.empty())
-        return;
-    selectRow(rows.front());
-    addToSelection(rows);
-}
-
-void FrmReview::addToSelection(const std::vector<qsizetype>& rows)
-{
-    QItemSelection more;
-    for (const qsizetype row : rows) {
-        const QModelIndex first = filter->viewIndex(row, 0);
-        if (first.isValid())
-            more.select(first, filter->viewIndex(row, ReviewTableModel::ColumnCount - 1));
+    QAction* a = action(name);
+    const QSignalBlocker quiet(a);
+    a->setChecked(on);
+    // Its box follows, quietly too.
+    if (auto* box = findChild<QCheckBox*>(QStringLiteral("Chk") + name)) {
+        const QSignalBlocker quietBox(box);
+        box->setChecked(on);
     }
-    TblEntries->selectionModel()->select(more, QItemSelectionModel::Select);
 }
 
-void FrmReview::updateButtons()
+void FrmReview::showWaveform(bool on)
 {
-    const bool row = selectedRow() >= 0;
-    const bool player = hasPlayer();
-    CmdPlay->setEnabled(row && player);
-    ChkLoop->setEnabled(player);
-    for (QPushButton* b : {CmdStartEarlier, CmdStartLater, CmdEndEarlier, CmdEndLater})
-        b->setEnabled(row);
-    CmdUndo->setEnabled(document.undoStack()->canUndo());
-    CmdRedo->setEnabled(document.undoStack()->canRedo());
-    ChkWaveform->setEnabled(player);
-    ChkSnap->setEnabled(player);
-    ChkSubtitles->setEnabled(player);
-    CboSpeed->setEnabled(player);
-    const bool anyProblem = document.count() > 0;
-    CmdNextProblem->setEnabled(anyProblem);
-    CmdPrevProblem->setEnabled(anyProblem);
-    CmdSave->setEnabled(!document.path().isEmpty());
-    CmdSaveAs->setEnabled(!document.path().isEmpty());
-    for (QPushButton* b : {CmdFixFast, CmdFixGaps, CmdFixOverlaps, CmdFixShort})
-        b->setEnabled(document.count() > 0);
-    CmdSplit->setEnabled(row);
-    CmdMerge->setEnabled(row && selectedRow() + 1 < document.count());
-    CmdInsert->setEnabled(!document.path().isEmpty());
-    CmdDelete->setEnabled(row || !TblEntries->selectionModel()->selectedRows().isEmpty());
-    CmdLocate->setEnabled(player && document.count() > 0);
-    CmdShift->setEnabled(document.count() > 0);
-    CmdAlign->setEnabled(player && row);
+    Waveform->setShown(on);
+    stripHost_->setFixedHeight(on ? WaveformPanel::kStripHeight : 0);
+    Waveform->placeStrip();
+    showAllOnStrip();
 }
 
 void FrmReview::chooseLimits()
@@ -871,257 +650,13 @@ void FrmReview::chooseLimits()
     model->setLimits(limits_);
 }
 
-// ---- the tools ----------------------------------------------------------------
-
-qsizetype FrmReview::applyFix(TimingFix fix)
-{
-    const std::vector<qsizetype> rows = toolRows();
-    std::vector<TimeEdit> edits = timingFixEdits(fix, document.document().entries, limits_, rows);
-    const qsizetype n = qsizetype(edits.size());
-    if (n > 0)
-        document.setTimesBatch(std::move(edits), timingFixName(fix));
-    LblStatus->setText(QStringLiteral("%1：已修正%2处").arg(timingFixName(fix)).arg(n));
-    return n;
-}
-
-bool FrmReview::splitSelected()
-{
-    const qsizetype row = selectedRow();
-    if (row < 0)
-        return false;
-    const SrtEntry& e = document.entry(row);
-    // At the play position when it lies inside the entry, else in the middle.
-    qint64 at = e.startMs + (e.endMs - e.startMs) / 2;
-    if (hasPlayer()) {
-        const qint64 p = toMs(MediaPlayer1->currentPosition());
-        if (p > e.startMs && p < e.endMs)
-            at = p;
-    }
-    // The cursor of this entry's text cell, if it was left in this text.
-    int cursor = -1;
-    if (textCursor_.index.isValid() && filter->sourceRow(textCursor_.index) == row && textCursor_.text == e.text)
-        cursor = textCursor_.position;
-    const auto parts = splitEntry(e, at, cursor, limits_);
-    if (!parts) {
-        QApplication::beep();
-        LblStatus->setText(e.unreadable ? QStringLiteral("无法识别的条目不能拆分")
-                                        : QStringLiteral("本条太短，无法拆分"));
-        return false;
-    }
-    const ReviewSelection after{row + 1, ReviewTableModel::TextColumn};
-    if (!document.applyOps({{EntryOp::Set, row, parts->first}, {EntryOp::Insert, row + 1, parts->second}},
-                           QStringLiteral("拆分"), after))
-        return false;
-    textCursor_ = {};
-    selectRow(after.row, after.column);
-    return true;
-}
-
-bool FrmReview::mergeSelected()
-{
-    const qsizetype row = selectedRow();
-    if (row < 0 || row + 1 >= document.count()) {
-        QApplication::beep();
-        return false;
-    }
-    const SrtEntry& first = document.entry(row);
-    const SrtEntry& second = document.entry(row + 1);
-    if (first.unreadable || second.unreadable) {
-        QApplication::beep();
-        LblStatus->setText(QStringLiteral("无法识别的条目不能合并"));
-        return false;
-    }
-    const ReviewSelection after{row, ReviewTableModel::TextColumn};
-    if (!document.applyOps({{EntryOp::Set, row, mergedEntry(first, second)}, {EntryOp::Remove, row + 1, {}}},
-                           QStringLiteral("合并"), after))
-        return false;
-    selectRow(after.row, after.column);
-    return true;
-}
-
-bool FrmReview::insertAfterSelected()
-{
-    if (document.path().isEmpty())
-        return false;
-    qsizetype row = selectedRow();
-    if (row < 0)
-        row = document.count() - 1; // nothing selected: at the end
-    const SrtEntry* selected = row >= 0 ? &document.entry(row) : nullptr;
-    const SrtEntry* next = row + 1 < document.count() ? &document.entry(row + 1) : nullptr;
-    const SrtEntry e = entryToInsertAfter(selected, next, limits_);
-    const ReviewSelection after{row + 1, ReviewTableModel::TextColumn};
-    if (!document.applyOps({{EntryOp::Insert, row + 1, e}}, QStringLiteral("插入"), after))
-        return false;
-    selectRow(after.row, after.column);
-    // Ready for its text.
-    TblEntries->setFocus();
-    TblEntries->edit(filter->viewIndex(after.row, after.column));
-    return true;
-}
-
-bool FrmReview::deleteSelected()
-{
-    const std::vector<qsizetype> rows = selectedRows();
-    if (rows.empty())
-        return false;
-    std::vector<EntryOp> ops;
-    ops.reserve(rows.size());
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-        ops.push_back({EntryOp::Remove, *it, {}});
-    const qsizetype left = document.count() - qsizetype(rows.size());
-    const int column = qMax(0, TblEntries->currentIndex().column());
-    const ReviewSelection after{left > 0 ? qMin(rows.front(), left - 1) : -1, column};
-    if (!document.applyOps(std::move(ops), QStringLiteral("删除"), after))
-        return false;
-    selectRow(after.row, after.column);
-    LblStatus->setText(QStringLiteral("已删除%1条").arg(rows.size()));
-    updateButtons();
-    return true;
-}
-
-void FrmReview::showProblemsOnly(bool on)
-{
-    const qsizetype row = selectedRow();
-    {
-        const QSignalBlocker quiet(ChkProblemsOnly);
-        ChkProblemsOnly->setChecked(on);
-    }
-    filter->setPinnedRow(row);
-    filter->setProblemsOnly(on);
-    if (row >= 0)
-        selectRow(row);
-    updateButtons();
-}
-
-void FrmReview::locateCurrent()
-{
-    if (!hasPlayer() || document.count() == 0)
-        return;
-    const qint64 ms = toMs(MediaPlayer1->currentPosition());
-    qsizetype row = rowAt(ms);
-    if (row < 0) {
-        // Between entries: the next one to come, or the last one.
-        row = 0;
-        while (row < document.count() && document.entry(row).startMs <= ms)
-            ++row;
-        row = qMin(row, document.count() - 1);
-    }
-    userScrolled_ = false;
-    selectRow(row);
-    TblEntries->setFocus();
-}
-
-void FrmReview::shiftDialog()
-{
-    ShiftDialog dialog(this, selectedRow() >= 0);
-    int result = QDialog::Rejected;
-    {
-        const ModalScope modal;
-        result = dialog.exec();
-    }
-    if (result == QDialog::Accepted)
-        shiftBy(dialog.offsetMs(), dialog.scope());
-}
-
-bool FrmReview::shiftBy(qint64 offsetMs, ShiftScope scope)
-{
-    std::vector<qsizetype> rows;
-    if (scope == ShiftScope::Selected) {
-        rows = selectedRows();
-        if (rows.empty())
-            return false;
-    } else if (scope == ShiftScope::FromSelected) {
-        const qsizetype from = selectedRow();
-        if (from < 0)
-            return false;
-        rows.reserve(size_t(document.count() - from));
-        for (qsizetype r = from; r < document.count(); ++r)
-            rows.push_back(r);
-    }
-    MapResult result = mapTimes(document.document().entries, LinearMap{1, double(offsetMs)}, rows);
-    if (result.refusedRow >= 0) {
-        services_.dialogs.message(this,
-                                  QStringLiteral("平移 %1 秒后，第%2条的时间将早于0（早%3秒），未作平移！")
-                                      .arg(formatOffset(offsetMs))
-                                      .arg(result.refusedRow + 1)
-                                      .arg(formatOffset(-result.refusedStartMs).mid(1)),
-                                  MsgIcon::Exclamation, MsgButtons::Ok);
-        return false;
-    }
-    if (const qsizetype created = overlapsCreated(document.document().entries, result.edits);
-        created > 0 && services_.dialogs.message(this, QStringLiteral("平移后将新增%1处重叠，是否继续？").arg(created),
-                                                 MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
-        return false;
-    const qsizetype n = qsizetype(result.edits.size());
-    if (n > 0)
-        document.setTimesBatch(std::move(result.edits), QStringLiteral("整体平移"));
-    LblStatus->setText(QStringLiteral("整体平移 %1 秒：已平移%2条").arg(formatOffset(offsetMs)).arg(n));
-    return n > 0;
-}
-
-bool FrmReview::alignToPlayPosition()
-{
-    const qsizetype row = selectedRow();
-    if (row < 0 || !hasPlayer())
-        return false;
-    const SrtEntry& e = document.entry(row);
-    if (e.unreadable) {
-        QApplication::beep();
-        return false;
-    }
-    const qint64 target = toMs(MediaPlayer1->currentPosition());
-    // The earlier point counts while its entry still starts where it was put.
-    const bool twoPoints = syncPoint_ && syncPoint_->row != row && syncPoint_->row < document.count() &&
-                           !document.entry(syncPoint_->row).unreadable &&
-                           document.entry(syncPoint_->row).startMs == syncPoint_->startMs &&
-                           e.startMs != syncPoint_->startMs;
-    LinearMap map{1, double(target - e.startMs)};
-    QString question;
-    if (twoPoints) {
-        const auto stretch = twoPointMap(syncPoint_->startMs, syncPoint_->startMs, e.startMs, target);
-        if (!stretch) {
-            services_.dialogs.message(
-                this,
-                QStringLiteral("第%1条与第%2条的对齐点前后颠倒，无法伸缩！").arg(syncPoint_->row + 1).arg(row + 1),
-                MsgIcon::Exclamation, MsgButtons::Ok);
-            return false;
-        }
-        map = *stretch;
-        question = QStringLiteral("以第%1条和第%2条为准，全部字幕按系数 %3 线性伸缩（第%2条 %4 → %5，平移 %6 秒）。"
-                                  "是否继续？")
-                       .arg(syncPoint_->row + 1)
-                       .arg(row + 1)
-                       .arg(QString::number(map.factor, 'f', 6))
-                       .arg(formatSrtTime(e.startMs), formatSrtTime(target), formatOffset(target - e.startMs));
-    } else {
-        question = QStringLiteral("以第%1条为准（%2 → %3），全部字幕平移 %4 秒。是否继续？")
-                       .arg(row + 1)
-                       .arg(formatSrtTime(e.startMs), formatSrtTime(target), formatOffset(target - e.startMs));
-    }
-    MapResult result = mapTimes(document.document().entries, map);
-    if (result.refusedRow >= 0) {
-        services_.dialogs.message(
-            this, QStringLiteral("这样对齐后，第%1条的时间将早于0，未作修改！").arg(result.refusedRow + 1),
-            MsgIcon::Exclamation, MsgButtons::Ok);
-        return false;
-    }
-    if (services_.dialogs.message(this, question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
-        return false;
-    const qsizetype n = qsizetype(result.edits.size());
-    if (n > 0)
-        document.setTimesBatch(std::move(result.edits), QStringLiteral("以当前位置对齐"));
-    syncPoint_ = SyncPoint{row, target};
-    LblStatus->setText(twoPoints ? QStringLiteral("已按两点伸缩%1条").arg(n) : QStringLiteral("已平移%1条").arg(n));
-    return true;
-}
-
 // ---- subtitles over the video ----------------------------------------------------
 
 QString FrmReview::subtitlePath() const { return workFilePath(services_.folder.path(), kReviewSubtitles); }
 
 void FrmReview::subtitlesChanged()
 {
-    if (hasPlayer() && ChkSubtitles->isChecked() && !Timer_Subtitles->isActive())
+    if (hasMedia() && ChkSubtitles->isChecked() && !Timer_Subtitles->isActive())
         Timer_Subtitles->start();
 }
 
@@ -1131,7 +666,7 @@ bool FrmReview::refreshSubtitles()
     // What 保存 writes, as UTF-8.
     if (!writeAtomic(subtitlePath(), subtitleFileBytes(document.document()), Durability::RenameOnly))
         return false;
-    if (hasPlayer())
+    if (hasMedia())
         MediaPlayer1->reloadSubtitles();
     return true;
 }
@@ -1139,224 +674,12 @@ bool FrmReview::refreshSubtitles()
 void FrmReview::showSubtitles(bool on)
 {
     services_.settings.setValue(kSubtitlesKey, on);
-    if (!hasPlayer())
+    if (!hasMedia())
         return;
     // Changes made while they were hidden are drawn as they come back.
     if (on)
         refreshSubtitles();
     MediaPlayer1->setSubtitlesVisible(on);
-}
-
-// ---- reaction time --------------------------------------------------------------
-
-void FrmReview::noteRemarkedStart()
-{
-    const ReviewDocument::EntryChange& c = document.lastEntryChange();
-    if (c.row < 0 || c.row >= document.count() || c.before.unreadable || c.before.startMs == c.after.startMs)
-        return;
-    if (remarkOld_.empty()) {
-        remarkOld_.assign(size_t(document.count()), kNotRemarked);
-        remarkNew_.assign(size_t(document.count()), kNotRemarked);
-    }
-    // Against the start the entry had before it was first re-marked.
-    if (remarkOld_[size_t(c.row)] == kNotRemarked)
-        remarkOld_[size_t(c.row)] = c.before.startMs;
-    remarkNew_[size_t(c.row)] = c.after.startMs;
-    reactionDue_ = true;
-}
-
-std::vector<qint64> FrmReview::remarkDifferences() const
-{
-    std::vector<qint64> out;
-    for (size_t i = 0; i < remarkOld_.size(); ++i)
-        if (remarkOld_[i] != kNotRemarked)
-            out.push_back(remarkNew_[i] - remarkOld_[i]);
-    return out;
-}
-
-bool FrmReview::offerReactionTime()
-{
-    reactionDue_ = false;
-    const QString file = QFileInfo(document.path()).absoluteFilePath();
-    QStringList offered = services_.settings.value(kReactionOfferedKey).toStringList();
-    if (document.path().isEmpty() || offered.contains(file))
-        return false;
-    const ReactionEstimate estimate = reactionEstimate(remarkDifferences());
-    if (!estimate.offer)
-        return false;
-    offered.append(file);
-    while (offered.size() > 100)
-        offered.removeFirst();
-    services_.settings.setValue(kReactionOfferedKey, offered);
-    const QString question = QStringLiteral("您的起始标记平均晚了 %1 秒，是否把所有未重新标记的起点提前？")
-                                 .arg(QString::number(double(estimate.lateMs()) / 1000.0, 'f', 2));
-    if (services_.dialogs.message(this, question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
-        return true;
-    std::vector<bool> keep(size_t(document.count()), false);
-    for (size_t i = 0; i < remarkOld_.size() && i < keep.size(); ++i)
-        keep[i] = remarkOld_[i] != kNotRemarked;
-    std::vector<TimeEdit> edits = advanceStarts(document.document().entries, estimate.lateMs(), keep, limits_);
-    const qsizetype n = qsizetype(edits.size());
-    if (n > 0)
-        document.setTimesBatch(std::move(edits), QStringLiteral("起点提前"));
-    LblStatus->setText(
-        QStringLiteral("已把%1条的起点提前 %2 秒").arg(n).arg(double(estimate.lateMs()) / 1000.0, 0, 'f', 3));
-    return true;
-}
-
-// ---- playing and re-marking ---------------------------------------------------
-
-void FrmReview::playSelected()
-{
-    const qsizetype row = selectedRow();
-    if (row < 0 || !hasPlayer())
-        return;
-    const SrtEntry& e = document.entry(row);
-    playedRow_ = row;
-    playUntil_ = e.endMs / 1000.0 + kLeadSeconds;
-    userScrolled_ = false;
-    MediaPlayer1->setCurrentPosition(qMax(0.0, e.startMs / 1000.0 - kLeadSeconds));
-    MediaPlayer1->play();
-}
-
-void FrmReview::playbackTick()
-{
-    if (!hasPlayer())
-        return;
-    const double p = MediaPlayer1->currentPosition();
-    const bool playing = MediaPlayer1->state() == PlaybackState::Playing;
-    if (playing && playedRow_ >= 0 && p >= playUntil_) {
-        if (ChkLoop->isChecked() && playedRow_ < document.count()) {
-            MediaPlayer1->setCurrentPosition(qMax(0.0, document.entry(playedRow_).startMs / 1000.0 - kLeadSeconds));
-        } else {
-            MediaPlayer1->pause();
-            playedRow_ = -1;
-        }
-    }
-    if (playing)
-        followPlayback(p);
-    else if (reactionDue_)
-        offerReactionTime();
-    // Gaps are counted in the media's frames once the player knows them.
-    const double fps = MediaPlayer1->frameRate();
-    const double rate = fps > 0 ? fps : 24;
-    if (rate != limits_.frameRate) {
-        limits_.frameRate = rate;
-        model->setLimits(limits_);
-    }
-}
-
-// The entry under a time: the last one that starts at or before it, if it
-// has not ended yet.
-qsizetype FrmReview::rowAt(qint64 ms) const
-{
-    qsizetype lo = 0, hi = document.count();
-    while (lo < hi) {
-        const qsizetype mid = (lo + hi) / 2;
-        if (document.entry(mid).startMs <= ms)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    const qsizetype row = lo - 1;
-    return row >= 0 && document.entry(row).endMs >= ms ? row : -1;
-}
-
-void FrmReview::followPlayback(double position)
-{
-    const qsizetype row = rowAt(toMs(position));
-    if (row == model->playingRow())
-        return;
-    model->setPlayingRow(row);
-    if (const QModelIndex shown = filter->viewIndex(row, 0); shown.isValid() && !userScrolled_)
-        TblEntries->scrollTo(shown);
-}
-
-double FrmReview::previousEnd(qsizetype row) const
-{
-    return row > 0 ? document.entry(row - 1).endMs / 1000.0 : -std::numeric_limits<double>::infinity();
-}
-
-void FrmReview::markKeyDown(int vk, qint64 atMs)
-{
-    // The reader gives one key-down a press: a held key marks once.
-    if (modalDepth() != 0)
-        return;
-    if (vk == kVkF9)
-        markStart(atMs);
-    else if (vk == kVkF10)
-        markEnd(atMs);
-}
-
-void FrmReview::markStart(qint64 atMs)
-{
-    const qsizetype row = selectedRow();
-    if (row < 0 || !hasPlayer() || MediaPlayer1->state() != PlaybackState::Playing)
-        return;
-    const double key = MediaPlayer1->positionAt(atMs);
-    const double at = Waveform->snapStart(key, previousEnd(row)).value_or(key);
-    const qint64 ms = toMs(at);
-    if (ms >= document.entry(row).endMs) {
-        QApplication::beep();
-        return;
-    }
-    document.setStart(row, ms);
-    noteRemarkedStart();
-}
-
-void FrmReview::markEnd(qint64 atMs)
-{
-    const qsizetype row = selectedRow();
-    if (row < 0 || !hasPlayer() || MediaPlayer1->state() != PlaybackState::Playing)
-        return;
-    const double key = MediaPlayer1->positionAt(atMs);
-    const double at = Waveform->snapEnd(key, document.entry(row).startMs / 1000.0).value_or(key);
-    const qint64 ms = toMs(at);
-    if (ms <= document.entry(row).startMs) {
-        QApplication::beep();
-        return;
-    }
-    const int column = qMax(0, TblEntries->currentIndex().column());
-    const qsizetype next = row + 1 < document.count() ? row + 1 : row;
-    document.setEnd(row, ms, ReviewSelection{next, column});
-    // A run is re-marked in a row: playing goes on through the next entry.
-    selectRow(next, column);
-    if (next != row && playedRow_ >= 0) {
-        playedRow_ = next;
-        playUntil_ = document.entry(next).endMs / 1000.0 + kLeadSeconds;
-    }
-}
-
-void FrmReview::nudge(bool start, double seconds)
-{
-    const qsizetype row = selectedRow();
-    if (row < 0)
-        return;
-    const SrtEntry& e = document.entry(row);
-    const qint64 ms = qMax<qint64>(0, (start ? e.startMs : e.endMs) + toMs(seconds));
-    if (start)
-        document.setStart(row, ms);
-    else
-        document.setEnd(row, ms);
-}
-
-void FrmReview::nextProblem(int direction)
-{
-    const qsizetype n = document.count();
-    if (n == 0)
-        return;
-    const qsizetype from = selectedRow();
-    for (qsizetype step = 1; step <= n; ++step) {
-        qsizetype row = ((from < 0 ? (direction > 0 ? -1 : 0) : from) + direction * step) % n;
-        if (row < 0)
-            row += n;
-        if (model->data(model->index(int(row), 0), ReviewTableModel::FlaggedRole).toBool()) {
-            selectRow(row, ReviewTableModel::ProblemsColumn);
-            playSelected();
-            return;
-        }
-    }
-    QApplication::beep();
 }
 
 // ---- the strip ----------------------------------------------------------------
@@ -1469,15 +792,13 @@ void FrmReview::discardJournal()
 
 bool FrmReview::unload()
 {
-    if (!leaveAgreed_ && document.isModified()) {
-        if (services_.dialogs.askBeforeLoss(this, kDiscardQuestion) != MsgResult::Yes)
-            return false;
-        leaveAgreed_ = true;
-    }
+    if (!agreeToLeave())
+        return false;
+    leaveAgreed_ = true;
     // Nothing unsaved remains to recover.
     discardJournal();
     Timer1->stop();
-    disconnect(&services_.keys.notifier(), nullptr, this, nullptr);
+    remark->stopListening();
     Timer_Subtitles->stop();
     QFile::remove(subtitlePath());
     Waveform->cancel();
@@ -1491,16 +812,8 @@ bool FrmReview::eventFilter(QObject* watched, QEvent* event)
     if (watched == stripHost_ && event->type() == QEvent::Resize) {
         Waveform->placeStrip();
     } else if (watched == TblEntries && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (enter) {
-            playSelected();
+        if (moveByKey(*static_cast<QKeyEvent*>(event)))
             return true;
-        }
-        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
-            deleteSelected();
-            return true;
-        }
     }
     return Form::eventFilter(watched, event);
 }

@@ -3,17 +3,25 @@
 #include "formats/srttools.h"
 #include "platform/keystate.h"
 #include "platform/services.h"
+#include "review/entrytools.h"
+#include "review/remarksession.h"
 #include "review/reviewdocument.h"
+#include "review/reviewview.h"
 #include "review/shiftdialog.h"
 #include "window/form.h"
 
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <functional>
 #include <optional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
+class QMenu;
+class QMenuBar;
 class QPushButton;
 class QTableView;
 class QTimer;
@@ -27,12 +35,14 @@ class WaveformPanel;
 
 // The extensions a media file beside an SRT file may have.
 QStringList reviewMediaExtensions();
+// The dialog that opens an SRT file for review, in the folder of the last one.
+FileDialogRequest srtOpenRequest(const Settings& settings);
 // A media file with the SRT file's base name beside it; empty when none.
 QString mediaBeside(const QString& srtPath);
 
 // Reviewing an SRT file: every entry in a table with its figures and
 // problems, played by ear and re-marked with F9/F10, edited, undone, saved.
-class FrmReview final : public Form {
+class FrmReview final : public Form, public ReviewView {
     Q_OBJECT
 public:
     explicit FrmReview(const Services& services);
@@ -53,6 +63,8 @@ public:
     // Reads the open file again in `encoding` (Auto: as its bytes say),
     // leaving the file itself untouched; asks first when changes would be lost.
     bool reopenWithEncoding(EncodingChoice encoding);
+    // "编码：GBK" for the file open.
+    void showEncoding();
 
     ReviewDocument document;
     ReviewTableModel* model = nullptr;
@@ -94,31 +106,38 @@ public:
     QLabel* LblSpeed;
     QComboBox* CboSpeed;
     QLabel* LblLimits;
+    QLabel* LblEncoding; // 编码：GBK
+    QPushButton* CmdEncoding; // 以其他编码重新打开
     QComboBox* CboLimits;
     QLabel* LblStatus;
     WaveformPanel* Waveform = nullptr;
     QTimer* Timer1; // playback: end of the played entry, the playing row
+    // 文件, 编辑, 修正, 播放: the commands' own actions.
+    QMenuBar* MenuBar = nullptr;
+    QMenu* MnuEncodings = nullptr; // 以其他编码重新打开
+    QMenu* MnuSpeed = nullptr; // 速度
 
-    // The selected entry's row; -1 for none.
-    qsizetype selectedRow() const;
-    void selectRow(qsizetype row, int column = -1);
-    // Every selected row, ascending.
-    std::vector<qsizetype> selectedRows() const;
+    // Playing and re-marking; the tools under the table.
+    RemarkSession* remark = nullptr;
+    EntryTools* tools = nullptr;
+
+    // The table as the session and the tools see it.
+    qsizetype selectedRow() const override;
+    void selectRow(qsizetype row, int column = -1) override;
+    std::vector<qsizetype> selectedRows() const override;
+    int currentColumn() const override;
+    void editCell(qsizetype row, int column) override;
+    void showRow(qsizetype row) override;
+    int textCursor(qsizetype row, const QString& text) const override;
+    void forgetTextCursor() override;
+    void showStatus(const QString& text) override;
+    bool hasMedia() const override;
     // Selects these rows (the first one current).
     void selectRows(const std::vector<qsizetype>& rows);
     // Adds these rows to the selection, the current row staying.
     void addToSelection(const std::vector<qsizetype>& rows);
-    // The rows a tool works on: the selected ones when there are several,
-    // otherwise none (meaning all).
-    std::vector<qsizetype> toolRows() const;
-
     // Actions.
-    void playSelected();
-    // Re-marks at a key's time (steady-clock milliseconds, see KeyState).
-    void markStart(qint64 atMs = steadyNowMs());
-    void markEnd(qint64 atMs = steadyNowMs());
-    void markKeyDown(int vk, qint64 atMs);
-    void nudge(bool start, double seconds);
+    void playSelected() { remark->play(); }
     void nextProblem(int direction);
     bool save();
     bool saveAs();
@@ -126,33 +145,16 @@ public:
     // What the media button does with the file chosen (also a dropped file).
     void openMedia(const QString& mediaPath);
     void chooseLimits();
-    // One fix on the selected rows (several) or on all; returns how many
-    // entries it changed, and says so.
-    qsizetype applyFix(TimingFix fix);
-    // The selected entry cut in two at the play position (or in the middle),
-    // its text at the cursor of its text cell (or as splitText decides).
-    bool splitSelected();
-    // The selected entry joined with the next.
-    bool mergeSelected();
-    // An empty entry after the selected one, its text cell opened.
-    bool insertAfterSelected();
-    // Every selected entry removed.
-    bool deleteSelected();
+    qsizetype applyFix(TimingFix fix) { return tools->applyFix(fix); }
+    bool splitSelected() { return tools->splitSelected(); }
+    bool mergeSelected() { return tools->mergeSelected(); }
+    bool insertAfterSelected() { return tools->insertAfterSelected(); }
+    bool deleteSelected() { return tools->deleteSelected(); }
+    bool shiftBy(qint64 offsetMs, ShiftScope scope) { return tools->shiftBy(offsetMs, scope); }
+    bool alignToPlayPosition() { return tools->alignToPlayPosition(); }
     void showProblemsOnly(bool on);
     // Selects the entry under the play position (or the next one to come).
     void locateCurrent();
-    // The entry whose time holds `ms`; -1 when none does.
-    qsizetype rowAt(qint64 ms) const;
-    // "整体平移…": asks for the offset and the entries, then shifts them.
-    void shiftDialog();
-    // Moves the entries of `scope` by `offsetMs` as one step; a time that
-    // would fall before zero refuses the whole shift and says so.
-    bool shiftBy(qint64 offsetMs, ShiftScope scope);
-    // "以当前位置对齐": the selected entry should start at the play position.
-    // The first such point shifts every entry; a later point on another
-    // entry stretches every time linearly so that the earlier point stays.
-    // The offset or factor is shown and asked about first.
-    bool alignToPlayPosition();
     // The SRT the player draws over the video: what 保存 would write, in
     // UTF-8, in the program's data folder.
     QString subtitlePath() const;
@@ -160,21 +162,22 @@ public:
     // not be written.
     bool refreshSubtitles();
     void showSubtitles(bool on);
-    // Re-marked starts, measured: called after a start was re-marked.
-    void noteRemarkedStart();
-    // The offer "您的起始标记平均晚了 … 秒" when the re-marks call for it (see
-    // reactionEstimate); once per file. True when it was made.
-    bool offerReactionTime();
-    // new start less old start of each entry whose start was re-marked
-    std::vector<qint64> remarkDifferences() const;
+    void showWaveform(bool on);
+    // 打开: another SRT file in this form, once the unsaved changes are seen to.
+    void openAnother();
+
+    // The form's commands by name ("Save", "Play", "Loop"): each is one
+    // action, which its button, check box and menu item show.
+    QAction* action(const QString& name) const;
+    std::vector<qint64> remarkDifferences() const { return remark->remarkDifferences(); }
 
     // Timer ticks.
-    void playbackTick();
+    void playbackTick() { remark->tick(); }
 
     // The limits the rules use now.
-    ReviewLimits limits() const { return limits_; }
+    ReviewLimits limits() const override { return limits_; }
     // The row being played by 播放本条, -1 when none.
-    qsizetype playedRow() const { return playedRow_; }
+    qsizetype playedRow() const { return remark->playedRow(); }
 
 signals:
     void mainMenuRequested();
@@ -185,26 +188,34 @@ protected:
 
 private:
     void buildForm();
+    void makeControls();
+    // See reviewcommands.cpp.
+    void makeCommands();
+    void makeMenus();
+    void layOut();
+    void wire();
+    void restoreChoices();
+    // Sets a switch without running its handler.
+    void setSwitch(const QString& name, bool on);
     void showTitle();
     void updateButtons();
     void updateStrip(qsizetype first, qsizetype last);
     void showAllOnStrip();
-    bool hasPlayer() const;
     void selectionRestored(ReviewSelection selection);
-    void followPlayback(double position);
-    double previousEnd(qsizetype row) const;
+    // Home, End, Ctrl+Home, Ctrl+End in the table; true when taken.
+    bool moveByKey(const QKeyEvent& key);
+    void takeFrameRate(double fps);
     void remember();
     void discardJournal();
+    // Before the file is left: 保存 (leaves once saved), 不保存 or 取消 when
+    // there are unsaved changes. True when the form may go on.
+    bool agreeToLeave();
     void subtitlesChanged();
 
     Services services_;
     ReviewLimits limits_;
     QWidget* stripHost_ = nullptr;
     QString media_;
-    // Played with 播放本条: the entry and where playing stops.
-    qsizetype playedRow_ = -1;
-    double playUntil_ = -1;
-    bool userScrolled_ = false;
     bool leaveAgreed_ = false;
     // The renumbering a save makes has been announced for this file.
     bool renumberAnnounced_ = false;
@@ -215,17 +226,12 @@ private:
         QString text;
     } textCursor_;
     bool inBatch_ = false; // a change of several entries is being applied
-    // The last point of 以当前位置对齐: the entry and the start it was given.
-    struct SyncPoint {
-        qsizetype row = -1;
-        qint64 startMs = 0;
+    // Each command's action and the rule for when it can be used.
+    struct CommandState {
+        QAction* action;
+        std::function<bool(FrmReview&)> enabled;
     };
-    std::optional<SyncPoint> syncPoint_;
-    // Per row (empty until the first re-mark): the start it had before its
-    // first re-mark, and the re-marked one; kNotRemarked for the others.
-    std::vector<qint64> remarkOld_;
-    std::vector<qint64> remarkNew_;
-    bool reactionDue_ = false; // a re-mark since the last look
+    QList<CommandState> commands_;
 };
 
 } // namespace velmora

@@ -175,6 +175,55 @@ private slots:
         QCOMPARE(captions.size(), 3);
     }
 
+    // 保存 / 不保存 / 取消: each button its own answer; Enter, Esc and a close
+    // request keep the work.
+    void saveDiscardCancelQuestion_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<MsgResult>("expected");
+        QTest::newRow("保存") << "保存" << MsgResult::Save;
+        QTest::newRow("不保存") << "不保存" << MsgResult::Discard;
+        QTest::newRow("取消") << "取消" << MsgResult::Cancel;
+        QTest::newRow("Enter") << "enter" << MsgResult::Cancel;
+        QTest::newRow("Esc") << "esc" << MsgResult::Cancel;
+        QTest::newRow("close request") << "close" << MsgResult::Cancel;
+    }
+
+    void saveDiscardCancelQuestion()
+    {
+        QFETCH(QString, way);
+        QFETCH(MsgResult, expected);
+        QStringList captions;
+        QString text;
+        QString byDefault;
+        onModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            QVERIFY(box);
+            text = box->text();
+            byDefault = box->defaultButton() ? box->defaultButton()->text() : QString();
+            QAbstractButton* chosen = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                captions << b->text();
+                if (b->text() == way)
+                    chosen = b;
+            }
+            if (chosen)
+                chosen->click();
+            if (way == QLatin1String("enter"))
+                sendKey(box, Qt::Key_Return);
+            else if (way == QLatin1String("esc"))
+                sendKey(box, Qt::Key_Escape);
+            else if (way == QLatin1String("close"))
+                box->windowHandle()->close();
+        });
+        const QString question = QStringLiteral("校对结果尚未保存，确定要放弃吗？");
+        QCOMPARE(dialogs.askToSave(nullptr, question), expected);
+        QCOMPARE(text, question);
+        captions.sort();
+        QCOMPARE(captions, (QStringList{QStringLiteral("不保存"), QStringLiteral("保存"), QStringLiteral("取消")}));
+        QCOMPARE(byDefault, QStringLiteral("取消"));
+    }
+
     // Texts that look like markup are shown as they are, in message boxes and
     // in the text prompt.
     void textsShownLiterally_data()

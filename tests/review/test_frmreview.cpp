@@ -13,6 +13,7 @@
 #include "tests/support/files.h"
 #include "tests/support/formtest.h"
 #include "tests/support/srtcheck.h"
+#include "window/texts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -974,28 +975,47 @@ private slots:
         QCOMPARE(env->dialogs.messageTexts().size(), 1);
     }
 
+    // 保存 saves and leaves (a save that fails stays), 不保存 leaves, 取消
+    // stays, as does Enter.
     void unsavedCloseAsks_data()
     {
         QTest::addColumn<MsgResult>("answer");
-        QTest::newRow("no keeps the form") << MsgResult::No;
-        QTest::newRow("yes gives the changes up") << MsgResult::Yes;
+        QTest::addColumn<bool>("saveFails");
+        QTest::newRow("取消 keeps the form") << MsgResult::Cancel << false;
+        QTest::newRow("不保存 gives the changes up") << MsgResult::Discard << false;
+        QTest::newRow("保存 saves, then leaves") << MsgResult::Save << false;
+        QTest::newRow("保存 that fails stays") << MsgResult::Save << true;
     }
 
     void unsavedCloseAsks()
     {
         QFETCH(MsgResult, answer);
+        QFETCH(bool, saveFails);
         FrmReview* f = open();
         QSignalSpy menu(f, &FrmReview::mainMenuRequested);
         f->selectRow(0);
         f->CmdEndLater->click();
+        const QString srt = dir() + QStringLiteral("/film.srt");
+        if (saveFails) {
+            QVERIFY(QFile::remove(srt));
+            QVERIFY(QDir().mkdir(srt)); // a folder where the file was: the write fails
+        }
         env->dialogs.answerMessage(answer);
         const bool closed = f->close();
-        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("校对结果尚未保存，确定要放弃吗？")});
-        QCOMPARE(env->dialogs.calls.back().defaultButton, MsgDefault::No);
-        QCOMPARE(closed, answer == MsgResult::Yes);
-        QCOMPARE(menu.count(), answer == MsgResult::Yes ? 1 : 0);
-        // Given up, there is nothing to recover at the next start.
-        QCOMPARE(QFile::exists(journal()), answer == MsgResult::No);
+        const bool leaves = answer == MsgResult::Discard || (answer == MsgResult::Save && !saveFails);
+        QCOMPARE(env->dialogs.messageTexts().value(0), QStringLiteral("校对结果尚未保存，确定要放弃吗？"));
+        QCOMPARE(env->dialogs.calls.front().buttons, MsgButtons::SaveDiscardCancel);
+        QCOMPARE(env->dialogs.calls.front().defaultButton, MsgDefault::Cancel);
+        QCOMPARE(closed, leaves);
+        QCOMPARE(menu.count(), leaves ? 1 : 0);
+        if (answer == MsgResult::Save)
+            QCOMPARE(env->dialogs.messageTexts().value(1), saveFails ? kDiskWriteError : kSaveDone);
+        if (answer == MsgResult::Save && !saveFails)
+            QVERIFY(readAll(srt).contains("00:00:01,000 --> 00:00:03,100"));
+        if (answer == MsgResult::Discard)
+            QCOMPARE(readAll(srt), kThree);
+        // Left, there is nothing to recover at the next start.
+        QCOMPARE(QFile::exists(journal()), !leaves);
         flushDeletes();
     }
 };

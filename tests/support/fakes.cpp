@@ -159,7 +159,7 @@ MsgResult ScriptedDialogs::message(QWidget*, const QString& text, MsgIcon icon, 
         if (buttons == MsgButtons::Ok)
             return MsgResult::Ok; // an OK box needs no scripted answer
         failUnexpected(*this, c);
-        return buttons == MsgButtons::YesNoCancel ? MsgResult::Cancel : MsgResult::No;
+        return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
     }
     const MsgResult r = messages.front();
     messages.pop_front();

@@ -564,6 +564,10 @@ private slots:
         QList<Node> unclaimed = nodes;
         for (const Control& c : controls) {
             QVERIFY2(!c.name.trimmed().isEmpty(), qPrintable(c.objectName + QStringLiteral(" has no name")));
+            // A hidden control (the menu bar's button for menus that do not
+            // fit, while they all fit) is not on the bus until it shows.
+            if (!c.shown)
+                continue;
             const QString role = roleOfKind(c.kind);
             // A screen reader also tells the user whether it can be used now.
             const auto same = [&](const Node& n) {
