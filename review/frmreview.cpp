@@ -29,6 +29,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -521,7 +522,7 @@ bool FrmReview::reopenWithEncoding(EncodingChoice encoding)
         document.setJournalPath(workFilePath(services_.folder.path(), kReviewJournal));
         return false;
     }
-    if (hasPlayer())
+    if (!media_.isEmpty())
         refreshSubtitles();
     reportUnreadable();
     return true;
