@@ -43,6 +43,7 @@ public:
     // dictation's proposals): the media is decoded and analysed. The caller
     // remembers its own switch.
     void setWantsStretches(bool on);
+    bool wantsStretches() const { return wantsStretches_; }
 
     // The media now in the player (empty: none): the work on the previous
     // one stops, and decoding starts at `startSeconds` if anything needs it.
