@@ -1,6 +1,7 @@
 // The capture form proposing each sentence from the speech it found: the
 // switch and where it lies, the proposal shown and looped when playing
-// starts (also when the speech is found only afterwards), "本句完成" going on
+// starts or the switch is turned while it plays (also when the speech is
+// found only afterwards), "本句完成" going on
 // to the next one, the marking keys and nudges taking over, the message
 // after the last stretch, and a resume going on from its last entry. The
 // player is a fake whose position the test sets; the decoder and the search
@@ -219,6 +220,26 @@ private slots:
         QVERIFY(player()->play());
         QCOMPARE(form->EndMark, end);
         QVERIFY(proposing());
+    }
+
+    // Turned on while the media plays, the switch proposes at once; turned
+    // off while a proposal loops, it leaves that loop as one marked by hand.
+    void switchTurnedWhilePlaying()
+    {
+        QVERIFY(loadFound());
+        form->ChkAutoSplit->click();
+        QVERIFY(player()->play());
+        QVERIFY(marking());
+        form->ChkAutoSplit->click();
+        QVERIFY(proposing());
+        checkShows(0);
+        const float start = form->StartMark;
+        const float end = form->EndMark;
+        form->ChkAutoSplit->click();
+        QVERIFY(looping());
+        QCOMPARE(form->StartMark, start);
+        QCOMPARE(form->EndMark, end);
+        checkLoops();
     }
 
     // Playing started before the speech was found: the proposal comes as
