@@ -1,11 +1,11 @@
 // The capture form proposing each sentence from the speech it found: the
 // switch and where it lies, the proposal shown and looped when playing
 // starts or the switch is turned while it plays (also when the speech is
-// found only afterwards), "本句完成" going on
-// to the next one, the marking keys and nudges taking over, the message
-// after the last stretch, and a resume going on from its last entry. The
-// player is a fake whose position the test sets; the decoder and the search
-// for speech are the real ones, on a generated file of tones and silences.
+// found only afterwards), "本句完成" going on to the next one, the marking
+// keys and nudges taking over, the message after the last stretch, and a
+// resume going on from its last entry. The player is a fake whose position
+// the test sets; the decoder and the search for speech are the real ones,
+// on a generated file of tones and silences.
 #include "dictation/frmlrcmake2.h"
 #include "formats/timecode.h"
 #include "platform/keystate.h"
