@@ -2,6 +2,7 @@
 
 #include "formats/progress.h"
 #include "formats/savenames.h"
+#include "formats/srtreader.h"
 #include "formats/textfile.h"
 #include "formats/timecode.h"
 #include "formats/workfiles.h"
@@ -10,6 +11,7 @@
 #include "platform/keystate.h"
 #include "platform/mediaplayer.h"
 #include "platform/settings.h"
+#include "waveform/speechanalysis.h"
 #include "waveform/waveformpanel.h"
 #include "window/controltable.h"
 #include "window/formtimer.h"
@@ -30,9 +32,16 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
+
 #include <cmath>
 
 namespace velmora {
+
+namespace {
+
+const QString kNoSpeechLeft = QStringLiteral("已到达最后一段语音");
+
+} // namespace
 
 FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, const QString& status)
     : Form(QStringLiteral("FrmLrcMake_2")), services_(services)
@@ -98,8 +107,9 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
         label(&F::LblStartTip, "LblStartTip", "本句起始时间", {4320, 1560, 1695, 255}, song12, Start::Shown, nullptr, captionLook(Qt::black)),
         label(&F::LblTime, "LblTime", kZeroTimeCode, {7920, 180, 1695, 255}, song12, Start::Shown, nullptr, captionLook(Qt::black)),
         label(&F::LblTimeTip, "LblTimeTip", "当前位置：", {6480, 180, 1215, 255}, song12, Start::Shown, nullptr, captionLook(Qt::black)),
-        checkBox(&F::ChkWaveform, "ChkWaveform", "显示波形", {120, 5010, 1335, 300}, kFormFont, Start::Shown, &F::showWaveform, switchLook),
-        checkBox(&F::ChkSnap, "ChkSnap", "吸附到语音边界", {1560, 5010, 2295, 300}, kFormFont, Start::Shown, &F::snapToSpeech, switchLook),
+        checkBox(&F::ChkWaveform, "ChkWaveform", "显示波形", {120, 5010, 1170, 300}, kFormFont, Start::Shown, &F::showWaveform, switchLook),
+        checkBox(&F::ChkSnap, "ChkSnap", "吸附到语音边界", {1380, 5010, 1800, 300}, kFormFont, Start::Shown, &F::snapToSpeech, switchLook),
+        checkBox(&F::ChkAutoSplit, "ChkAutoSplit", "自动分句", {3255, 5010, 1170, 300}, kFormFont, Start::Shown, &F::splitBySpeech, switchLook),
         label(&F::LblSpeed, "LblSpeed", "速度：", {4200, 195, 735, 300}, kFormFont, Start::Shown, nullptr, speedLabelLook),
         choice(&F::CboSpeed, "CboSpeed", kSpeedCaption, speedItems(), {4980, 180, 1215, 330}, kFormFont, Start::Shown, &F::chooseSpeed),
         // Over the hidden hand-over boxes, beside the save button.
@@ -131,7 +141,7 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
     // F10 disables CmdEnd while it has the focus, which then moves on to the
     // next control of the chain: that must be the sentence box.
     // The switches come after the designed controls.
-    setTabOrderByPlace(this, {{CmdEnd, TxtLyric}}, {ChkWaveform, ChkSnap, CboSpeed});
+    setTabOrderByPlace(this, {{CmdEnd, TxtLyric}}, {ChkWaveform, ChkSnap, ChkAutoSplit, CboSpeed});
 
     // A mark is taken when its key goes down, at the key's own time.
     pressTimes_ = new PressTimes(this);
@@ -144,6 +154,15 @@ FrmLrcMake_2::FrmLrcMake_2(const Services& services, const QString& mediaPath, c
     });
 
     load(mediaPath, status);
+
+    // The new media started by itself and was stopped by the load: only the
+    // user's playing counts from here on.
+    wasPlaying_ = MediaPlayer1->state() == PlaybackState::Playing;
+    connect(&MediaPlayer1->notifier(), &PlayerNotifier::changed, this, &FrmLrcMake_2::playerChanged);
+    connect(Waveform, &WaveformPanel::stretchesFound, this, [this] {
+        if (proposalWaiting_)
+            proposeSentence();
+    });
 }
 
 FrmLrcMake_2::~FrmLrcMake_2()
@@ -170,10 +189,14 @@ void FrmLrcMake_2::load(const QString& mediaPath, const QString& status)
     }
     chooseSpeed();
     Waveform->restore();
-    for (auto [box, on] : {std::pair{ChkWaveform, Waveform->isShown()}, std::pair{ChkSnap, Waveform->isSnapping()}}) {
+    const bool splitting =
+        services_.settings.value(kAutoSplitKey).toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    for (auto [box, on] : {std::pair{ChkWaveform, Waveform->isShown()}, std::pair{ChkSnap, Waveform->isSnapping()},
+                           std::pair{ChkAutoSplit, splitting}}) {
         const QSignalBlocker quiet(box);
         box->setChecked(on);
     }
+    Waveform->setWantsStretches(splitting);
     Waveform->setMedia(mediaPath, qMax(0.0, MediaPlayer1->currentPosition()));
     // A resume fills srt.tmp itself and opens the stream through TxtLoadFinish.
     if (status == handover::kNone)
@@ -200,6 +223,16 @@ void FrmLrcMake_2::enterLooping()
     showLoop();
 }
 
+// Looping, with the keys still free to mark the sentence by hand.
+void FrmLrcMake_2::enterProposal()
+{
+    enterLooping();
+    CmdStart->setEnabled(true);
+    CmdEnd->setEnabled(true);
+}
+
+bool FrmLrcMake_2::isProposal() const { return Timer2->isActive() && CmdStart->isEnabled(); }
+
 void FrmLrcMake_2::showLoop()
 {
     if (Timer2->isActive())
@@ -224,6 +257,13 @@ void FrmLrcMake_2::takeEndMark() { takeEndMark(pressTimes_->take(CmdEnd)); }
 
 void FrmLrcMake_2::takeStartMark(qint64 atMs)
 {
+    proposalWaiting_ = false;
+    // A start marked by hand drops the proposal: the sentence is marked as
+    // always from here, to an end the user marks.
+    if (isProposal()) {
+        enterMarking();
+        TxtEnd->setText(kZeroTimeCode);
+    }
     // The box shows the mark kept, not the clock's last tick: what is seen is
     // what srt.tmp and the SRT file get.
     const auto now = static_cast<float>(MediaPlayer1->positionAt(atMs));
@@ -234,6 +274,7 @@ void FrmLrcMake_2::takeStartMark(qint64 atMs)
 
 void FrmLrcMake_2::takeEndMark(qint64 atMs)
 {
+    proposalWaiting_ = false;
     const auto now = static_cast<float>(MediaPlayer1->positionAt(atMs));
     const auto snapped = Waveform->snapEnd(now, StartMark);
     setMark(Mark::End, snapped ? static_cast<float>(*snapped) : now);
@@ -304,10 +345,13 @@ void FrmLrcMake_2::completeSentence()
     enterMarking();
     // The next sentence starts where this one ended.
     restartSentenceAt(EndMark);
+    if (ChkAutoSplit->isChecked())
+        proposeSentence();
 }
 
 void FrmLrcMake_2::cancelSentence()
 {
+    proposalWaiting_ = false;
     enterMarking();
     restartSentenceAt(StartMark);
 }
@@ -377,12 +421,19 @@ void FrmLrcMake_2::finishResume()
         TxtLoadFinish->setText(handover::kFalse);
         StartMark = positionNow();
         TxtStart->setText(FormatTimeCode(StartMark));
-        // The saved entries end where the dictation stopped: a snapped start
-        // stays after them.
-        previousEnd_ = StartMark;
+        // The saved entries end where the last of them ends (where the
+        // dictation stopped when none can be read): a snapped start and the
+        // next proposal stay after them.
+        const SrtReadResult saved = readSrtFile(srtTmp());
+        previousEnd_ = saved.status == SrtReadStatus::Ok && !saved.document.entries.empty() &&
+                               !saved.document.entries.back().unreadable
+                           ? double(saved.document.entries.back().endMs) / 1000
+                           : double(StartMark);
         // The resume opened the media on the player itself.
         Waveform->setMedia(MediaPlayer1->url(), qMax(0.0, MediaPlayer1->currentPosition()));
     }
+    // The resume's own opening of the media is no playing by the user.
+    proposalWaiting_ = false;
     MediaPlayer1->pause();
 }
 
@@ -402,6 +453,58 @@ bool FrmLrcMake_2::unload()
 void FrmLrcMake_2::showWaveform() { Waveform->setShown(ChkWaveform->isChecked()); }
 
 void FrmLrcMake_2::snapToSpeech() { Waveform->setSnapping(ChkSnap->isChecked()); }
+
+void FrmLrcMake_2::splitBySpeech()
+{
+    const bool on = ChkAutoSplit->isChecked();
+    services_.settings.setValue(kAutoSplitKey, on);
+    Waveform->setWantsStretches(on);
+    proposalWaiting_ = false;
+    if (!on) {
+        // What loops stays, now as a sentence marked by hand.
+        if (isProposal())
+            enterLooping();
+        return;
+    }
+    if (!Timer2->isActive() && MediaPlayer1->state() == PlaybackState::Playing)
+        proposeSentence();
+}
+
+void FrmLrcMake_2::playerChanged()
+{
+    const bool playing = MediaPlayer1->state() == PlaybackState::Playing;
+    const bool started = playing && !wasPlaying_;
+    wasPlaying_ = playing;
+    // A sentence already looping, by hand or proposed, is kept.
+    if (started && ChkAutoSplit->isChecked() && !Timer2->isActive())
+        proposeSentence();
+}
+
+void FrmLrcMake_2::proposeSentence()
+{
+    proposalWaiting_ = false;
+    if (!ChkAutoSplit->isChecked() || Timer2->isActive())
+        return;
+    const std::vector<speech::Stretch>* stretches = Waveform->stretches();
+    if (!stretches) {
+        proposalWaiting_ = true;
+        return;
+    }
+    const double from = std::isfinite(previousEnd_) ? previousEnd_ : 0.0;
+    const std::optional<speech::Span> next =
+        speech::nextProposal(*stretches, from, speech::paramsFrom(services_.settings));
+    if (!next) {
+        services_.dialogs.message(this, kNoSpeechLeft, MsgIcon::Information, MsgButtons::Ok);
+        return;
+    }
+    setMark(Mark::Start, static_cast<float>(next->start));
+    setMark(Mark::End, static_cast<float>(next->end));
+    enterProposal();
+    // Heard at once, from its start.
+    MediaPlayer1->setCurrentPosition(StartMark);
+    clockTick();
+    TxtLyric->setFocus();
+}
 
 // Marks and the loop stay in media time: a stretch looped slower is the same stretch.
 void FrmLrcMake_2::chooseSpeed() { MediaPlayer1->setSpeed(speedAt(CboSpeed->currentIndex())); }

@@ -15,6 +15,9 @@ class QTimer;
 
 namespace velmora {
 
+// Velmora.ini: whether the dictation proposes each sentence from the speech.
+inline const QString kAutoSplitKey = QStringLiteral("dictation/autoSplit");
+
 class MediaPlayer;
 class PressTimes;
 class WaveformPanel;
@@ -59,6 +62,8 @@ public:
     QLabel* LblTimeTip;
     QCheckBox* ChkWaveform;
     QCheckBox* ChkSnap;
+    // Each sentence proposed from the speech found in the media.
+    QCheckBox* ChkAutoSplit;
     QLabel* LblSpeed;
     QComboBox* CboSpeed;
     // The desktop's own keys for marking, when it chose others than F9/F10.
@@ -100,6 +105,13 @@ public:
     void finishResume();
     void showWaveform();
     void snapToSpeech();
+    void splitBySpeech();
+    // Shows the next stretch of speech after the last sentence's end as the
+    // sentence and loops it; when the stretches are not found yet, as soon
+    // as they are.
+    void proposeSentence();
+    // True while a proposed sentence loops: F9 and F10 still mark.
+    bool isProposal() const;
     void chooseSpeed();
 
 signals:
@@ -115,6 +127,9 @@ private:
     void load(const QString& mediaPath, const QString& status);
     void enterMarking();
     void enterLooping();
+    void enterProposal();
+    // Playing started: the dictation that splits by speech proposes.
+    void playerChanged();
     // Moves the player, refreshes the clock and starts the next sentence
     // where the player now is.
     void restartSentenceAt(float mark);
@@ -132,6 +147,9 @@ private:
     // Where the last entry written in this session ends; a snapped start
     // never goes before it.
     double previousEnd_ = -std::numeric_limits<double>::infinity();
+    bool wasPlaying_ = false;
+    // A proposal waits for the stretches of the media.
+    bool proposalWaiting_ = false;
 };
 
 } // namespace velmora

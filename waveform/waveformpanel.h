@@ -39,6 +39,11 @@ public:
     bool isSnapping() const { return snapping_; }
     // Applies the remembered switches (the form's check boxes show them).
     void restore();
+    // The stretches are wanted whatever the two switches say (the
+    // dictation's proposals): the media is decoded and analysed. The caller
+    // remembers its own switch.
+    void setWantsStretches(bool on);
+    bool wantsStretches() const { return wantsStretches_; }
 
     // The media now in the player (empty: none): the work on the previous
     // one stops, and decoding starts at `startSeconds` if anything needs it.
@@ -71,7 +76,7 @@ signals:
     void decodeFinished(velmora::DecodeEnd end);
 
 private:
-    bool needsLevels() const { return shown_ || snapping_; }
+    bool needsLevels() const { return shown_ || snapping_ || wantsStretches_; }
     void startIfNeeded(double startSeconds);
     void applyShown(bool on);
     void applySnapping(bool on);
@@ -90,6 +95,7 @@ private:
     QString decoded_;
     bool shown_ = false;
     bool snapping_ = false;
+    bool wantsStretches_ = false;
 };
 
 } // namespace velmora

@@ -35,6 +35,8 @@ namespace {
 const QStringList kPlayerButtons{"seekBar", "playButton", "pauseButton", "stopButton"};
 // The switches come after a marking form's designed controls.
 const QStringList kSwitches{"ChkWaveform", "ChkSnap", "CboSpeed"};
+// The dictation's own switch follows snapping.
+const QStringList kDictationSwitches{"ChkWaveform", "ChkSnap", "ChkAutoSplit", "CboSpeed"};
 
 QString nameOf(QWidget* w) { return w ? w->objectName() : QStringLiteral("(none)"); }
 
@@ -145,7 +147,7 @@ class TestKeyboard : public FormTest {
                                              kPlayerButtons +
                                              QStringList{"TxtStart", "TxtEnd",    "CmdStart",   "CmdEnd",
                                                          "TxtLyric", "CmdCancel", "CmdLyricOK", "CmdNext"} +
-                                             kSwitches;
+                                             kDictationSwitches;
         QTest::newRow("FrmLrcMake_3") << "FrmLrcMake_3"
                                       << QStringList{"TxtFile", "CboEncoding", "CmdBrowse", "CmdFinish"};
     }

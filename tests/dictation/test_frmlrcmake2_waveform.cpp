@@ -144,6 +144,8 @@ private slots:
             {form->ChkWaveform, QStringLiteral("ChkWaveform"), QStringLiteral("显示波形"), QStringLiteral("显示波形")},
             {form->ChkSnap, QStringLiteral("ChkSnap"), QStringLiteral("吸附到语音边界"),
              QStringLiteral("吸附到语音边界")},
+            {form->ChkAutoSplit, QStringLiteral("ChkAutoSplit"), QStringLiteral("自动分句"),
+             QStringLiteral("自动分句")},
             {form->LblSpeed, QStringLiteral("LblSpeed"), QStringLiteral("速度："), QString()},
             {form->CboSpeed, QStringLiteral("CboSpeed"), QStringLiteral("1.0×"), QStringLiteral("速度")},
         };
@@ -170,6 +172,7 @@ private slots:
         // Off by default, and nothing of the strip at the designed size.
         QVERIFY(!form->ChkWaveform->isChecked());
         QVERIFY(!form->ChkSnap->isChecked());
+        QVERIFY(!form->ChkAutoSplit->isChecked());
         QCOMPARE(form->size(), QSize(px(9735), px(6315)));
         QVERIFY(form->Waveform->strip()->isHidden());
         QCOMPARE(form->Waveform->strip()->focusPolicy(), Qt::NoFocus);

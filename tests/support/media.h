@@ -29,6 +29,16 @@ public:
     // A file made by `ffmpeg <args> <name>` (quiet, overwriting), e.g. from
     // lavfi sources or from another file of this folder.
     QString ffmpeg(const QString& name, const QStringList& args);
+    // Mandarin sentences spoken by espeak-ng (voice `voice`), each cut to its
+    // voice and preceded by the pause of the same index, then a second of
+    // silence; 16 kHz mono WAV. `truth` receives each sentence's start and
+    // end in seconds, from the clips' lengths alone.
+    struct Spoken {
+        double start = 0;
+        double end = 0;
+    };
+    QString speech(const QStringList& sentences, const QList<double>& pauses, const QString& name, QList<Spoken>* truth,
+                   const QString& voice = QStringLiteral("cmn+f3"));
     // Any file with the given bytes (e.g. a text file with a media extension).
     QString file(const QString& name, const QByteArray& bytes);
 

@@ -17,7 +17,8 @@
 // screen, and answers "list" with one line per button and choice
 // (kind, object name, name, enabled, checked, shown; tab-separated), then "end";
 // "effects" with what the switches do that a person sees: whether the strip
-// is on the screen and whether marks snap ("strip\t1", "snap\t0"), then "end";
+// is on the screen, whether marks snap and whether the speech is sought for
+// the dictation's proposals ("strip	1", "snap	0", "split	0"), then "end";
 // "time SECONDS" puts the form's player at SECONDS of a two-minute media,
 // then writes "end".
 #include "app/frmabout.h"
@@ -285,6 +286,8 @@ void listEffects(QWidget* form)
     if (auto* panel = form->findChild<WaveformPanel*>()) {
         std::printf("strip\t%d\n", panel->strip() && panel->strip()->isVisible() ? 1 : 0);
         std::printf("snap\t%d\n", panel->isSnapping() ? 1 : 0);
+        // The dictation's proposals need the speech of the media.
+        std::printf("split\t%d\n", panel->wantsStretches() ? 1 : 0);
     }
     std::printf("end\n");
     std::fflush(stdout);

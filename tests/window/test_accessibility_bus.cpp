@@ -456,6 +456,7 @@ const Expected kSwitchesAndChoices[] = {
     {"frmsrt2", "combo box", "速度", Need::Now},
     {"frmlrcmake2", "check box", "显示波形", Need::Now, "strip"},
     {"frmlrcmake2", "check box", "吸附到语音边界", Need::Now, "snap"},
+    {"frmlrcmake2", "check box", "自动分句", Need::Now, "split"},
     {"frmlrcmake2", "combo box", "速度", Need::Now},
     {"frmlrcmake1", "combo box", "速度", Need::Now},
     {"frmlrcmake3", "combo box", "编码", Need::Now},

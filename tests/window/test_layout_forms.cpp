@@ -80,7 +80,7 @@ private slots:
                         "CmdNext",  "CmdLyricOK",   "TxtLyric",      "CmdEnd",      "CmdStart",    "TxtEnd",
                         "TxtStart", "MediaPlayer1", "LblTip1",       "LblTip2",     "LblEndTip",   "LblStartTip",
                         "LblTime",  "LblTimeTip",   "Image1",        "ChkWaveform", "ChkSnap",     "LblSpeed",
-                        "CboSpeed", "LblMarkKeys"};
+                        "CboSpeed", "LblMarkKeys",  "ChkAutoSplit"};
         std::sort(srt.begin(), srt.end());
         std::sort(lrc.begin(), lrc.end());
         QTest::newRow("FrmSrt_2") << "FrmSrt_2" << srt;
