@@ -57,6 +57,8 @@ public:
     QCheckBox* ChkSnap;
     QLabel* LblSpeed;
     QComboBox* CboSpeed;
+    // Times the untimed lines on the speech the waveform found.
+    QPushButton* CmdAutoAlign;
     QTimer* Timer1; // clock
     QTimer* Timer2; // follow tick
     QTimer* Timer_Hotkey; // the desktop's mark keys, shown beside the buttons
@@ -113,6 +115,12 @@ public:
     void toggleWaveform();
     void toggleSnap();
     void changeSpeed();
+
+    // Places every untimed line from the current one on the speech
+    // stretches, as if each had been marked by hand.
+    void autoAlign();
+    // Enabled while the media's stretches are known and a line is untimed.
+    void updateAutoAlign();
 
     // Saves the SRT file.
     void finish();
