@@ -167,6 +167,7 @@ private slots:
                                     .arg(e.endMs)
                                     .arg(qRound(onset * 1000))
                                     .arg(qRound(offset * 1000));
+            qInfo().noquote() << why;
             QCOMPARE(e.text, kSentences[i].text);
             // The start within 100 ms of the voice's onset; the end from
             // 200 ms before its end to 600 ms after.
