@@ -186,6 +186,8 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
 
     keepLeastSize();
     Waveform = new WaveformPanel(*this, *MediaPlayer1, services_.settings);
+    // 自动对齐 needs the speech of every media, strip or no strip.
+    Waveform->setFindingSpeech(true);
     connect(Waveform, &WaveformPanel::stretchesFound, this, &FrmSrt_2::updateAutoAlign);
     loadLines();
 

@@ -86,6 +86,12 @@ void WaveformPanel::applySnapping(bool on)
     startIfNeeded(player_.currentPosition());
 }
 
+void WaveformPanel::setFindingSpeech(bool on)
+{
+    findingSpeech_ = on;
+    startIfNeeded(player_.currentPosition());
+}
+
 void WaveformPanel::setMedia(const QString& path, double startSeconds)
 {
     if (decoding_)

@@ -39,6 +39,9 @@ public:
     bool isSnapping() const { return snapping_; }
     // Applies the remembered switches (the form's check boxes show them).
     void restore();
+    // The form needs the speech stretches whatever the switches say: the
+    // media is decoded even with the strip hidden and snapping off.
+    void setFindingSpeech(bool on);
 
     // The media now in the player (empty: none): the work on the previous
     // one stops, and decoding starts at `startSeconds` if anything needs it.
@@ -71,7 +74,7 @@ signals:
     void decodeFinished(velmora::DecodeEnd end);
 
 private:
-    bool needsLevels() const { return shown_ || snapping_; }
+    bool needsLevels() const { return shown_ || snapping_ || findingSpeech_; }
     void startIfNeeded(double startSeconds);
     void applyShown(bool on);
     void applySnapping(bool on);
@@ -90,6 +93,7 @@ private:
     QString decoded_;
     bool shown_ = false;
     bool snapping_ = false;
+    bool findingSpeech_ = false;
 };
 
 } // namespace velmora

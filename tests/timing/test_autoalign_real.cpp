@@ -114,7 +114,6 @@ private slots:
         TempAppFolder folder;
         LastFolders lastFolders;
         FakeSettings settings;
-        settings.waveform = true;
         Services services{players, dialogs, keys, folder, lastFolders, settings};
         Navigator nav(services);
         nav.onQuit = [] {};

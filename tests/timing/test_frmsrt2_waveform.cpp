@@ -131,7 +131,7 @@ class TestFrmSrt2Waveform : public FormTest {
         const QString wav = tones(media);
         if (wav.isEmpty())
             return nullptr;
-        env->settings.waveform = true;
+        // Found with the strip hidden and snapping off.
         FrmSrt_2* f = load(lines);
         QSignalSpy found(f->Waveform, &WaveformPanel::stretchesFound);
         openMedia(f, wav);
@@ -526,7 +526,6 @@ private slots:
         MediaFolder media;
         const QString wav = tones(media);
         QVERIFY(!wav.isEmpty());
-        env->settings.waveform = true;
         FrmSrt_2* f = load(state == QLatin1String("no lines") ? QStringList() : numbered(2));
         QVERIFY(!f->CmdAutoAlign->isEnabled());
         if (state != QLatin1String("no media")) {
@@ -565,6 +564,7 @@ private slots:
         QFETCH(int, skipped);
         MediaFolder media;
         const QStringList lines = kToneLines.mid(skipped);
+        env->settings.waveform = true;
         FrmSrt_2* f = alignable(media, lines);
         QVERIFY(f);
         double startedAt = -1;
@@ -655,6 +655,7 @@ private slots:
     void alignedLinesAreTakenBack()
     {
         MediaFolder media;
+        env->settings.waveform = true;
         FrmSrt_2* f = alignable(media, kToneLines);
         QVERIFY(f);
         env->dialogs.answerMessage(MsgResult::Ok);
