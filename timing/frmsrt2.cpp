@@ -28,9 +28,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLabel>
+#include <QPromise>
 #include <QPushButton>
 #include <QSessionManager>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cmath>
@@ -372,7 +375,15 @@ void FrmSrt_2::MarkEnd(qint64 atMs)
 void FrmSrt_2::updateAutoAlign()
 {
     CmdAutoAlign->setEnabled(!MediaPath.isEmpty() && Waveform->stretches() && !timing.Finished &&
-                             timing.CurrentLine <= timing.LineCount);
+                             timing.CurrentLine <= timing.LineCount && !(aligning_ && aligning_->isRunning()));
+}
+
+FrmSrt_2::AlignedFrom FrmSrt_2::alignedFrom() const
+{
+    const qint64 line = timing.CurrentLine;
+    const bool started = CmdAdd2->isEnabled();
+    return {MediaPath, line, timing.LineCount, started,
+            started && line < qint64(timing.LineTimes.size()) ? timing.LineTimes[size_t(line)].start : TimeParts{}};
 }
 
 void FrmSrt_2::autoAlign()
@@ -395,9 +406,32 @@ void FrmSrt_2::autoAlign()
     QStringList lines;
     for (qint64 i = first; i <= timing.LineCount; ++i)
         lines.append(timing.lineText(i));
-    const std::vector<speech::Placed> placed =
-        speech::align(lines, *stretches, from, speech::paramsFrom(services_.settings));
 
+    if (!aligning_) {
+        aligning_ = new QFutureWatcher<std::vector<speech::Placed>>(this);
+        connect(aligning_, &QFutureWatcherBase::finished, this, [this] {
+            const bool current = alignedFrom() == alignRequest_;
+            const std::vector<speech::Placed> placed = aligning_->result();
+            updateAutoAlign();
+            // Marked, jumped or edited meanwhile: the result no longer fits.
+            if (current)
+                placeAligned(placed);
+        });
+    }
+    alignRequest_ = alignedFrom();
+    auto promise = std::make_shared<QPromise<std::vector<speech::Placed>>>();
+    promise->start();
+    aligning_->setFuture(promise->future());
+    QThreadPool::globalInstance()->start(
+        [promise, lines, stretches = *stretches, from, params = speech::paramsFrom(services_.settings)] {
+            promise->addResult(speech::align(lines, stretches, from, params));
+            promise->finish();
+        });
+    updateAutoAlign();
+}
+
+void FrmSrt_2::placeAligned(const std::vector<speech::Placed>& placed)
+{
     // Each line is marked as F9 and F10 would mark it; a line the speech
     // ran out for is left, with those after it, to be marked by hand.
     QStringList doubtful;
@@ -839,6 +873,8 @@ bool FrmSrt_2::unload()
     Timer2->stop();
     Timer_Hotkey->stop();
     disconnect(&services_.keys.notifier(), nullptr, this, nullptr);
+    if (aligning_)
+        aligning_->disconnect(this);
     Waveform->cancel();
     if (!backStep_)
         emit mainMenuRequested();

@@ -10,10 +10,16 @@
 #include <array>
 #include <vector>
 
+namespace velmora::speech {
+struct Placed;
+}
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QSessionManager;
+template <class T>
+class QFutureWatcher;
 class QPushButton;
 class QTimer;
 
@@ -155,6 +161,7 @@ private:
     void showEndedLine();
     void writeRecord();
     void takeKeyTime(qint64 atMs);
+    void placeAligned(const std::vector<speech::Placed>& placed);
 
     Services services_;
     PressTimes* pressTimes_ = nullptr;
@@ -169,6 +176,19 @@ private:
     // Lines 1..stripLines_ are shaded on the strip as they are marked; -1:
     // the strip is hidden or behind, and gets the whole list when shown.
     qint64 stripLines_ = -1;
+    // The alignment runs off the GUI thread (an hour takes a good part of a
+    // second); its result is taken only if nothing was marked meanwhile.
+    QFutureWatcher<std::vector<speech::Placed>>* aligning_ = nullptr;
+    struct AlignedFrom {
+        QString media;
+        qint64 line = 0;
+        qint64 lineCount = 0;
+        bool started = false;
+        TimeParts start;
+        bool operator==(const AlignedFrom&) const = default;
+    };
+    AlignedFrom alignedFrom() const;
+    AlignedFrom alignRequest_;
 };
 
 } // namespace velmora

@@ -141,7 +141,10 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return step2->CmdAutoAlign->isEnabled(); }, 30000));
 
         dialogs.answerMessage(MsgResult::Ok);
+        const size_t before = dialogs.calls.size();
         QTest::mouseClick(step2->CmdAutoAlign, Qt::LeftButton);
+        // Aligned off the GUI thread.
+        QVERIFY(QTest::qWaitFor([&] { return dialogs.calls.size() > before; }, 10000));
         const QString said = dialogs.calls.back().text;
         QVERIFY2(said.startsWith(QStringLiteral("已按语音对齐4行，请逐条校对。")), qPrintable(said));
         QVERIFY(step2->CmdFinish->isEnabled());

@@ -150,6 +150,13 @@ class TestFrmSrt2Waveform : public FormTest {
         *why = QStringLiteral("line %1 at %2-%3, the voice %4-%5").arg(line).arg(s).arg(e).arg(start).arg(end);
         return std::abs(s - start) <= 0.02 && std::abs(e - end) <= 0.03;
     }
+    // 自动对齐, and its result placed (the alignment runs off the GUI thread).
+    bool align(FrmSrt_2* f)
+    {
+        const qsizetype before = env->dialogs.messageTexts().size();
+        f->CmdAutoAlign->click();
+        return QTest::qWaitFor([&] { return env->dialogs.messageTexts().size() > before; }, 10000);
+    }
     QString alignMessage() const
     {
         const QStringList texts = env->dialogs.messageTexts();
@@ -581,7 +588,7 @@ private slots:
         const qint64 first = f->timing.CurrentLine;
         const qint64 count = lines.size();
         env->dialogs.answerMessage(MsgResult::Ok);
-        f->CmdAutoAlign->click();
+        QVERIFY(align(f));
         QCOMPARE(alignMessage(), QStringLiteral("已按语音对齐%1行，请逐条校对。").arg(count + 1 - first));
 
         // Where each line should lie: on its tone, from the started mark.
@@ -641,13 +648,31 @@ private slots:
         FrmSrt_2* f = alignable(media, lines);
         QVERIFY(f);
         env->dialogs.answerMessage(MsgResult::Ok);
-        f->CmdAutoAlign->click();
+        QVERIFY(align(f));
         QCOMPARE(alignMessage(), QStringLiteral("已按语音对齐4行，请逐条校对。\n把握较低的行：3、4"));
         const auto& [start, end] = kToneVoice.last();
         const double middle = (start + end) / 2;
         QString why;
         QVERIFY2(placedOn(f, 3, start, middle, &why), qPrintable(why));
         QVERIFY2(placedOn(f, 4, middle, end + runOn(), &why), qPrintable(why));
+    }
+
+    // A mark taken while the alignment runs wins: the result, made for the
+    // form as it was, is dropped.
+    void markWhileAligningDropsTheResult()
+    {
+        MediaFolder media;
+        FrmSrt_2* f = alignable(media, kToneLines);
+        QVERIFY(f);
+        f->CmdAutoAlign->click();
+        QVERIFY(!f->CmdAutoAlign->isEnabled());
+        key(f, 1.2, kVkF9);
+        QTest::qWait(500);
+        QVERIFY(env->dialogs.messageTexts().isEmpty());
+        QCOMPARE(f->timing.CurrentLine, qint64(1));
+        QCOMPARE(f->timing.LineTimes[1].start, timingSplit(1.2));
+        QCOMPARE(f->timing.LineTimes[1].end, TimeParts{});
+        QVERIFY(f->CmdAutoAlign->isEnabled());
     }
 
     // The jump back and F9 take back aligned lines as they take back hand
@@ -659,7 +684,7 @@ private slots:
         FrmSrt_2* f = alignable(media, kToneLines);
         QVERIFY(f);
         env->dialogs.answerMessage(MsgResult::Ok);
-        f->CmdAutoAlign->click();
+        QVERIFY(align(f));
         QVERIFY(f->timingFinished());
 
         // Back 5 s from 8.5 s: the lines that start at or after 3.5 s go.
@@ -683,7 +708,7 @@ private slots:
         key(f, 4.4, kVkF10);
 
         env->dialogs.answerMessage(MsgResult::Ok);
-        f->CmdAutoAlign->click();
+        QVERIFY(align(f));
         QCOMPARE(alignMessage(), QStringLiteral("已按语音对齐1行，请逐条校对。"));
         QString why;
         QVERIFY2(placedOn(f, 3, 6.0, 8.0 + runOn(), &why), qPrintable(why));
