@@ -7,6 +7,8 @@
 #include "platform/displaytext.h"
 #include "platform/fonts.h"
 #include "platform/keystate.h"
+#include "waveform/speech.h"
+#include "waveform/speechanalysis.h"
 #include "waveform/waveformpanel.h"
 #include "window/controltable.h"
 #include "window/filedrop.h"
@@ -27,9 +29,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLabel>
+#include <QPromise>
 #include <QPushButton>
 #include <QSessionManager>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cmath>
@@ -44,6 +49,9 @@ const QString kContinueCaption = QStringLiteral("继续");
 const QString kBadMedia = QStringLiteral("非法视频/音频文件!");
 const QString kDiscardQuestion = QStringLiteral("计时结果尚未保存，确定要放弃吗？");
 const QString kDiscardTextQuestion = QStringLiteral("字幕文本尚未保存，确定要放弃吗？");
+const QString kTimingDone = QStringLiteral("SRT字幕文件制作完成，请单击“完成”按钮以保存");
+// A message box with hundreds of numbers would not fit the screen.
+constexpr int kLowConfidenceShown = 30;
 
 const QColor kGrey(0xC0, 0xC0, 0xC0);
 const QColor kBlack(0x00, 0x00, 0x00);
@@ -151,6 +159,8 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
         checkBox(&F::ChkSnap, "ChkSnap", "吸附到语音边界", {6360, 4005, 1875, 375}, song105, Start::Shown, &F::toggleSnap, tabOnly),
         label(&F::LblSpeed, "LblSpeed", "速度：", {8520, 4005, 705, 375}, song105, Start::Shown, nullptr, speedLabel),
         choice(&F::CboSpeed, "CboSpeed", kSpeedCaption, speedItems(), {9240, 4005, 1095, 375}, song105, Start::Shown, &F::changeSpeed),
+        // Under the line labels, left of the switches.
+        button(&F::CmdAutoAlign, "CmdAutoAlign", "自动对齐", {3720, 4005, 1215, 375}, song105, Start::Disabled, &F::autoAlign),
         timer(&F::Timer1, "Timer1", Ticking::Off, &F::ClockTick),
         timer(&F::Timer2, "Timer2", Ticking::On, &F::FollowTick),
         timer(&F::Timer_Hotkey, "Timer_Hotkey", Ticking::On, &F::pollMarkKeys));
@@ -159,7 +169,7 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
     tabOnly(*CboSpeed);
     LabelFont = formFont(kHei, 18);
     // The switches come after the designed controls, whose order stays.
-    setTabOrderByPlace(this, {}, {ChkWaveform, ChkSnap, CboSpeed});
+    setTabOrderByPlace(this, {}, {CmdAutoAlign, ChkWaveform, ChkSnap, CboSpeed});
 
     // The keys take the buttons' own paths, and only while the button could be pressed.
     PlaybackActions keys;
@@ -184,6 +194,9 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
 
     keepLeastSize();
     Waveform = new WaveformPanel(*this, *MediaPlayer1, services_.settings);
+    // 自动对齐 needs the speech of every media, strip or no strip.
+    Waveform->setWantsStretches(true);
+    connect(Waveform, &WaveformPanel::stretchesFound, this, &FrmSrt_2::updateAutoAlign);
     loadLines();
 
     // A mark is taken when its key goes down, at the key's own time.
@@ -347,13 +360,13 @@ void FrmSrt_2::MarkEnd(qint64 atMs)
     CmdBackStep->setEnabled(!timing.holdsMarks());
     if (finished) {
         MediaPlayer1->stop();
-        services_.dialogs.message(this, QStringLiteral("SRT字幕文件制作完成，请单击“完成”按钮以保存"),
-                                  MsgIcon::Information, MsgButtons::Ok, kAppTitle);
+        services_.dialogs.message(this, kTimingDone, MsgIcon::Information, MsgButtons::Ok, kAppTitle);
         for (QPushButton* b : {CmdAdd, CmdStart, CmdPause, CmdStop, CmdForward, CmdBackward})
             b->setEnabled(false);
         CmdFinish->setEnabled(true);
         // Saving is all that is left to do.
         CmdFinish->setFocus(Qt::OtherFocusReason);
+        updateAutoAlign();
         return;
     }
 
@@ -362,6 +375,124 @@ void FrmSrt_2::MarkEnd(qint64 atMs)
     lines_[1] = lines_[2];
     setLine(Label3, timing.lineText(timing.CurrentLine + 1));
     setTextColour(Label2, kGrey);
+}
+
+void FrmSrt_2::updateAutoAlign()
+{
+    CmdAutoAlign->setEnabled(!MediaPath.isEmpty() && Waveform->stretches() && !timing.Finished &&
+                             timing.CurrentLine <= timing.LineCount && !(aligning_ && aligning_->isRunning()));
+}
+
+FrmSrt_2::AlignedFrom FrmSrt_2::alignedFrom() const
+{
+    const qint64 line = timing.CurrentLine;
+    const bool started = CmdAdd2->isEnabled();
+    return {MediaPath, line, timing.LineCount, started,
+            started && line < qint64(timing.LineTimes.size()) ? timing.LineTimes[size_t(line)].start : TimeParts{}};
+}
+
+void FrmSrt_2::autoAlign()
+{
+    updateAutoAlign();
+    const std::vector<speech::Stretch>* stretches = Waveform->stretches();
+    if (!CmdAutoAlign->isEnabled() || !stretches)
+        return;
+    const qint64 first = timing.CurrentLine;
+    // A started line keeps its place; else the lines follow the last one
+    // timed; with none timed, they start where the player stands (an intro
+    // skipped).
+    double from = 0;
+    if (CmdAdd2->isEnabled())
+        from = markSeconds(timing.LineTimes[size_t(first)].start);
+    else if (first > 1)
+        from = markSeconds(timing.LineTimes[size_t(first - 1)].end);
+    else
+        from = qMax(0.0, MediaPlayer1->currentPosition());
+    QStringList lines;
+    for (qint64 i = first; i <= timing.LineCount; ++i)
+        lines.append(timing.lineText(i));
+
+    if (!aligning_) {
+        aligning_ = new QFutureWatcher<std::vector<speech::Placed>>(this);
+        connect(aligning_, &QFutureWatcherBase::finished, this, [this] {
+            const bool current = alignedFrom() == alignRequest_;
+            const std::vector<speech::Placed> placed = aligning_->result();
+            updateAutoAlign();
+            // Marked, jumped or edited meanwhile: the result no longer fits.
+            if (current)
+                placeAligned(placed);
+        });
+    }
+    alignRequest_ = alignedFrom();
+    auto promise = std::make_shared<QPromise<std::vector<speech::Placed>>>();
+    promise->start();
+    aligning_->setFuture(promise->future());
+    QThreadPool::globalInstance()->start(
+        [promise, lines, stretches = *stretches, from, params = speech::paramsFrom(services_.settings)] {
+            promise->addResult(speech::align(lines, stretches, from, params));
+            promise->finish();
+        });
+    updateAutoAlign();
+}
+
+void FrmSrt_2::placeAligned(const std::vector<speech::Placed>& placed)
+{
+    // Each line is marked as F9 and F10 would mark it; a line the speech
+    // ran out for is left, with those after it, to be marked by hand.
+    QStringList doubtful;
+    qint64 count = 0;
+    bool finished = false;
+    for (const speech::Placed& p : placed) {
+        const TimeParts start = snappedParts(p.start);
+        const TimeParts end = snappedParts(p.end);
+        if (!partsEarlier(start, end))
+            break;
+        const qint64 line = timing.CurrentLine;
+        timing.markStart(start);
+        finished = timing.markEnd(end);
+        ++count;
+        if (p.confidence < speech::kLowConfidence) {
+            if (doubtful.size() < kLowConfidenceShown)
+                doubtful.append(QString::number(line));
+            else if (doubtful.size() == kLowConfidenceShown)
+                doubtful.append(QStringLiteral("…"));
+        }
+        if (finished)
+            break;
+    }
+    if (count == 0) {
+        QApplication::beep();
+        return;
+    }
+
+    writeRecord();
+    CmdAdd2->setEnabled(false);
+    if (finished) {
+        // As after the last F10, but the transport stays: the user is to
+        // listen to the result, and the jump back takes lines back.
+        stop();
+        CmdAdd->setEnabled(false);
+        setLine(Label1, timing.lineText(timing.LineCount - 1));
+        setLine(Label2, timing.lineText(timing.LineCount));
+        setLine(Label3, timing.lineText(timing.LineCount + 1));
+        setTextColour(Label2, kBlack);
+        CmdFinish->setEnabled(true);
+        CmdFinish->setFocus(Qt::OtherFocusReason);
+    } else {
+        CmdAdd->setEnabled(true);
+        if (CmdAdd->isVisibleTo(this))
+            CmdAdd->setFocus();
+        ShowLines();
+        setTextColour(Label2, kGrey);
+    }
+    showMarksOnStrip();
+    CmdBackStep->setEnabled(!timing.holdsMarks());
+    updateAutoAlign();
+
+    QString text = QStringLiteral("已按语音对齐%1行，请逐条校对。").arg(count);
+    if (!doubtful.isEmpty())
+        text += QLatin1Char('\n') + QStringLiteral("把握较低的行：") + doubtful.join(QStringLiteral("、"));
+    services_.dialogs.message(this, text, MsgIcon::Information, MsgButtons::Ok, kAppTitle);
 }
 
 void FrmSrt_2::writeRecord()
@@ -408,11 +539,13 @@ bool FrmSrt_2::openMediaFile(const QString& mediaPath)
         CmdAdd->show();
         for (QPushButton* b : {CmdStart, CmdStop, CmdForward, CmdBackward})
             b->setEnabled(true);
+        updateAutoAlign();
         return true;
     }
     MediaPath = previous;
     // The refused file unloaded what played before.
     Waveform->setMedia(QString());
+    updateAutoAlign();
     return false;
 }
 
@@ -478,12 +611,18 @@ void FrmSrt_2::JumpBack()
 {
     MediaPlayer1->setCurrentPosition(MediaPlayer1->currentPosition() - 5);
     timing.jumpBack(MediaPlayer1->currentPosition());
-    ShowLines();
-    setTextColour(Label2, kGrey);
-    CmdAdd->setEnabled(true);
+    // Only an alignment leaves the jump back open on a finished timing; a
+    // jump that takes nothing back leaves it finished.
+    if (!timing.Finished) {
+        ShowLines();
+        setTextColour(Label2, kGrey);
+    }
+    CmdAdd->setEnabled(!timing.Finished);
     CmdAdd2->setEnabled(false);
+    CmdFinish->setEnabled(timing.Finished);
     showMarksOnStrip();
     CmdBackStep->setEnabled(!timing.holdsMarks());
+    updateAutoAlign();
 }
 
 void FrmSrt_2::ClockTick()
@@ -530,6 +669,7 @@ void FrmSrt_2::insertLine()
 
     timing.insertAfterCurrent(answer);
     ShowLines();
+    updateAutoAlign();
 }
 
 void FrmSrt_2::deleteNextLine()
@@ -751,6 +891,8 @@ bool FrmSrt_2::unload()
     Timer2->stop();
     Timer_Hotkey->stop();
     disconnect(&services_.keys.notifier(), nullptr, this, nullptr);
+    if (aligning_)
+        aligning_->disconnect(this);
     Waveform->cancel();
     if (!backStep_)
         emit mainMenuRequested();

@@ -10,10 +10,16 @@
 #include <array>
 #include <vector>
 
+namespace velmora::speech {
+struct Placed;
+}
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QSessionManager;
+template <class T>
+class QFutureWatcher;
 class QPushButton;
 class QTimer;
 
@@ -57,6 +63,8 @@ public:
     QCheckBox* ChkSnap;
     QLabel* LblSpeed;
     QComboBox* CboSpeed;
+    // Times the untimed lines on the speech the waveform found.
+    QPushButton* CmdAutoAlign;
     QTimer* Timer1; // clock
     QTimer* Timer2; // follow tick
     QTimer* Timer_Hotkey; // the desktop's mark keys, shown beside the buttons
@@ -119,6 +127,12 @@ public:
     void toggleSnap();
     void changeSpeed();
 
+    // Places every untimed line from the current one on the speech
+    // stretches, as if each had been marked by hand.
+    void autoAlign();
+    // Enabled while the media's stretches are known and a line is untimed.
+    void updateAutoAlign();
+
     // Saves the SRT file.
     void finish();
     // Returns to step 1 with the lines.
@@ -152,6 +166,7 @@ private:
     void showEndedLine();
     void writeRecord();
     void takeKeyTime(qint64 atMs);
+    void placeAligned(const std::vector<speech::Placed>& placed);
 
     Services services_;
     PressTimes* pressTimes_ = nullptr;
@@ -166,6 +181,19 @@ private:
     // Lines 1..stripLines_ are shaded on the strip as they are marked; -1:
     // the strip is hidden or behind, and gets the whole list when shown.
     qint64 stripLines_ = -1;
+    // The alignment runs off the GUI thread (an hour takes a good part of a
+    // second); its result is taken only if nothing was marked meanwhile.
+    QFutureWatcher<std::vector<speech::Placed>>* aligning_ = nullptr;
+    struct AlignedFrom {
+        QString media;
+        qint64 line = 0;
+        qint64 lineCount = 0;
+        bool started = false;
+        TimeParts start;
+        bool operator==(const AlignedFrom&) const = default;
+    };
+    AlignedFrom alignedFrom() const;
+    AlignedFrom alignRequest_;
 };
 
 } // namespace velmora

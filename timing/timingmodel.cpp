@@ -83,6 +83,10 @@ bool TimingModel::markEnd(const TimeParts& at)
 
 void TimingModel::jumpBack(double position)
 {
+    // The last line's end is not counted as done; while taking back it is.
+    const bool finished = Finished && LineCount > 0;
+    if (finished)
+        DoneCount = LineCount;
     // k: the last timed line that starts before the position. At or below 0
     // no start lies before it.
     qint64 k = 0;
@@ -96,6 +100,12 @@ void TimingModel::jumpBack(double position)
         LineTimes[size_t(i)] = LineTime{};
     CurrentLine = k + 1;
     DoneCount = k;
+    if (finished && k == LineCount) {
+        CurrentLine = LineCount + 1;
+        DoneCount = LineCount - 1;
+    } else if (finished) {
+        Finished = false;
+    }
 }
 
 void TimingModel::insertAfterCurrent(const QString& text)

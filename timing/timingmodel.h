@@ -45,7 +45,9 @@ public:
     bool markEnd(const TimeParts& at);
 
     // Back to the last timed line that starts before `position` (seconds):
-    // the lines after it lose their marks and are timed again.
+    // the lines after it lose their marks and are timed again. A finished
+    // timing (only an alignment leaves the jump back open then) goes on
+    // again when any line is taken back.
     void jumpBack(double position);
 
     bool canInsert() const { return !Finished; }

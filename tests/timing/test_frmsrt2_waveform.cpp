@@ -1,5 +1,6 @@
 // The timing form's waveform strip, marks snapping to speech, and playback
 // speed: the fake player, the real decoder on media made by the test.
+#include "formats/srtreader.h"
 #include "formats/textfile.h"
 #include "formats/timecode.h"
 #include "platform/fonts.h"
@@ -7,10 +8,12 @@
 #include "tests/support/formtest.h"
 #include "tests/support/media.h"
 #include "timing/frmsrt2.h"
+#include "waveform/speech.h"
 #include "waveform/waveformpanel.h"
 #include "window/layout.h"
 #include "window/speedchoice.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,6 +64,17 @@ TimeParts msParts(qint64 ms)
 
 QString describe(const TimeParts& t) { return FormatTimeParts(t, QLatin1Char('.')); }
 
+// The voice of the tones file, and where a line on each tone ends: the
+// default run-on after the voice.
+const QList<QPair<double, double>> kToneVoice{{1.13, 2.5}, {3.0, 4.2}, {6.0, 8.0}};
+double runOn() { return speech::Params().runOnMs / 1000.0; }
+
+// Lines of 7, 6 and 10 characters: as long to read as the tones are long.
+const QStringList kToneLines{QStringLiteral("今天天气很好啊"), QStringLiteral("我们出去走走"),
+                             QStringLiteral("公园里的花都开了真美")};
+
+double seconds(const TimeParts& t) { return ((t.hours * 60 + t.minutes) * 60 + t.seconds) + t.milliseconds / 1000; }
+
 } // namespace
 
 Q_DECLARE_METATYPE(velmora::DecodeEnd)
@@ -109,6 +123,44 @@ class TestFrmSrt2Waveform : public FormTest {
     static bool decodeCompleted(QSignalSpy& ended)
     {
         return ended.wait(20000) && ended.last().at(0).value<DecodeEnd>() == DecodeEnd::Completed;
+    }
+
+    // The form with `lines`, the tones file open and its speech found.
+    FrmSrt_2* alignable(MediaFolder& media, const QStringList& lines)
+    {
+        const QString wav = tones(media);
+        if (wav.isEmpty())
+            return nullptr;
+        // Found with the strip hidden and snapping off.
+        FrmSrt_2* f = load(lines);
+        QSignalSpy found(f->Waveform, &WaveformPanel::stretchesFound);
+        openMedia(f, wav);
+        if (!found.wait(20000))
+            return nullptr;
+        return f;
+    }
+
+    // Line `line` lies on the voice [start, end] with its run-on; `cut`:
+    // the end is where the next line starts, inside the voice.
+    static bool placedOn(const FrmSrt_2* f, qint64 line, double start, double end, QString* why)
+    {
+        const LineTime& t = f->timing.LineTimes[size_t(line)];
+        const double s = seconds(t.start);
+        const double e = seconds(t.end);
+        *why = QStringLiteral("line %1 at %2-%3, the voice %4-%5").arg(line).arg(s).arg(e).arg(start).arg(end);
+        return std::abs(s - start) <= 0.02 && std::abs(e - end) <= 0.03;
+    }
+    // 自动对齐, and its result placed (the alignment runs off the GUI thread).
+    bool align(FrmSrt_2* f)
+    {
+        const qsizetype before = env->dialogs.messageTexts().size();
+        f->CmdAutoAlign->click();
+        return QTest::qWaitFor([&] { return env->dialogs.messageTexts().size() > before; }, 10000);
+    }
+    QString alignMessage() const
+    {
+        const QStringList texts = env->dialogs.messageTexts();
+        return texts.isEmpty() ? QString() : texts.last();
     }
 
 private slots:
@@ -435,6 +487,232 @@ private slots:
         key(f, 4.0, kVkF9);
         key(f, 4.5, kVkF10);
         QCOMPARE(timed(), (QList<QList<double>>{{1.0, 2.0, 1}, {4.0, 4.5, 2}}));
+    }
+
+    // The button sits in the free band under the line labels, says what it
+    // does, and comes first of the controls added after the designed ones.
+    void autoAlignButtonAsPlaced()
+    {
+        FrmSrt_2* f = load(numbered(3));
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        QCOMPARE(f->CmdAutoAlign->geometry(), twipsRect(3720, 4005, 1215, 375));
+        QCOMPARE(f->CmdAutoAlign->text(), QStringLiteral("自动对齐"));
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(f->CmdAutoAlign);
+        QVERIFY(spoken);
+        QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("自动对齐"));
+        for (QWidget* other : layoutControls(f))
+            if (other != f->Image1 && other != f->CmdAutoAlign)
+                QVERIFY2(!other->geometry().intersects(f->CmdAutoAlign->geometry()), qPrintable(other->objectName()));
+        // After the last designed control, before the switches.
+        const auto nextTab = [](QWidget* w) {
+            QWidget* n = w->nextInFocusChain();
+            while (n != w && !(n->focusPolicy() & Qt::TabFocus))
+                n = n->nextInFocusChain();
+            return n;
+        };
+        QCOMPARE(nextTab(f->CmdFinish), f->CmdAutoAlign);
+        QCOMPARE(nextTab(f->CmdAutoAlign), f->ChkWaveform);
+    }
+
+    // Enabled once the media's speech is found, while a line is untimed.
+    void autoAlignEnabledRule_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("no media yet") << "no media" << false;
+        QTest::newRow("media open, speech not yet found") << "decoding" << false;
+        QTest::newRow("speech found") << "found" << true;
+        QTest::newRow("a line started") << "started" << true;
+        QTest::newRow("every line timed by hand") << "timed" << false;
+        QTest::newRow("no lines") << "no lines" << false;
+    }
+    void autoAlignEnabledRule()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, enabled);
+        MediaFolder media;
+        const QString wav = tones(media);
+        QVERIFY(!wav.isEmpty());
+        FrmSrt_2* f = load(state == QLatin1String("no lines") ? QStringList() : numbered(2));
+        QVERIFY(!f->CmdAutoAlign->isEnabled());
+        if (state != QLatin1String("no media")) {
+            QSignalSpy found(f->Waveform, &WaveformPanel::stretchesFound);
+            openMedia(f, wav);
+            // Found off the GUI thread: not before the event loop has run.
+            if (state != QLatin1String("decoding"))
+                QVERIFY(found.wait(20000));
+        }
+        if (state == QLatin1String("started"))
+            key(f, 1.2, kVkF9);
+        if (state == QLatin1String("timed")) {
+            env->dialogs.answerMessage(MsgResult::Ok);
+            for (double at : {1.2, 2.6, 3.1, 4.3})
+                key(f, at, at == 1.2 || at == 3.1 ? kVkF9 : kVkF10);
+            QVERIFY(f->timingFinished());
+        }
+        QCOMPARE(f->CmdAutoAlign->isEnabled(), enabled);
+    }
+
+    // Every untimed line from the current one on is placed on the speech
+    // after the last mark's end, or after the player's place when none is
+    // timed; the form is as after the last F10, and 完成 saves.
+    void autoAlignTimesTheLines_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("skipped"); // the text starts with the line of this tone
+        QTest::newRow("from the start") << "" << 0;
+        QTest::newRow("from the player's place, nothing timed") << "seek" << 1;
+        QTest::newRow("after a line timed by hand") << "timed" << 0;
+        QTest::newRow("a started line keeps its start") << "started" << 0;
+    }
+    void autoAlignTimesTheLines()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, skipped);
+        MediaFolder media;
+        const QStringList lines = kToneLines.mid(skipped);
+        env->settings.waveform = true;
+        FrmSrt_2* f = alignable(media, lines);
+        QVERIFY(f);
+        double startedAt = -1;
+        if (before == QLatin1String("seek")) {
+            player()->position = 2.9;
+        } else if (before == QLatin1String("timed") || before == QLatin1String("started")) {
+            key(f, 1.2, kVkF9);
+            key(f, 2.7, kVkF10);
+        }
+        if (before == QLatin1String("started")) {
+            startedAt = 3.05;
+            key(f, startedAt, kVkF9);
+        }
+        const qint64 first = f->timing.CurrentLine;
+        const qint64 count = lines.size();
+        env->dialogs.answerMessage(MsgResult::Ok);
+        QVERIFY(align(f));
+        QCOMPARE(alignMessage(), QStringLiteral("已按语音对齐%1行，请逐条校对。").arg(count + 1 - first));
+
+        // Where each line should lie: on its tone, from the started mark.
+        QList<QPair<double, double>> truth;
+        for (qint64 line = 1; line <= count; ++line) {
+            const auto& [start, end] = kToneVoice[int(line - 1) + skipped];
+            if (line < first)
+                truth.append({1.2, 2.7});
+            else
+                truth.append({line == first && startedAt > 0 ? startedAt : start, end + runOn()});
+        }
+        for (qint64 line = first; line <= count; ++line) {
+            QString why;
+            QVERIFY2(placedOn(f, line, truth[int(line - 1)].first, truth[int(line - 1)].second, &why), qPrintable(why));
+        }
+        // As after the last F10: the last line shown, saving next.
+        QVERIFY(f->timingFinished());
+        QCOMPARE(f->Label2->text(), lines.last());
+        QCOMPARE(f->Label3->text(), QStringLiteral("(结束)"));
+        QVERIFY(f->CmdFinish->isEnabled());
+        QVERIFY(!f->CmdAdd->isEnabled());
+        QVERIFY(!f->CmdAdd2->isEnabled());
+        QVERIFY(!f->CmdAutoAlign->isEnabled());
+        QVERIFY(!f->CmdBackStep->isEnabled());
+        // The strip shades every line.
+        QCOMPARE(f->Waveform->strip()->timedLines().size(), count);
+        // The record holds the lines as F10 leaves it: all but the last.
+        const QStringList record = readLineList(work(QStringLiteral("makesrt2.tmp"))).value_or(QStringList());
+        QCOMPARE(record.size(), (count - 1) * 9);
+        for (qint64 i = 0; i + 1 < count; ++i)
+            QCOMPARE(record.at(i * 9 + 8), lines.at(i));
+
+        // The SRT file holds every line where the voice is.
+        const QString out = work(QStringLiteral("out.srt"));
+        env->dialogs.answerSave(out);
+        env->dialogs.answerMessage(MsgResult::Ok);
+        f->CmdFinish->click();
+        const SrtReadResult srt = readSrtFile(out);
+        QCOMPARE(srt.status, SrtReadStatus::Ok);
+        QCOMPARE(qint64(srt.document.entries.size()), count);
+        for (qint64 i = 0; i < count; ++i) {
+            const SrtEntry& e = srt.document.entries[size_t(i)];
+            QCOMPARE(e.text, lines.at(i));
+            QVERIFY2(std::abs(e.startMs - truth[int(i)].first * 1000) <= 20 &&
+                         std::abs(e.endMs - truth[int(i)].second * 1000) <= 30,
+                     qPrintable(QStringLiteral("entry %1: %2-%3").arg(i + 1).arg(e.startMs).arg(e.endMs)));
+        }
+    }
+
+    // Lines cut from one stretch without a pause are placed in proportion
+    // and named in the message as worth a look.
+    void autoAlignNamesTheDoubtfulLines()
+    {
+        MediaFolder media;
+        QStringList lines = kToneLines.mid(0, 2);
+        lines << QStringLiteral("公园里的花") << QStringLiteral("都开了真美");
+        FrmSrt_2* f = alignable(media, lines);
+        QVERIFY(f);
+        env->dialogs.answerMessage(MsgResult::Ok);
+        QVERIFY(align(f));
+        QCOMPARE(alignMessage(), QStringLiteral("已按语音对齐4行，请逐条校对。\n把握较低的行：3、4"));
+        const auto& [start, end] = kToneVoice.last();
+        const double middle = (start + end) / 2;
+        QString why;
+        QVERIFY2(placedOn(f, 3, start, middle, &why), qPrintable(why));
+        QVERIFY2(placedOn(f, 4, middle, end + runOn(), &why), qPrintable(why));
+    }
+
+    // A mark taken while the alignment runs wins: the result, made for the
+    // form as it was, is dropped.
+    void markWhileAligningDropsTheResult()
+    {
+        MediaFolder media;
+        FrmSrt_2* f = alignable(media, kToneLines);
+        QVERIFY(f);
+        f->CmdAutoAlign->click();
+        QVERIFY(!f->CmdAutoAlign->isEnabled());
+        key(f, 1.2, kVkF9);
+        QTest::qWait(500);
+        QVERIFY(env->dialogs.messageTexts().isEmpty());
+        QCOMPARE(f->timing.CurrentLine, qint64(1));
+        QCOMPARE(f->timing.LineTimes[1].start, timingSplit(1.2));
+        QCOMPARE(f->timing.LineTimes[1].end, TimeParts{});
+        QVERIFY(f->CmdAutoAlign->isEnabled());
+    }
+
+    // The jump back and F9 take back aligned lines as they take back hand
+    // marks; the lines taken back can be aligned again from the last end.
+    void alignedLinesAreTakenBack()
+    {
+        MediaFolder media;
+        env->settings.waveform = true;
+        FrmSrt_2* f = alignable(media, kToneLines);
+        QVERIFY(f);
+        env->dialogs.answerMessage(MsgResult::Ok);
+        QVERIFY(align(f));
+        QVERIFY(f->timingFinished());
+
+        // Back 5 s from 8.5 s: the lines that start at or after 3.5 s go.
+        player()->position = 8.5;
+        f->CmdBackward->click();
+        QVERIFY(!f->timingFinished());
+        QCOMPARE(f->timing.CurrentLine, qint64(3));
+        QCOMPARE(f->timing.LineTimes[3].start, TimeParts{});
+        QCOMPARE(f->Label2->text(), kToneLines.at(2));
+        QVERIFY(!f->CmdFinish->isEnabled());
+        QVERIFY(f->CmdAdd->isEnabled());
+        QVERIFY(f->CmdAutoAlign->isEnabled());
+        QCOMPARE(f->Waveform->strip()->timedLines().size(), 2);
+
+        // F9 inside line 1 takes line 2 back as well and ends line 1 there.
+        key(f, 2.6, kVkF9);
+        QCOMPARE(f->timing.CurrentLine, qint64(2));
+        QCOMPARE(f->timing.LineTimes[1].end, timingSplit(2.6));
+        QCOMPARE(f->timing.LineTimes[2].start, timingSplit(2.6));
+        QCOMPARE(f->Label2->text(), kToneLines.at(1));
+        key(f, 4.4, kVkF10);
+
+        env->dialogs.answerMessage(MsgResult::Ok);
+        QVERIFY(align(f));
+        QCOMPARE(alignMessage(), QStringLiteral("已按语音对齐1行，请逐条校对。"));
+        QString why;
+        QVERIFY2(placedOn(f, 3, 6.0, 8.0 + runOn(), &why), qPrintable(why));
+        QVERIFY(f->timingFinished());
     }
 
     // Another media, or a refused one, stops the decode of the one before.

@@ -178,6 +178,35 @@ private slots:
         QVERIFY(!m.Finished);
     }
 
+    // A finished timing of 4 lines (starts at 2, 4, 6, 8 s): a jump back that
+    // takes lines back, the last one included, reopens it; one past every
+    // start leaves it finished, the last line not counted as done.
+    void jumpBackReopensAFinishedTiming_data()
+    {
+        QTest::addColumn<double>("position");
+        QTest::addColumn<qint64>("kept");
+        QTest::newRow("between two starts") << 5.0 << qint64(2);
+        QTest::newRow("after the last start") << 8.5 << qint64(4);
+        QTest::newRow("before the first") << 1.0 << qint64(0);
+    }
+    void jumpBackReopensAFinishedTiming()
+    {
+        QFETCH(double, position);
+        QFETCH(qint64, kept);
+        TimingModel m;
+        m.load(numbered(4));
+        timeLines(m, 4);
+        QVERIFY(m.Finished);
+        const std::vector<LineTime> before = m.LineTimes;
+
+        m.jumpBack(position);
+        QCOMPARE(m.Finished, kept == 4);
+        QCOMPARE(m.CurrentLine, kept + 1);
+        QCOMPARE(m.DoneCount, kept == 4 ? qint64(3) : kept);
+        for (qint64 i = 1; i <= 4; ++i)
+            QCOMPARE(m.LineTimes[size_t(i)], i <= kept ? before[size_t(i)] : LineTime{});
+    }
+
     // Insert and delete move texts only: a mark stays with its slot number.
     void lineEditsMoveTextsNotMarks_data()
     {

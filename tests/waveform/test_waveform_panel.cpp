@@ -151,6 +151,25 @@ private slots:
         QVERIFY(!form->panel->strip()->isVisible());
     }
 
+    // A form that needs the speech has it decoded and found with both
+    // switches off, and neither switch is touched.
+    void findingSpeechDecodesWithTheSwitchesOff()
+    {
+        MediaFolder media;
+        const QString wav = media.tone(2);
+        QVERIFY2(!wav.isEmpty(), qPrintable(media.lastError()));
+        QSignalSpy found(form->panel, &WaveformPanel::stretchesFound);
+        form->panel->setMedia(wav);
+        QVERIFY(!form->panel->isDecoding());
+        form->panel->setWantsStretches(true);
+        QVERIFY(form->panel->isDecoding());
+        QTRY_COMPARE_WITH_TIMEOUT(found.count(), 1, 10000);
+        QVERIFY(form->panel->stretches());
+        QVERIFY(!settings->waveform && !settings->snap);
+        QVERIFY(!form->panel->isShown() && !form->panel->isSnapping());
+        QVERIFY(!form->panel->strip()->isVisible());
+    }
+
     // After a complete decode the speech stretches are found; the same file
     // opened again has them at once, without a new analysis.
     void findsTheSpeechStretchesOnceAfterTheDecode()

@@ -74,7 +74,7 @@ private slots:
         QStringList srt{"Image1",   "CmdFont",  "CmdSrtAdd", "CmdSrtDel",  "Lbl1",         "LblNow",    "MediaPlayer1",
                         "Label1",   "Label2",   "Label3",    "Label4",     "CmdOpenMedia", "CmdAdd",    "CmdAdd2",
                         "CmdStart", "CmdPause", "CmdStop",   "CmdForward", "CmdBackward",  "CmdFinish", "LblMarkKeys"};
-        srt << QStringList{"ChkWaveform", "ChkSnap", "LblSpeed", "CboSpeed", "CmdBackStep"};
+        srt << QStringList{"ChkWaveform", "ChkSnap", "LblSpeed", "CboSpeed", "CmdBackStep", "CmdAutoAlign"};
         QStringList lrc{"CmdSave",  "TxtLrclineIn", "TxtLoadFinish", "CmdForward4", "CmdForward3", "CmdBack4",
                         "CmdBack3", "CmdForward2",  "CmdForward1",   "CmdBack2",    "CmdBack1",    "CmdCancel",
                         "CmdNext",  "CmdLyricOK",   "TxtLyric",      "CmdEnd",      "CmdStart",    "TxtEnd",
