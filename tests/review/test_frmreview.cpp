@@ -348,19 +348,20 @@ private slots:
         QCOMPARE(f->windowTitle(), QStringLiteral("校对字幕 - film.srt *"));
     }
 
-    // Saving writes the file in place, renumbered and in its form; the
-    // journal goes, and so does the title's mark.
+    // Saving writes the file in place with the change and the file's own
+    // numbers (an edit needs no new ones); the journal goes, and so does the
+    // title's mark.
     void saveWritesInPlace()
     {
-        FrmReview* f = open(QByteArray(kThree).replace("2\r\n00:00:04", "7\r\n00:00:04"));
+        const QByteArray odd = QByteArray(kThree).replace("2\r\n00:00:04", "7\r\n00:00:04");
+        FrmReview* f = open(odd);
         f->selectRow(0);
         f->CmdEndLater->click();
         QVERIFY(QFile::exists(journal()));
         f->CmdSave->click();
         QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("保存成功！")});
         const QByteArray saved = readAll(dir() + QStringLiteral("/film.srt"));
-        QCOMPARE(srtProblems(saved, SrtOrder::InOrder), QStringList());
-        QVERIFY(saved.contains("2\r\n00:00:04,000"));
+        QCOMPARE(saved, QByteArray(odd).replace("00:00:03,000\r\n第一句", "00:00:03,100\r\n第一句"));
         QVERIFY(!QFile::exists(journal()));
         QCOMPARE(f->windowTitle(), QStringLiteral("校对字幕 - film.srt"));
         // Remembered for the next review.

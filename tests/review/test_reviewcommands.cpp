@@ -98,6 +98,9 @@ private slots:
             const QString name = b->objectName();
             if (!name.startsWith(QLatin1String("Cmd")) && !name.startsWith(QLatin1String("Chk")))
                 continue;
+            // A button that opens a list shows the list's actions, not one of its own.
+            if (auto* push = qobject_cast<QPushButton*>(b); push && push->menu())
+                continue;
             QAction* a = f->action(name.mid(3));
             QVERIFY2(a, qPrintable(name + QStringLiteral(" shows no action")));
             QCOMPARE(b->text(), a->text());
@@ -163,12 +166,14 @@ private slots:
         QVERIFY(f->CmdDelete->text() == f->action(QStringLiteral("Delete"))->text());
         QCOMPARE(f->action(QStringLiteral("Delete"))->shortcut().toString(QKeySequence::NativeText),
                  QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText));
-        // The encodings wait for the file to be read again.
+        // The encodings the open file may be read again in, the same list
+        // as the button beside the encoding shown opens.
         QStringList encodings;
         for (QAction* a : f->MnuEncodings->actions())
             encodings << a->text();
         QCOMPARE(encodings, (QStringList{"自动", "UTF-8", "GBK", "Big5", "UTF-16", "Windows-1252"}));
-        QVERIFY(!f->MnuEncodings->isEnabled());
+        QVERIFY(f->MnuEncodings->isEnabled());
+        QCOMPARE(f->CmdEncoding->menu(), f->MnuEncodings);
         // 速度 in the menu and in the choice box is one setting.
         f->MnuSpeed->actions().at(0)->trigger();
         QCOMPARE(f->CboSpeed->currentIndex(), 0);
