@@ -500,34 +500,6 @@ void FrmReview::reportUnreadable()
                                   MsgButtons::Ok);
 }
 
-void FrmReview::showEncoding()
-{
-    const bool open = !document.path().isEmpty();
-    LblEncoding->setText(open ? encodingCaption(document.document().encoding) : QString());
-    CmdEncoding->setEnabled(open);
-    if (MnuEncodings)
-        MnuEncodings->setEnabled(open);
-}
-
-bool FrmReview::reopenWithEncoding(EncodingChoice encoding)
-{
-    if (document.path().isEmpty())
-        return false;
-    if (document.isModified() && services_.dialogs.askBeforeLoss(this, kDiscardQuestion) != MsgResult::Yes)
-        return false;
-    discardJournal();
-    const QString path = document.path();
-    if (!openFile(path, encoding)) {
-        // The document read before is still there; its journal goes on.
-        document.setJournalPath(workFilePath(services_.folder.path(), kReviewJournal));
-        return false;
-    }
-    if (!media_.isEmpty())
-        refreshSubtitles();
-    reportUnreadable();
-    return true;
-}
-
 ReplayResult FrmReview::recover(const QString& journalPath)
 {
     const ReplayResult result = document.replayJournal(journalPath);

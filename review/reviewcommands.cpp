@@ -1,7 +1,9 @@
 // The review form's commands, one row each: the action with its caption,
 // shortcut, tooltip, the rule for when it can be used and what it does, and
 // the button or check box that shows it. The menu bar shows the same actions.
+#include "formats/workfiles.h"
 #include "review/frmreview.h"
+#include "review/savechecks.h"
 
 #include "review/reviewtablemodel.h"
 #include "waveform/waveformpanel.h"
@@ -13,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -255,6 +258,35 @@ void FrmReview::makeMenus()
                 menu->addAction(action(item));
         }
     }
+}
+
+void FrmReview::showEncoding()
+{
+    const bool open = !document.path().isEmpty();
+    LblEncoding->setText(open ? encodingCaption(document.document().encoding) : QString());
+    CmdEncoding->setEnabled(open);
+    if (MnuEncodings)
+        MnuEncodings->setEnabled(open);
+}
+
+bool FrmReview::reopenWithEncoding(EncodingChoice encoding)
+{
+    if (document.path().isEmpty())
+        return false;
+    // Unsaved changes are asked about as when leaving (保存 / 不保存 / 取消).
+    if (!agreeToLeave())
+        return false;
+    discardJournal();
+    const QString path = document.path();
+    if (!openFile(path, encoding)) {
+        // The document read before is still there; its journal goes on.
+        document.setJournalPath(workFilePath(services_.folder.path(), kReviewJournal));
+        return false;
+    }
+    if (!media_.isEmpty())
+        refreshSubtitles();
+    reportUnreadable();
+    return true;
 }
 
 QAction* FrmReview::action(const QString& name) const

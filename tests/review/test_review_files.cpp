@@ -163,7 +163,7 @@ private slots:
         FrmReview* f = open(path("latin.srt"));
         QVERIFY(f);
         QVERIFY(f->document.setText(0, QStringLiteral("changed")));
-        env->dialogs.answerMessage(MsgResult::No);
+        env->dialogs.answerMessage(MsgResult::Cancel);
         QVERIFY(!f->reopenWithEncoding(EncodingChoice::Gbk));
         QCOMPARE(cell(f, 0, ReviewTableModel::TextColumn), QStringLiteral("changed"));
         QCOMPARE(env->dialogs.messageTexts().last(), QStringLiteral("校对结果尚未保存，确定要放弃吗？"));
