@@ -68,7 +68,8 @@ FileDialogRequest srtOpenRequest(const Settings& settings)
 {
     FileDialogRequest req;
     req.title = QStringLiteral("打开SRT字幕文件");
-    req.filter = QStringLiteral("SRT字幕文件 (*.srt)|*.srt|所有文件 (*)|*");
+    // Every format the review reads, from the one list of formats.
+    req.filter = subtitleOpenFilter();
     const QString last = settings.value(kLastSrtKey).toString();
     if (!last.isEmpty()) {
         req.startFolder = folderOf(last);

@@ -1049,7 +1049,9 @@ private slots:
         b->click();
         const DialogCall& asked = env->dialogs.calls.front();
         QCOMPARE(asked.title, QStringLiteral("打开SRT字幕文件"));
-        QCOMPARE(asked.filter, QStringLiteral("SRT字幕文件 (*.srt)|*.srt|所有文件 (*)|*"));
+        QCOMPARE(asked.filter, QStringLiteral("所有字幕文件 (*.srt *.vtt *.lrc)|*.srt;*.vtt;*.lrc|"
+                                              "SRT字幕文件 (*.srt)|*.srt|WebVTT字幕文件 (*.vtt)|*.vtt|"
+                                              "LRC歌词文件 (*.lrc)|*.lrc|所有文件 (*)|*"));
         QCOMPARE(asked.startFolder, QFileInfo(srt).absolutePath());
         QCOMPARE(asked.proposedName, QStringLiteral("talk.srt"));
         auto* review = qobject_cast<FrmReview*>(nav.current());
