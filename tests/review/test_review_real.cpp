@@ -189,6 +189,13 @@ private slots:
         QVERIFY2(!review.isEmpty(), "the review form comes back with its change");
         QVERIFY(prog.focus(review));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
+        // The removal needs new numbers, and the save says so first. Its box
+        // and the next have one title: the next is told apart by its window.
+        const QString notice = prog.findWindow(QStringLiteral("Velmora"));
+        QVERIFY2(!notice.isEmpty() && prog.focus(notice), "将重新编号为1..2 is shown");
+        QTest::qWait(300);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QTRY_VERIFY_WITH_TIMEOUT(prog.findWindow(QStringLiteral("Velmora"), 200) != notice, 10000);
         QVERIFY2(prog.answer(QStringLiteral("Velmora")), "保存成功！ is confirmed");
         QCOMPARE(readAll(srt), QByteArray("1\r\n00:00:03,000 --> 00:00:05,000\r\ntwo\r\n\r\n"
                                           "2\r\n00:00:06,000 --> 00:00:07,000\r\nthree\r\n\r\n"));
