@@ -45,6 +45,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -269,8 +270,10 @@ void listControls(QWidget* form)
     for (QAbstractButton* b : form->findChildren<QAbstractButton*>()) {
         if (qobject_cast<QCheckBox*>(b))
             line("check box", b, b->text(), b->isChecked());
-        else if (qobject_cast<QPushButton*>(b)) // a screen reader says the accessible name when there is one
-            line("push button", b, b->accessibleName().isEmpty() ? b->text() : b->accessibleName(), b->isChecked());
+        else if (auto* push =
+                     qobject_cast<QPushButton*>(b)) // a screen reader says the accessible name when there is one
+            line(push->menu() ? "button menu" : "push button", b,
+                 b->accessibleName().isEmpty() ? b->text() : b->accessibleName(), b->isChecked());
         else if (qobject_cast<QToolButton*>(b))
             line("tool button", b, b->accessibleName().isEmpty() ? b->text() : b->accessibleName(), b->isChecked());
     }

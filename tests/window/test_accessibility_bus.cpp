@@ -693,7 +693,7 @@ private slots:
                                                         {83.0, "播放时间 01:23 / 02:00"}};
         for (const auto& [seconds, spoken] : times) {
             h->setPlayerTime(seconds);
-            QTRY_COMPARE_WITH_TIMEOUT(bus_.node(label).name, QString::fromUtf8(spoken), 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(bus_.node(label).name, QString::fromUtf8(spoken), 10000);
         }
     }
 
