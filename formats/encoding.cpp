@@ -107,7 +107,12 @@ QString decodeUtf16(QByteArrayView bytes, QStringConverter::Encoding encoding)
 QString decodeNamed(const char* name, QByteArrayView bytes)
 {
     QStringDecoder decoder(name, QStringConverter::Flag::Stateless);
-    return decoder.decode(bytes);
+    // The converter drops a lead byte cut off at the very end; a line end
+    // after it makes it fail there, so it shows as U+FFFD like any broken byte.
+    QString text = decoder.decode(bytes.toByteArray() + '\n');
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
 }
 
 // How Chinese the bytes look in a double-byte encoding: the share of its

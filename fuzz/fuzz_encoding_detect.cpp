@@ -2,6 +2,7 @@
 // every choice decodes without a crash, and what a decode reports matches
 // the text it gives.
 #include "formats/encoding.h"
+#include "formats/srtreader.h"
 #include "fuzzcheck.h"
 
 #include <QString>
@@ -34,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Text with nothing replaced that the encoding can hold is written
         // back to bytes that decode to it again.
         if (decoded.replaced == 0 && canEncode(decoded.text, decoded.encoding)) {
-            QByteArray again = encodeText(decoded.text, decoded.encoding);
-            if (decoded.encoding == ImportEncoding::Utf16BeBom)
-                again.prepend("\xFE\xFF"); // without it UTF-16 is read little-endian
+            // Written as a file is, with its mark: without one a text that
+            // starts with U+FEFF would read as marked, and UTF-16 as little-endian.
+            const QByteArray again = srtMark(decoded.encoding) + encodeText(decoded.text, decoded.encoding);
             FUZZ_CHECK(decodeText(again, choiceOf(decoded.encoding)).text == decoded.text);
         }
     }

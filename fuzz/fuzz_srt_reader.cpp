@@ -67,9 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Written in its own encoding: the bytes hold the same text, and for the
     // encodings with a mark the bytes read back to the same document.
+    // (Text the encoding cannot hold, such as the U+FFFD of bytes Big5 could
+    // not read, is named to the user before a write; it cannot come back.)
     const QByteArray written = writeSrt(doc);
     const SrtReadResult fromBytes = parseSrtText(textOf(written, doc.encoding));
-    checkSameEntries(fromBytes.document.entries, doc.entries);
+    if (srtUnwritableRows(doc, doc.encoding).empty())
+        checkSameEntries(fromBytes.document.entries, doc.entries);
     if (doc.encoding == ImportEncoding::Utf8Bom || doc.encoding == ImportEncoding::Utf16LeBom ||
         doc.encoding == ImportEncoding::Utf16BeBom) {
         const SrtReadResult reread = parseSrt(written);
