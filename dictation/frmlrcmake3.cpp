@@ -96,7 +96,7 @@ void FrmLrcMake_3::chooseDestination()
     const SaveChoice choice = services_.dialogs.showSave(this, req).value_or(SaveChoice());
     if (choice.fileName.isEmpty())
         return;
-    chosenType_ = subtitleSaveTypeOf(choice.fileName, choice.fileType);
+    chosenType_ = subtitleSaveTypeOf(choice.fileName, choice.fileType, services_.settings.srtEncoding());
     TxtFile->setText(withSaveTypeExtension(choice.fileName, chosenType_));
     showFormat();
     if (const std::optional<SrtEncoding> srt = subtitleSaveTypes()[size_t(chosenType_)].srtEncoding)

@@ -47,14 +47,15 @@ int subtitleSaveTypeIndex(SubtitleFormat format, SrtEncoding srt)
     return 0;
 }
 
-int subtitleSaveTypeOf(const QString& fileName, int fileType)
+int subtitleSaveTypeOf(const QString& fileName, int fileType, SrtEncoding srt)
 {
     const std::vector<SubtitleSaveType>& types = subtitleSaveTypes();
-    const int chosen = fileType >= 0 && size_t(fileType) < types.size() ? fileType : 0;
+    const int chosen =
+        fileType >= 0 && size_t(fileType) < types.size() ? fileType : subtitleSaveTypeIndex(SubtitleFormat::Srt, srt);
     const SubtitleFormatInfo* typed = subtitleFormatForPath(fileName);
     if (!typed || typed->format == types[size_t(chosen)].format)
         return chosen;
-    return subtitleSaveTypeIndex(typed->format);
+    return subtitleSaveTypeIndex(typed->format, srt);
 }
 
 QString withSaveTypeExtension(const QString& name, int type)

@@ -25,9 +25,9 @@ QString subtitleSaveTypesFilter();
 // The entry for `format`; for SRT the one of `srt`.
 int subtitleSaveTypeIndex(SubtitleFormat format, SrtEncoding srt = SrtEncoding::Gbk);
 // The type a save dialog's answer means: the extension typed decides the
-// format (the chosen type kept when it is of that format), else the type
-// chosen; out of range: SRT in GBK.
-int subtitleSaveTypeOf(const QString& fileName, int fileType);
+// format (the chosen type kept when it is of that format; SRT in `srt` when
+// another was chosen), else the type chosen; out of range: SRT in `srt`.
+int subtitleSaveTypeOf(const QString& fileName, int fileType, SrtEncoding srt = SrtEncoding::Gbk);
 // `name` with the type's extension when it was typed without one.
 QString withSaveTypeExtension(const QString& name, int type);
 

@@ -37,7 +37,8 @@ bool FrmReview::saveAs()
         if (choice.fileName.isEmpty())
             return false;
         req.fileType = choice.fileType;
-        const int chosen = subtitleSaveTypeOf(choice.fileName, choice.fileType);
+        const int chosen =
+            subtitleSaveTypeOf(choice.fileName, choice.fileType, utf8 ? SrtEncoding::Utf8 : SrtEncoding::Gbk);
         const SubtitleSaveType& type = subtitleSaveTypes()[size_t(chosen)];
         const QString destination = withSaveTypeExtension(choice.fileName, chosen);
         if (isWorkFile(destination, services_.folder.path())) {

@@ -31,7 +31,7 @@ void FrmSrt_2::finish()
             return;
         // Asked again after a refusal, the dialog keeps the type just chosen.
         req.fileType = choice.fileType;
-        const int chosen = subtitleSaveTypeOf(choice.fileName, choice.fileType);
+        const int chosen = subtitleSaveTypeOf(choice.fileName, choice.fileType, services_.settings.srtEncoding());
         type = subtitleSaveTypes()[size_t(chosen)];
         if (type.srtEncoding)
             services_.settings.setSrtEncoding(*type.srtEncoding);

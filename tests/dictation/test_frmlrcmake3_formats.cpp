@@ -30,7 +30,7 @@ const QByteArray kSrtGbk = QByteArray("1\r\n00:00:01,500 --> 00:00:03,250\r\n") 
 const QByteArray kLrcUtf8("[00:01.50]\xE6\x97\xA9\xE4\xB8\x8A\xE5\xA5\xBD\n[00:03.25]Line one Line two\n[00:06.00]\n");
 const QByteArray kLrcGbk("[00:01.50]\xD4\xE7\xC9\xCF\xBA\xC3\n[00:03.25]Line one Line two\n[00:06.00]\n");
 const QByteArray kVtt("WEBVTT\n\n00:00:01.500 --> 00:00:03.250\n\xE6\x97\xA9\xE4\xB8\x8A\xE5\xA5\xBD\n\n"
-                      "00:00:03.250 --> 00:00:06.000\nLine one\nLine two\n");
+                      "00:00:03.250 --> 00:00:06.000\nLine one\nLine two\n\n");
 
 QByteArray lf(QByteArray bytes) { return bytes.replace("\r\n", "\n"); }
 

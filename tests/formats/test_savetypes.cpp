@@ -36,6 +36,7 @@ private slots:
         QTest::newRow("unknown extension: the type, name kept") << "/x/a.txt" << 3 << 3 << "/x/a.txt";
         QTest::newRow("dot in the folder only") << "/x.ass/a" << 2 << 2 << "/x.ass/a.vtt";
         QTest::newRow("type out of range") << "/x/a" << 7 << 0 << "/x/a.srt";
+        QTest::newRow("typed .srt with the LRC type, UTF-8 remembered") << "/x/a.srt" << 3 << 1 << "/x/a.srt";
     }
 
     void answerOfTheDialog()
@@ -44,7 +45,9 @@ private slots:
         QFETCH(int, chosen);
         QFETCH(int, type);
         QFETCH(QString, written);
-        QCOMPARE(subtitleSaveTypeOf(typed, chosen), type);
+        // UTF-8 remembered for SRT only in the row that says so.
+        const bool utf8 = QByteArray(QTest::currentDataTag()).contains("UTF-8 remembered");
+        QCOMPARE(subtitleSaveTypeOf(typed, chosen, utf8 ? SrtEncoding::Utf8 : SrtEncoding::Gbk), type);
         QCOMPARE(withSaveTypeExtension(typed, type), written);
     }
 };

@@ -98,7 +98,7 @@ private slots:
                                         "3\n00:00:08,000 --> 00:00:10,000\n末句\n\n");
         const QByteArray vtt = utf8("WEBVTT\n\n00:00:01.000 --> 00:00:03.000\n第一句\n\n"
                                     "00:00:03.000 --> 00:00:05.500\n第二句\nLine two\n\n"
-                                    "00:00:08.000 --> 00:00:10.000\n末句\n");
+                                    "00:00:08.000 --> 00:00:10.000\n末句\n\n");
         // No end times: the far end and the last one get an empty tag.
         const QByteArray lrc = utf8("[00:01.00]第一句\n[00:03.00]第二句 Line two\n[00:05.50]\n"
                                     "[00:08.00]末句\n[00:10.00]\n");

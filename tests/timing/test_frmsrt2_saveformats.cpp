@@ -29,7 +29,7 @@ const QByteArray kSrtGbk("1\r\n00:00:01,000 --> 00:00:02,000\r\n\xD4\xE7\xC9\xCF
 const QByteArray kSrtUtf8("1\r\n00:00:01,000 --> 00:00:02,000\r\n\xE6\x97\xA9\xE4\xB8\x8A\xE5\xA5\xBD\r\n\r\n"
                           "2\r\n00:00:02,000 --> 00:00:04,500\r\nGood night\r\n\r\n");
 const QByteArray kVtt("WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n\xE6\x97\xA9\xE4\xB8\x8A\xE5\xA5\xBD\n\n"
-                      "00:00:02.000 --> 00:00:04.500\nGood night\n");
+                      "00:00:02.000 --> 00:00:04.500\nGood night\n\n");
 // The first ends where the second starts; the last gets an empty tag.
 const QByteArray kLrc("[00:01.00]\xE6\x97\xA9\xE4\xB8\x8A\xE5\xA5\xBD\n[00:02.00]Good night\n[00:04.50]\n");
 
