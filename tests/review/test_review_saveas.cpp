@@ -65,6 +65,8 @@ class TestReviewSaveAs : public FormTest {
         if (!form->openFile(file))
             return nullptr;
         form->chooseMedia();
+        // What follows is the test's own.
+        env->dialogs.calls.clear();
         return form;
     }
     QStringList recentCaptions() const
@@ -177,7 +179,7 @@ private slots:
     }
 
     // WebVTT's cue settings, identifiers and NOTE blocks are named before
-    // an SRT is written without them.
+    // an SRT is written without them (ending as the file did).
     void vttExtrasAreNamedBeforeSrt()
     {
         const QByteArray vtt = utf8("WEBVTT\n\nNOTE 说明\n\nintro\n00:00:01.000 --> 00:00:02.000 align:start\n甲\n\n"
@@ -194,7 +196,7 @@ private slots:
                                  "SRT不能保存WebVTT的注释和样式块（NOTE、STYLE等）：1个块"})
             QVERIFY2(question.contains(QString::fromUtf8(said)), said);
         QCOMPARE(readAll(path(QStringLiteral("a.srt"))), utf8("1\n00:00:01,000 --> 00:00:02,000\n甲\n\n"
-                                                              "2\n00:00:03,000 --> 00:00:04,000\n乙\n\n"));
+                                                              "2\n00:00:03,000 --> 00:00:04,000\n乙\n"));
     }
 
     // 保存 writes the format and code page the file came in, and asks only
