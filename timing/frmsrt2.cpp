@@ -22,7 +22,6 @@
 #include "window/playbackkeys.h"
 #include "window/presstime.h"
 #include "window/speedchoice.h"
-#include "window/srtfiletypes.h"
 #include "window/taborder.h"
 #include "window/texts.h"
 
@@ -570,50 +569,6 @@ void FrmSrt_2::chooseFont()
     LabelFont.setBold(CommonDialog3.bold);
     LabelFont.setItalic(CommonDialog3.italic);
     fitLines();
-}
-
-void FrmSrt_2::finish()
-{
-    FileDialogRequest req;
-    req.title = QStringLiteral("另存为");
-    req.filter = kSrtFileTypes;
-    req.fileType = srtFileType(services_.settings.srtEncoding());
-    req.startFolder = folderOf(MediaPath);
-    req.proposedName = nameAfterMedia(MediaPath, kSrtExtension);
-    QString destination;
-    for (;;) {
-        const SaveChoice choice = services_.dialogs.showSave(this, req).value_or(SaveChoice());
-        if (choice.fileName.isEmpty())
-            return;
-        // Asked again after a refusal, the dialog keeps the type just chosen.
-        req.fileType = choice.fileType;
-        services_.settings.setSrtEncoding(srtEncodingOfType(choice.fileType));
-        destination = withDefaultExtension(choice.fileName, kSrtExtension);
-        if (isWorkFile(destination, services_.folder.path())) {
-            services_.dialogs.message(this, kWorkFileRefused, MsgIcon::Exclamation, MsgButtons::Ok);
-            continue;
-        }
-        QFile probe(destination);
-        if (!probe.open(QIODevice::ReadOnly))
-            break; // new file
-        probe.close();
-        if (services_.dialogs.askBeforeLoss(this, kOverwriteQuestion) == MsgResult::Yes)
-            break;
-    }
-
-    // Nothing is lost when the write fails: the form keeps its lines and
-    // marks, and makesrt2.tmp stays.
-    if (!writeAtomic(destination, timingSrt(timing.lines(), timing.LineCount, srtEncodingOfType(req.fileType)),
-                     Durability::SyncedOrInPlace)) {
-        services_.dialogs.message(this, kDiskWriteError, MsgIcon::Exclamation, MsgButtons::Ok);
-        return;
-    }
-    SrtSaved = true;
-    services_.settings.setValue(kLastSrtKey, QFileInfo(destination).absoluteFilePath());
-    services_.settings.setValue(kLastSrtMediaKey, MediaPath);
-    removeFile(workFile(kMakeSrt2Tmp));
-    services_.dialogs.message(this, kSaveDone, MsgIcon::Information, MsgButtons::Ok);
-    close();
 }
 
 void FrmSrt_2::toggleWaveform()

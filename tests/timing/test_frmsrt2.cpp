@@ -48,7 +48,9 @@ private slots:
                 save = &c;
         QVERIFY(save);
         QCOMPARE(save->title, QStringLiteral("另存为"));
-        QCOMPARE(save->filter, QStringLiteral("SRT字幕文件 GBK (*.srt)|*.srt|SRT字幕文件 UTF-8 (*.srt)|*.srt"));
+        QCOMPARE(save->filter, QStringLiteral("SRT字幕文件 GBK (*.srt)|*.srt|SRT字幕文件 UTF-8 (*.srt)|*.srt|"
+                                              "WebVTT字幕文件 (*.vtt)|*.vtt|LRC歌词文件 (*.lrc)|*.lrc|"
+                                              "ASS字幕文件 (*.ass)|*.ass"));
         QVERIFY(!save->cancelError);
 
         QCOMPARE(readAll(out), QByteArray("1\r\n00:00:01,500 --> 00:00:03,250\r\n\xD4\xE7\xC9\xCF\xBA\xC3\r\n\r\n"
