@@ -148,7 +148,7 @@ bool isTooFast(const SrtEntry& entry, const ReviewLimits& limits)
 }
 
 QList<Problem> entryProblems(const SrtEntry& entry, const SrtEntry* next, const ReviewLimits& limits,
-                             const Overlaps& overlaps)
+                             const Overlaps& overlaps, std::span<const SpeechSpan> speechWithout)
 {
     QList<Problem> out;
     if (entry.unreadable) {
@@ -201,6 +201,9 @@ QList<Problem> entryProblems(const SrtEntry& entry, const SrtEntry* next, const 
     if (lengths.size() > limits.maxLines)
         out.append(
             {ProblemKind::TooManyLines, QStringLiteral("共%1行，超过%2行").arg(lengths.size()).arg(limits.maxLines)});
+    // However many stretches: one flag, the table's tooltip says where each is.
+    if (!speechWithout.empty())
+        out.append({ProblemKind::SpeechWithoutSubtitle, QStringLiteral("此处有语音但无字幕")});
     return out;
 }
 
@@ -247,6 +250,11 @@ QString problemRule(ProblemKind kind, const ReviewLimits& limits)
                from("maxCharsPerLine");
     case ProblemKind::TooManyLines:
         return QStringLiteral("每条不超过%1行").arg(limits.maxLines) + from("maxLines");
+    case ProblemKind::SpeechWithoutSubtitle:
+        // The share is kLeastShownShare.
+        return QStringLiteral("%1秒以上的一段语音应有字幕；字幕盖住不到一半时，在这段语音之后的一条标出"
+                              "（语音按 Velmora.ini 中 [speech] 的设置从媒体中找出）")
+            .arg(figure(kLeastUncoveredSpeechMs / 1000.0));
     }
     return {};
 }

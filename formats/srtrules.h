@@ -1,4 +1,5 @@
 #pragma once
+#include "formats/speechrules.h"
 #include "formats/srtreader.h"
 
 #include <QList>
@@ -66,6 +67,7 @@ enum class ProblemKind {
     EmptyText,
     LineTooLong,
     TooManyLines,
+    SpeechWithoutSubtitle, // "此处有语音但无字幕"
 };
 
 struct Problem {
@@ -82,10 +84,10 @@ struct Overlaps {
 };
 
 // Everything wrong with `entry` given the entry after it (null at the end of
-// the list; an unreadable one has no time to compare) and the entries it
-// overlaps.
+// the list; an unreadable one has no time to compare), the entries it
+// overlaps, and the speech without a subtitle flagged on it (uncoveredSpeech).
 QList<Problem> entryProblems(const SrtEntry& entry, const SrtEntry* next, const ReviewLimits& limits,
-                             const Overlaps& overlaps = {});
+                             const Overlaps& overlaps = {}, std::span<const SpeechSpan> speechWithout = {});
 
 // The problems as one cell text, "；" between them; empty when there is none.
 QString problemsText(const QList<Problem>& problems);

@@ -6,6 +6,7 @@
 #include "review/reviewdocument.h"
 #include "review/reviewtablemodel.h"
 #include "review/reviewview.h"
+#include "review/speechadjust.h"
 
 #include <QApplication>
 
@@ -40,6 +41,15 @@ qsizetype EntryTools::applyFix(TimingFix fix)
         document_.setTimesBatch(std::move(edits), timingFixName(fix));
     view_.showStatus(QStringLiteral("%1：已修正%2处").arg(timingFixName(fix)).arg(n));
     return n;
+}
+
+qsizetype EntryTools::adjustToSpeech(const PeakStore& levels)
+{
+    SpeechAdjustment a = speechAdjustment(document_.document().entries, toolRows(), view_.limits(), levels);
+    if (!a.edits.empty())
+        document_.setTimesBatch(std::move(a.edits), adjustToSpeechName());
+    view_.showStatus(QStringLiteral("%1：已修正%2处").arg(adjustToSpeechName()).arg(a.moved));
+    return a.moved;
 }
 
 bool EntryTools::splitSelected()

@@ -12,6 +12,7 @@ namespace velmora {
 
 class Dialogs;
 class MediaPlayer;
+class PeakStore;
 class ReviewDocument;
 class ReviewView;
 
@@ -40,6 +41,10 @@ public:
     bool insertAfterSelected();
     // Every selected entry removed.
     bool deleteSelected();
+    // "按语音调整": the starts and ends of the selected rows (several) or of
+    // all moved onto the speech in `levels` (speechAdjustment) as one step;
+    // returns how many marks moved, and says so.
+    qsizetype adjustToSpeech(const PeakStore& levels);
     // "整体平移…": asks for the offset and the entries, then shifts them.
     void shiftDialog();
     // Moves the entries of `scope` by `offsetMs` as one step; a time that

@@ -124,6 +124,7 @@ void FrmReview::buildForm()
     layOut();
     makeMenus();
     wire();
+    wireSpeech();
     restoreChoices();
 }
 
@@ -277,7 +278,7 @@ void FrmReview::layOut()
     auto* fixLabel = new QLabel(QStringLiteral("修正："), this);
     fixLabel->setObjectName(QStringLiteral("LblFix"));
     fixRow->addWidget(fixLabel);
-    for (QPushButton* b : {CmdFixFast, CmdFixGaps, CmdFixOverlaps, CmdFixShort})
+    for (QPushButton* b : {CmdFixFast, CmdFixGaps, CmdFixOverlaps, CmdFixShort, CmdAdjustToSpeech})
         fixRow->addWidget(b);
     fixRow->addSpacing(12);
     fixRow->addWidget(CmdShift);
@@ -325,6 +326,7 @@ void FrmReview::layOut()
                         CmdFixGaps,
                         CmdFixOverlaps,
                         CmdFixShort,
+                        CmdAdjustToSpeech,
                         CmdSplit,
                         CmdMerge,
                         CmdInsert,
@@ -551,7 +553,7 @@ void FrmReview::setMedia(const QString& mediaPath)
         if (!mediaPath.isEmpty() && !MediaPlayer1->playerMissing())
             services_.dialogs.message(this, QStringLiteral("非法视频/音频文件!"), MsgIcon::Exclamation, MsgButtons::Ok);
         media_.clear();
-        Waveform->setMedia(QString());
+        speechMedia(QString());
         updateButtons();
         return;
     }
@@ -561,7 +563,7 @@ void FrmReview::setMedia(const QString& mediaPath)
         MediaPlayer1->setSubtitleFile(subtitlePath());
     MediaPlayer1->setSubtitlesVisible(ChkSubtitles->isChecked());
     MediaPlayer1->setSpeed(speedAt(CboSpeed->currentIndex()));
-    Waveform->setMedia(media_, 0);
+    speechMedia(media_);
     remember();
     updateButtons();
 }
@@ -594,14 +596,6 @@ void FrmReview::setSwitch(const QString& name, bool on)
         const QSignalBlocker quietBox(box);
         box->setChecked(on);
     }
-}
-
-void FrmReview::showWaveform(bool on)
-{
-    Waveform->setShown(on);
-    stripHost_->setFixedHeight(on ? WaveformPanel::kStripHeight : 0);
-    Waveform->placeStrip();
-    showAllOnStrip();
 }
 
 void FrmReview::chooseLimits()
@@ -644,38 +638,6 @@ void FrmReview::showSubtitles(bool on)
     if (on)
         refreshSubtitles();
     MediaPlayer1->setSubtitlesVisible(on);
-}
-
-// ---- the strip ----------------------------------------------------------------
-
-void FrmReview::showAllOnStrip()
-{
-    if (!Waveform || !Waveform->isShown())
-        return;
-    QVector<WaveformStrip::Span> spans;
-    spans.reserve(document.count());
-    for (qsizetype i = 0; i < document.count(); ++i) {
-        const SrtEntry& e = document.entry(i);
-        if (!e.unreadable)
-            spans.append({e.startMs / 1000.0, e.endMs / 1000.0, int(i + 1)});
-    }
-    Waveform->strip()->setTimedLines(std::move(spans));
-}
-
-void FrmReview::updateStrip(qsizetype first, qsizetype last)
-{
-    if (!Waveform || !Waveform->isShown())
-        return;
-    // The strip takes one line quickly, several only as a whole new list.
-    if (last > first) {
-        showAllOnStrip();
-        return;
-    }
-    for (qsizetype i = first; i <= last && i < document.count(); ++i) {
-        const SrtEntry& e = document.entry(i);
-        if (!e.unreadable)
-            Waveform->strip()->putTimedLine({e.startMs / 1000.0, e.endMs / 1000.0, int(i + 1)});
-    }
 }
 
 void FrmReview::discardJournal()

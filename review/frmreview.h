@@ -91,6 +91,7 @@ public:
     QPushButton* CmdFixGaps; // 合并短间隔
     QPushButton* CmdFixOverlaps; // 消除重叠
     QPushButton* CmdFixShort; // 最短时长
+    QPushButton* CmdAdjustToSpeech; // 按语音调整
     QPushButton* CmdSplit; // 拆分
     QPushButton* CmdMerge; // 合并
     QPushButton* CmdInsert; // 插入
@@ -147,6 +148,12 @@ public:
     void openMedia(const QString& mediaPath);
     void chooseLimits();
     qsizetype applyFix(TimingFix fix) { return tools->applyFix(fix); }
+    // "按语音调整" (see frmreviewspeech.cpp); returns how many marks moved.
+    qsizetype adjustToSpeech();
+    // The speech of the media is found and its levels all decoded.
+    bool speechKnown() const;
+    // Why the speech is not known yet, for a disabled command; empty when it is.
+    QString speechWait() const;
     bool splitSelected() { return tools->splitSelected(); }
     bool mergeSelected() { return tools->mergeSelected(); }
     bool insertAfterSelected() { return tools->insertAfterSelected(); }
@@ -206,6 +213,11 @@ private:
     void updateButtons();
     void updateStrip(qsizetype first, qsizetype last);
     void showAllOnStrip();
+    // The speech of the media: looked for whenever there is media, then
+    // shown on the strip and handed to the rules.
+    void wireSpeech();
+    void speechMedia(const QString& path);
+    void takeSpeech();
     void selectionRestored(ReviewSelection selection);
     // Home, End, Ctrl+Home, Ctrl+End in the table; true when taken.
     bool moveByKey(const QKeyEvent& key);
@@ -239,11 +251,16 @@ private:
         QString text;
     } textCursor_;
     bool inBatch_ = false; // a change of several entries is being applied
+    QString speechNote_; // why the speech is not known, once the media is there
     // Each command's action and the rule for when it can be used.
     struct CommandState {
         QAction* action;
         std::function<bool(FrmReview&)> enabled;
+        QString tip;
+        // Empty: the command says nothing about why it cannot be used.
+        std::function<QString(const FrmReview&)> whyDisabled;
     };
+    void explainDisabled(const CommandState& c);
     QList<CommandState> commands_;
 };
 

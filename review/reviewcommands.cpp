@@ -6,6 +6,8 @@
 #include "review/savechecks.h"
 
 #include "review/reviewtablemodel.h"
+#include "review/speechadjust.h"
+#include "waveform/snap.h"
 #include "waveform/waveformpanel.h"
 #include "window/actionbutton.h"
 #include "window/speedchoice.h"
@@ -57,6 +59,20 @@ bool row(const F& f) { return f.selectedRow() >= 0; }
 bool media(const F& f) { return f.hasMedia(); }
 bool entries(const F& f) { return f.document.count() > 0; }
 bool file(const F& f) { return !f.document.path().isEmpty(); }
+
+// What a disabled command tells the user about why, for the commands that
+// wait on something the user cannot see.
+const QList<std::pair<const char*, std::function<QString(const F&)>>> kWhyDisabled = {
+    {"AdjustToSpeech", [](const F& f) { return f.document.count() > 0 ? f.speechWait() : QStringLiteral("没有字幕"); }},
+};
+
+QString adjustTip()
+{
+    return QStringLiteral("把开始和结束移到附近的语音边界（开始在%1秒内向前找，结束在前后%2秒内找；"
+                          "不造成新的重叠）。选中多条时只调整选中的，否则调整全部")
+        .arg(snap::kStartWindowMs / 1000.0)
+        .arg(snap::kWindowMs / 1000.0);
+}
 
 std::function<void(F&)> fix(TimingFix which)
 {
@@ -115,6 +131,9 @@ QList<Command> commands()
         {"FixShort", timingFixName(TimingFix::MinimumDuration), {},
          QStringLiteral("时长不足最短时长的字幕在间隔允许的范围内延长结束时间"), {}, Keys::Form,
          entries, fix(TimingFix::MinimumDuration), {}, &F::CmdFixShort},
+        {"AdjustToSpeech", adjustToSpeechName(), {}, adjustTip(), {}, Keys::Form,
+         [](F& f) { return entries(f) && f.speechKnown(); }, [](F& f) { f.adjustToSpeech(); }, {},
+         &F::CmdAdjustToSpeech},
         {"Shift", QStringLiteral("整体平移…"), QStringLiteral("整体平移"),
          QStringLiteral("把全部、选中的或从选中的一条到末尾的字幕提前或推后"), {}, Keys::Form,
          entries, [](F& f) { f.tools->shiftDialog(); }, {}, &F::CmdShift},
@@ -155,7 +174,8 @@ struct MenuRow {
 const QList<MenuRow> kMenus = {
     {QStringLiteral("文件(&F)"), {"Open", "Recent", "Save", "SaveAs", "Encodings", "-", "Close"}},
     {QStringLiteral("编辑(&E)"), {"Undo", "Redo", "-", "Split", "Merge", "Insert", "Delete"}},
-    {QStringLiteral("修正(&X)"), {"FixFast", "FixGaps", "FixOverlaps", "FixShort", "-", "Shift", "Align"}},
+    {QStringLiteral("修正(&X)"),
+     {"FixFast", "FixGaps", "FixOverlaps", "FixShort", "AdjustToSpeech", "-", "Shift", "Align"}},
     {QStringLiteral("播放(&P)"), {"Play", "Loop", "Speed"}},
 };
 
@@ -204,7 +224,11 @@ void FrmReview::makeCommands()
             showAction(*x, *a);
             this->*(*box) = x;
         }
-        commands_.append({a, c.enabled});
+        std::function<QString(const F&)> why;
+        for (const auto& [name, reason] : kWhyDisabled)
+            if (qstrcmp(name, c.name) == 0)
+                why = reason;
+        commands_.append({a, c.enabled, c.tip, why});
     }
 }
 
@@ -298,6 +322,20 @@ bool FrmReview::reopenWithEncoding(EncodingChoice encoding)
     return true;
 }
 
+// The reason goes after the command's own tip, on its action, its button
+// (a tooltip shows over a disabled button too) and for a screen reader.
+void FrmReview::explainDisabled(const CommandState& c)
+{
+    const QString why = c.action->isEnabled() ? QString() : c.whyDisabled(*this);
+    const QString tip = why.isEmpty() ? c.tip : c.tip + QStringLiteral("\n（暂不可用：%1）").arg(why);
+    c.action->setToolTip(tip);
+    if (auto* b = findChild<QPushButton*>(QStringLiteral("Cmd") + c.action->objectName().mid(3),
+                                          Qt::FindDirectChildrenOnly)) {
+        b->setToolTip(tip);
+        b->setAccessibleDescription(why);
+    }
+}
+
 QAction* FrmReview::action(const QString& name) const
 {
     return findChild<QAction*>(QStringLiteral("Act") + name, Qt::FindDirectChildrenOnly);
@@ -305,9 +343,12 @@ QAction* FrmReview::action(const QString& name) const
 
 void FrmReview::updateButtons()
 {
-    for (const auto& [a, enabled] : commands_)
-        if (enabled)
-            a->setEnabled(enabled(*this));
+    for (const CommandState& c : commands_) {
+        if (c.enabled)
+            c.action->setEnabled(c.enabled(*this));
+        if (c.whyDisabled)
+            explainDisabled(c);
+    }
     CboSpeed->setEnabled(hasMedia());
     if (MnuSpeed)
         MnuSpeed->setEnabled(hasMedia());

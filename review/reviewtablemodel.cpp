@@ -2,6 +2,8 @@
 
 #include <QBrush>
 #include <QFont>
+#include <algorithm>
+#include <iterator>
 
 namespace velmora {
 
@@ -22,6 +24,7 @@ ReviewTableModel::ReviewTableModel(ReviewDocument* document, QObject* parent)
     connect(doc_, &ReviewDocument::entriesInserted, this, [this] {
         forgetProblems();
         overlapsStale_ = true;
+        uncoveredStale_ = true;
         endInsertRows();
         reshaped();
     });
@@ -30,6 +33,7 @@ ReviewTableModel::ReviewTableModel(ReviewDocument* document, QObject* parent)
     connect(doc_, &ReviewDocument::entriesRemoved, this, [this] {
         forgetProblems();
         overlapsStale_ = true;
+        uncoveredStale_ = true;
         endRemoveRows();
         reshaped();
     });
@@ -37,6 +41,7 @@ ReviewTableModel::ReviewTableModel(ReviewDocument* document, QObject* parent)
     connect(doc_, &ReviewDocument::documentReset, this, [this] {
         forgetProblems();
         overlapsStale_ = true;
+        uncoveredStale_ = true;
         playingRow_ = -1;
         endResetModel();
     });
@@ -55,6 +60,7 @@ ReviewTableModel::ReviewTableModel(ReviewDocument* document, QObject* parent)
 void ReviewTableModel::rowsTouched(qsizetype first, qsizetype last)
 {
     forgetProblems();
+    announceSpeechFlags();
     if (overlapsStale_) {
         // Rebuilt on the next ask. Nobody has asked since every row was
         // last announced: no one holds an overlap the change could undo.
@@ -82,6 +88,64 @@ void ReviewTableModel::announceRows(qsizetype from, qsizetype to)
     to = std::min<qsizetype>(doc_->count() - 1, to);
     if (from <= to)
         emit dataChanged(index(int(from), 0), index(int(to), ColumnCount - 1));
+}
+
+const std::vector<UncoveredSpeech>& ReviewTableModel::uncovered() const
+{
+    if (uncoveredStale_) {
+        uncovered_ = uncoveredSpeech(doc_->document().entries, speech_);
+        uncoveredStale_ = false;
+    }
+    return uncovered_;
+}
+
+void ReviewTableModel::announceSpeechFlags()
+{
+    if (speech_.empty())
+        return;
+    if (batchDepth_ > 0 || uncoveredStale_) {
+        // Every row is announced at the batch's end, or nobody has asked yet.
+        uncoveredStale_ = true;
+        if (batchDepth_ > 0)
+            everyRowPending_ = true;
+        return;
+    }
+    std::vector<qsizetype> before;
+    for (const UncoveredSpeech& u : uncovered_)
+        before.push_back(u.row);
+    uncoveredStale_ = true;
+    std::vector<qsizetype> after;
+    for (const UncoveredSpeech& u : uncovered())
+        after.push_back(u.row);
+    std::vector<qsizetype> changed;
+    std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(),
+                                  std::back_inserter(changed));
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    for (const qsizetype row : changed)
+        refreshRow(row);
+}
+
+void ReviewTableModel::setSpeech(std::vector<SpeechSpan> speech)
+{
+    if (speech == speech_)
+        return;
+    speech_ = std::move(speech);
+    uncoveredStale_ = true;
+    forgetProblems();
+    everyRowChanged();
+}
+
+std::vector<SpeechSpan> ReviewTableModel::speechWithout(qsizetype row) const
+{
+    std::vector<SpeechSpan> out;
+    if (speech_.empty())
+        return out;
+    const auto& all = uncovered();
+    auto it =
+        std::lower_bound(all.begin(), all.end(), row, [](const UncoveredSpeech& u, qsizetype r) { return u.row < r; });
+    for (; it != all.end() && it->row == row; ++it)
+        out.push_back(it->speech);
+    return out;
 }
 
 const OverlapIndex& ReviewTableModel::overlaps() const
@@ -127,7 +191,7 @@ QList<Problem> ReviewTableModel::problems(qsizetype row) const
         with.earlier = numberOf(p);
     if (const qsizetype p = index.laterPartner(entries, row); p >= 0)
         with.later = numberOf(p);
-    rowProblems_ = entryProblems(entries[size_t(row)], next, limits_, with);
+    rowProblems_ = entryProblems(entries[size_t(row)], next, limits_, with, speechWithout(row));
     problemsRow_ = row;
     return rowProblems_;
 }
@@ -250,8 +314,17 @@ QVariant ReviewTableModel::data(const QModelIndex& index, int role) const
 QString ReviewTableModel::problemsToolTip(qsizetype row) const
 {
     QStringList lines;
-    for (const Problem& p : problems(row))
-        lines.append(QStringLiteral("%1。规则：%2").arg(p.text, problemRule(p.kind, limits_)));
+    for (const Problem& p : problems(row)) {
+        QString text = p.text;
+        // Where the speech is: one time span for each stretch.
+        if (p.kind == ProblemKind::SpeechWithoutSubtitle) {
+            QStringList where;
+            for (const SpeechSpan& s : speechWithout(row))
+                where.append(QStringLiteral("%1–%2").arg(formatSrtTime(s.startMs), formatSrtTime(s.endMs)));
+            text += QStringLiteral("（%1）").arg(where.join(QStringLiteral("、")));
+        }
+        lines.append(QStringLiteral("%1。规则：%2").arg(text, problemRule(p.kind, limits_)));
+    }
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -284,7 +357,8 @@ QString ReviewTableModel::headerToolTip(int section) const
     case ProblemsColumn:
         return QStringLiteral("按所选标准查出的问题（指向单元格可看所违反的规则）\n") +
                rules({ProblemKind::Overlap, ProblemKind::TooShort, ProblemKind::TooLong, ProblemKind::TooFast,
-                      ProblemKind::GapTooSmall, ProblemKind::LineTooLong, ProblemKind::TooManyLines});
+                      ProblemKind::GapTooSmall, ProblemKind::LineTooLong, ProblemKind::TooManyLines,
+                      ProblemKind::SpeechWithoutSubtitle});
     default:
         return {};
     }

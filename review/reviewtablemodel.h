@@ -44,6 +44,12 @@ public:
     // rows are announced.
     void setLimits(const ReviewLimits& limits);
     qsizetype playingRow() const { return playingRow_; }
+    // The speech found in the media (empty: none known): stretches no entry
+    // shows are flagged on the entry after them.
+    void setSpeech(std::vector<SpeechSpan> speech);
+    const std::vector<SpeechSpan>& speech() const { return speech_; }
+    // The speech without a subtitle flagged on `row`.
+    std::vector<SpeechSpan> speechWithout(qsizetype row) const;
     void setPlayingRow(qsizetype row);
 
     QList<Problem> problems(qsizetype row) const;
@@ -75,6 +81,9 @@ private:
     QString headerToolTip(int section) const;
     void forgetProblems() const;
     const OverlapIndex& overlaps() const;
+    const std::vector<UncoveredSpeech>& uncovered() const;
+    // After a change of times: the rows whose speech flag came or went.
+    void announceSpeechFlags();
 
     QPointer<ReviewDocument> doc_;
     ReviewLimits limits_ = adultChineseLimits();
@@ -85,6 +94,11 @@ private:
     // rows come or go.
     mutable OverlapIndex overlaps_;
     mutable bool overlapsStale_ = true;
+    std::vector<SpeechSpan> speech_;
+    // The speech each row is flagged with, by row; worked out again after
+    // each change (a moved entry may uncover speech far from itself).
+    mutable std::vector<UncoveredSpeech> uncovered_;
+    mutable bool uncoveredStale_ = true;
     int batchDepth_ = 0;
     bool everyRowPending_ = false; // announced when the batch ends
 };

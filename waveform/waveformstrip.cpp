@@ -368,6 +368,25 @@ void WaveformStrip::paintLines(QPainter& p, double left, double right)
     }
 }
 
+void WaveformStrip::setSpeech(std::vector<std::pair<double, double>> stretches)
+{
+    speech_ = std::move(stretches);
+    update();
+}
+
+void WaveformStrip::paintSpeech(QPainter& p, double left, double right)
+{
+    // The first stretch that ends inside the view, then on while they start in it.
+    auto it = std::lower_bound(speech_.begin(), speech_.end(), left,
+                               [](const std::pair<double, double>& s, double t) { return s.second < t; });
+    const int y = height() - kSpeechBandHeight;
+    for (; it != speech_.end() && it->first <= right; ++it) {
+        const int x0 = int(std::floor(paintX(it->first)));
+        const int x1 = int(std::ceil(paintX(it->second)));
+        p.fillRect(QRect(x0, y, std::max(1, x1 - x0), kSpeechBandHeight), speechColor());
+    }
+}
+
 void WaveformStrip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -440,6 +459,8 @@ void WaveformStrip::paintEvent(QPaintEvent*)
                 p.drawLine(QPointF(x, 0), QPointF(x, h));
         }
     }
+
+    paintSpeech(p, left, right);
 
     if (decoding_ && store_ && store_->filledFraction() < 1.0) {
         p.fillRect(QRect(0, h - 3, w, 3), pendingColor());

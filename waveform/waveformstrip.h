@@ -78,6 +78,10 @@ public:
     std::optional<Span> runningLine() const { return running_; }
     void setLoop(double start, double end);
     void clearLoop();
+    // The stretches of speech found in the media, (start, end) in seconds and
+    // in order: a band along the bottom edge under each.
+    void setSpeech(std::vector<std::pair<double, double>> stretches);
+    const std::vector<std::pair<double, double>>& speech() const { return speech_; }
 
     // Seconds shown across the strip (1 s up to the whole media).
     double span() const { return span_; }
@@ -102,6 +106,8 @@ public:
     static QColor positionColor() { return {220, 0, 0}; }
     static QColor pendingColor() { return {225, 225, 225}; }
     static QColor rulerColor() { return {70, 70, 70}; }
+    static QColor speechColor() { return {40, 160, 70}; }
+    static constexpr int kSpeechBandHeight = 4;
 
     // The time ruler along the top edge: a tick every rulerStep seconds, the
     // smallest of 0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30 s, 1, 2, 5, 10, 15, 30
@@ -147,6 +153,7 @@ private:
     void paintLines(QPainter& p, double left, double right);
     void paintSpan(QPainter& p, double start, double end, const QColor& color, int number, int& coveredTo);
     void paintRuler(QPainter& p, double left, double right);
+    void paintSpeech(QPainter& p, double left, double right);
 
     const PeakStore* store_ = nullptr;
     bool noAudio_ = false;
@@ -167,6 +174,7 @@ private:
     int maxNumber_ = std::numeric_limits<int>::min();
     std::optional<Span> running_;
     std::optional<std::pair<double, double>> loop_;
+    std::vector<std::pair<double, double>> speech_;
 
     double span_ = kDefaultSpan;
 

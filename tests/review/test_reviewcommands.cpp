@@ -108,7 +108,7 @@ private slots:
             QVERIFY2(!b->accessibleName().isEmpty(), qPrintable(name));
             ++shown;
         }
-        QCOMPARE(shown, 28);
+        QCOMPARE(shown, 29);
         // The rule decides for both: nothing selected, nothing to play.
         f->TblEntries->selectionModel()->clearCurrentIndex();
         QVERIFY(!f->action(QStringLiteral("Play"))->isEnabled());
@@ -158,8 +158,8 @@ private slots:
         QCOMPARE(items["文件"],
                  (QStringList{"打开…", "最近的文件(&R)", "保存", "另存为", "以其他编码重新打开", "关闭"}));
         QCOMPARE(items["编辑"], (QStringList{"撤销", "重做", "拆分", "合并", "插入", "删除"}));
-        QCOMPARE(items["修正"],
-                 (QStringList{"延长过快字幕", "合并短间隔", "消除重叠", "最短时长", "整体平移…", "以当前位置对齐"}));
+        QCOMPARE(items["修正"], (QStringList{"延长过快字幕", "合并短间隔", "消除重叠", "最短时长", "按语音调整",
+                                             "整体平移…", "以当前位置对齐"}));
         QCOMPARE(items["播放"], (QStringList{"播放本条", "循环", "速度"}));
         // The very actions of the buttons: one caption, shortcut and rule.
         const QList<QAction*> edit = f->MenuBar->actions().at(1)->menu()->actions();
