@@ -105,8 +105,9 @@ void FrmReview::layOut()
     auto* all = new QVBoxLayout(this);
     // The window never gets smaller than its rows need.
     all->setSizeConstraint(QLayout::SetMinimumSize);
-    all->addLayout(top, 2);
-    all->addWidget(TblEntries, 5);
+    // Above their least sizes the picture and the table share the height.
+    all->addLayout(top, 1);
+    all->addWidget(TblEntries, 1);
     all->addLayout(fixRow);
     all->addLayout(editRow);
     all->addWidget(stripHost_);

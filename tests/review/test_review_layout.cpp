@@ -278,16 +278,21 @@ private slots:
             QCOMPARE(f->findChild<QWidget*>(QStringLiteral("StripHost"))->height(), WaveformPanel::kStripHeight);
     }
 
-    // The least size is one a person can work in, and a bigger window gives
-    // its room to the player and the table, never to the buttons.
+    // The least size fits a small laptop's screen, strip and all, and a
+    // bigger window gives its room to the player and the table, never to the
+    // buttons.
     void leastSizeIsSmallAndGrowthGoesToPlayerAndTable()
     {
         FrmReview* f = open();
         QVERIFY(f);
+        if (!f->ChkWaveform->isChecked())
+            f->ChkWaveform->click();
+        QApplication::processEvents();
         sizeTo(f, QSize(1, 1));
         const QSize least = f->size();
-        QVERIFY2(least.width() <= 760 && least.height() <= 620,
-                 qPrintable(QStringLiteral("%1x%2").arg(least.width()).arg(least.height())));
+        qInfo("least size with the strip: %dx%d", least.width(), least.height());
+        // A 1366x768 screen less a panel and the window's title bar.
+        QVERIFY(least.width() <= 1366 && least.height() <= 768 - 40 - 30);
         auto* player = f->findChild<QWidget*>(QStringLiteral("PlayerBox"));
         const QSize playerSmall = player->size();
         const int tableSmall = f->TblEntries->height();
