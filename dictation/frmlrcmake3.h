@@ -1,4 +1,5 @@
 #pragma once
+#include "formats/subtitleformat.h"
 #include "platform/services.h"
 #include "window/form.h"
 
@@ -9,7 +10,8 @@ class QPushButton;
 
 namespace velmora {
 
-// Step 3 of the dictation workflow: saving the SRT file.
+// Step 3 of the dictation workflow: saving the subtitle file, in the format
+// its extension names (SRT when it names none).
 class FrmLrcMake_3 final : public Form {
     Q_OBJECT
 public:
@@ -20,7 +22,8 @@ public:
     QLineEdit* TxtFile;
     QPushButton* CmdBrowse;
     QPushButton* CmdFinish;
-    // The code page of the SRT file, in step with the save dialog's file type.
+    // The code page, in step with the save dialog's file type for SRT; LRC
+    // and ASS are written in UTF-8 unless GBK is chosen here.
     QLabel* LblEncoding;
     QComboBox* CboEncoding;
 
@@ -29,6 +32,8 @@ public:
     void chooseDestination();
     void saveResult();
     void encodingChosen();
+    // The format the destination is written in.
+    SubtitleFormat destinationFormat() const;
 
 signals:
     void mainMenuRequested();
@@ -39,9 +44,16 @@ protected:
 
 private:
     void load();
+    void showFormat();
+    bool writeResult(const QString& srtTmp, const QString& destination);
 
     Services services_;
     QString mediaPath_;
+    // The save dialog's type last chosen: the format of a name without a
+    // known extension.
+    int chosenType_ = 0;
+    SubtitleFormat shownFormat_ = SubtitleFormat::Srt;
+    bool declined_ = false; // the last write was given up over its losses
 };
 
 } // namespace velmora

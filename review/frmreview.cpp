@@ -5,6 +5,7 @@
 #include "formats/savenames.h"
 #include "formats/srtreader.h"
 #include "formats/workfiles.h"
+#include "platform/recentfiles.h"
 #include "review/entrydelegate.h"
 #include "review/entrytools.h"
 #include "review/problemfilter.h"
@@ -14,7 +15,6 @@
 #include "waveform/waveformpanel.h"
 #include "window/filedrop.h"
 #include "window/speedchoice.h"
-#include "window/srtfiletypes.h"
 #include "window/texts.h"
 
 #include <QAccessible>
@@ -328,9 +328,12 @@ bool FrmReview::openFile(const QString& srtPath, EncodingChoice encoding)
         return false;
     }
     document.setJournalPath(workFilePath(services_.folder.path(), kReviewJournal));
-    // The file is remembered with its media once that is known: the media
-    // remembered now belongs to the file opened before.
+    // Among the recent files at once, with the media last used with it;
+    // the media now belongs to the file opened before.
+    rememberSubtitleFile(services_.settings, srtPath, rememberedMedia(srtPath));
+    showRecentFiles();
     renumberAnnounced_ = false;
+    acceptedLosses_ = subtitleLosses(document.kept().format, document.file());
     showEncoding();
     showTitle();
     showAllOnStrip();
@@ -395,12 +398,7 @@ ReplayResult FrmReview::recover(const QString& journalPath)
 void FrmReview::chooseMedia()
 {
     const QString srt = QFileInfo(document.path()).absoluteFilePath();
-    QString media;
-    if (services_.settings.value(kLastSrtKey).toString() == srt) {
-        const QString remembered = services_.settings.value(kLastSrtMediaKey).toString();
-        if (!remembered.isEmpty() && QFileInfo(remembered).isFile())
-            media = remembered;
-    }
+    QString media = rememberedMedia(srt);
     if (media.isEmpty())
         media = mediaBeside(srt);
     if (media.isEmpty()) {
@@ -446,14 +444,6 @@ void FrmReview::setMedia(const QString& mediaPath)
     Waveform->setMedia(media_, 0);
     remember();
     updateButtons();
-}
-
-void FrmReview::remember()
-{
-    if (document.path().isEmpty())
-        return;
-    services_.settings.setValue(kLastSrtKey, QFileInfo(document.path()).absoluteFilePath());
-    services_.settings.setValue(kLastSrtMediaKey, media_);
 }
 
 bool FrmReview::hasMedia() const { return !media_.isEmpty(); }
@@ -565,74 +555,6 @@ void FrmReview::updateStrip(qsizetype first, qsizetype last)
         const SrtEntry& e = document.entry(i);
         if (!e.unreadable)
             Waveform->strip()->putTimedLine({e.startMs / 1000.0, e.endMs / 1000.0, int(i + 1)});
-    }
-}
-
-// ---- saving -------------------------------------------------------------------
-
-bool FrmReview::save()
-{
-    if (document.path().isEmpty())
-        return false;
-    const WriteCheck check = checkBeforeWrite(services_.dialogs, this, document.document(),
-                                              document.document().encoding, renumberAnnounced_);
-    if (!check.go)
-        return false;
-    if (!document.saveAs(document.path(), check.encoding)) {
-        services_.dialogs.message(this, kDiskWriteError, MsgIcon::Exclamation, MsgButtons::Ok);
-        return false;
-    }
-    remember();
-    showTitle();
-    services_.dialogs.message(this, kSaveDone, MsgIcon::Information, MsgButtons::Ok);
-    return true;
-}
-
-bool FrmReview::saveAs()
-{
-    const ImportEncoding current = document.document().encoding;
-    const bool utf8 = current == ImportEncoding::Utf8 || current == ImportEncoding::Utf8Bom;
-    FileDialogRequest req;
-    req.title = QStringLiteral("另存为");
-    req.filter = kSrtFileTypes;
-    req.fileType = utf8 ? 1 : 0;
-    req.startFolder = folderOf(document.path());
-    req.proposedName = QFileInfo(document.path()).fileName();
-    for (;;) {
-        const SaveChoice choice = services_.dialogs.showSave(this, req).value_or(SaveChoice());
-        if (choice.fileName.isEmpty())
-            return false;
-        req.fileType = choice.fileType;
-        const QString destination = withDefaultExtension(choice.fileName, kSrtExtension);
-        if (isWorkFile(destination, services_.folder.path())) {
-            services_.dialogs.message(this, kWorkFileRefused, MsgIcon::Exclamation, MsgButtons::Ok);
-            continue;
-        }
-        if (QFileInfo(destination).isFile() &&
-            QFileInfo(destination).absoluteFilePath() != QFileInfo(document.path()).absoluteFilePath() &&
-            services_.dialogs.askBeforeLoss(this, kOverwriteQuestion) != MsgResult::Yes)
-            continue;
-        services_.settings.setSrtEncoding(srtEncodingOfType(choice.fileType));
-        // The chosen type decides unless it is the file's own kind already
-        // (a file with a mark keeps its mark).
-        std::optional<ImportEncoding> encoding;
-        const bool wantUtf8 = choice.fileType == 1;
-        if (wantUtf8 != utf8)
-            encoding = wantUtf8 ? ImportEncoding::Utf8 : ImportEncoding::Gbk;
-        const WriteCheck check = checkBeforeWrite(services_.dialogs, this, document.document(),
-                                                  encoding.value_or(current), renumberAnnounced_);
-        if (!check.go)
-            return false;
-        if (check.encoding)
-            encoding = check.encoding;
-        if (!document.saveAs(destination, encoding)) {
-            services_.dialogs.message(this, kDiskWriteError, MsgIcon::Exclamation, MsgButtons::Ok);
-            return false;
-        }
-        remember();
-        showTitle();
-        services_.dialogs.message(this, kSaveDone, MsgIcon::Information, MsgButtons::Ok);
-        return true;
     }
 }
 

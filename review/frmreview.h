@@ -120,6 +120,7 @@ public:
     QMenuBar* MenuBar = nullptr;
     QMenu* MnuEncodings = nullptr; // 以其他编码重新打开
     QMenu* MnuSpeed = nullptr; // 速度
+    QMenu* MnuRecent = nullptr; // 最近的文件
 
     // Playing and re-marking; the tools under the table.
     RemarkSession* remark = nullptr;
@@ -169,6 +170,10 @@ public:
     void showWaveform(bool on);
     // 打开: another SRT file in this form, once the unsaved changes are seen to.
     void openAnother();
+    // A file of 最近的文件 with its media (the usual search when that is gone).
+    void openRecent(const QString& path, const QString& media);
+    // Fills 最近的文件 from the settings.
+    void showRecentFiles();
 
     // The form's commands by name ("Save", "Play", "Loop"): each is one
     // action, which its button, check box and menu item show.
@@ -216,6 +221,11 @@ private:
     bool moveByKey(const QKeyEvent& key);
     void takeFrameRate(double fps);
     void remember();
+    // The media last used with `srtPath`; empty when none is known or it is gone.
+    QString rememberedMedia(const QString& srtPath) const;
+    // Writes the document to `path` as `format`, after the questions about
+    // what that loses; says how it went.
+    bool writeFile(const QString& path, SubtitleFormat format, std::optional<ImportEncoding> encoding);
     void discardJournal();
     // Before the file is left: 保存 (leaves once saved), 不保存 or 取消 when
     // there are unsaved changes. True when the form may go on.
@@ -229,6 +239,9 @@ private:
     bool leaveAgreed_ = false;
     // The renumbering a save makes has been announced for this file.
     bool renumberAnnounced_ = false;
+    // What the file's own format already could not hold when it was read or
+    // last written: a save in that format asks only about anything more.
+    QStringList acceptedLosses_;
     // Where the cursor of the text cell last was, for 拆分.
     struct TextCursor {
         QPersistentModelIndex index;

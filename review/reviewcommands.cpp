@@ -146,14 +146,14 @@ QList<Command> commands()
     // clang-format on
 }
 
-// The menu bar: each menu's commands by name; "-" a separator, "Encodings"
-// and "Speed" the two submenus.
+// The menu bar: each menu's commands by name; "-" a separator, "Recent",
+// "Encodings" and "Speed" the submenus.
 struct MenuRow {
     QString title;
     QStringList items;
 };
 const QList<MenuRow> kMenus = {
-    {QStringLiteral("文件(&F)"), {"Open", "Save", "SaveAs", "Encodings", "-", "Close"}},
+    {QStringLiteral("文件(&F)"), {"Open", "Recent", "Save", "SaveAs", "Encodings", "-", "Close"}},
     {QStringLiteral("编辑(&E)"), {"Undo", "Redo", "-", "Split", "Merge", "Insert", "Delete"}},
     {QStringLiteral("修正(&X)"), {"FixFast", "FixGaps", "FixOverlaps", "FixShort", "-", "Shift", "Align"}},
     {QStringLiteral("播放(&P)"), {"Play", "Loop", "Speed"}},
@@ -228,6 +228,13 @@ void FrmReview::makeMenus()
     // The button beside the encoding shown opens the same list.
     CmdEncoding->setMenu(MnuEncodings);
 
+    MnuRecent = new QMenu(QStringLiteral("最近的文件(&R)"), this);
+    MnuRecent->setObjectName(QStringLiteral("MnuRecent"));
+    MnuRecent->setToolTip(QStringLiteral("最近校对或保存的字幕文件，连同它的音、视频文件一起打开"));
+    // Another window of the program may have saved one meanwhile.
+    connect(MnuRecent, &QMenu::aboutToShow, this, &FrmReview::showRecentFiles);
+    showRecentFiles();
+
     MnuSpeed = new QMenu(kSpeedCaption, this);
     MnuSpeed->setObjectName(QStringLiteral("MnuSpeed"));
     auto* speeds = new QActionGroup(MnuSpeed);
@@ -250,6 +257,8 @@ void FrmReview::makeMenus()
         for (const QString& item : row.items) {
             if (item == QLatin1String("-"))
                 menu->addSeparator();
+            else if (item == QLatin1String("Recent"))
+                menu->addMenu(MnuRecent);
             else if (item == QLatin1String("Encodings"))
                 menu->addMenu(MnuEncodings);
             else if (item == QLatin1String("Speed"))

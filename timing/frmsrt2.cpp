@@ -1,4 +1,5 @@
 #include "timing/frmsrt2.h"
+#include "timing/frmsrt2marks.h"
 
 #include "formats/atomicwrite.h"
 #include "formats/savenames.h"
@@ -8,6 +9,7 @@
 #include "platform/fonts.h"
 #include "platform/keystate.h"
 #include "waveform/speech.h"
+#include "waveform/speechalignment.h"
 #include "waveform/speechanalysis.h"
 #include "waveform/waveformpanel.h"
 #include "window/controltable.h"
@@ -20,7 +22,6 @@
 #include "window/playbackkeys.h"
 #include "window/presstime.h"
 #include "window/speedchoice.h"
-#include "window/srtfiletypes.h"
 #include "window/taborder.h"
 #include "window/texts.h"
 
@@ -29,18 +30,17 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QLabel>
-#include <QPromise>
 #include <QPushButton>
 #include <QSessionManager>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <cmath>
 #include <limits>
 
 namespace velmora {
+
+using namespace frmsrt2;
 
 namespace {
 
@@ -50,11 +50,7 @@ const QString kBadMedia = QStringLiteral("非法视频/音频文件!");
 const QString kDiscardQuestion = QStringLiteral("计时结果尚未保存，确定要放弃吗？");
 const QString kDiscardTextQuestion = QStringLiteral("字幕文本尚未保存，确定要放弃吗？");
 const QString kTimingDone = QStringLiteral("SRT字幕文件制作完成，请单击“完成”按钮以保存");
-// A message box with hundreds of numbers would not fit the screen.
-constexpr int kLowConfidenceShown = 30;
 
-const QColor kGrey(0xC0, 0xC0, 0xC0);
-const QColor kBlack(0x00, 0x00, 0x00);
 const QColor kRed(0xFF, 0x00, 0x00);
 
 std::function<void(QLabel&)> labelLook(const QColor& colour, Qt::Alignment align)
@@ -76,8 +72,6 @@ std::function<void(QLabel&)> lineLook(const QColor& colour)
     };
 }
 
-void setTextColour(QLabel* label, const QColor& colour) { setLabelLook(label, colour, true); }
-
 // Start and pause share a place: the focus goes with it from the one hidden
 // to the one shown, rather than on to the next button.
 void swapShown(QPushButton* hidden, QPushButton* shown)
@@ -91,21 +85,6 @@ void swapShown(QPushButton* hidden, QPushButton* shown)
 
 // Tab reaches the switches; a click leaves the focus where it was.
 void tabOnly(QWidget& w) { w.setFocusPolicy(Qt::TabFocus); }
-
-// A mark in seconds, formed from whole milliseconds as the snap's times are,
-// so that equal marks compare equal.
-double markSeconds(const TimeParts& t)
-{
-    return (((t.hours * 60 + t.minutes) * 60 + t.seconds) * 1000 + t.milliseconds) / 1000.0;
-}
-
-// The parts of a snapped time. It lies on a whole millisecond, which the
-// clock's split could miss by one (1.13 s is stored as 1.12999...).
-TimeParts snappedParts(double seconds)
-{
-    const qint64 ms = std::llround(seconds * 1000);
-    return TimeParts{double(ms / 3600000), double(ms / 60000 % 60), double(ms / 1000 % 60), double(ms % 1000)};
-}
 
 } // namespace
 
@@ -197,6 +176,8 @@ FrmSrt_2::FrmSrt_2(const Services& services) : Form(QStringLiteral("FrmSrt_2")),
     // 自动对齐 needs the speech of every media, strip or no strip.
     Waveform->setWantsStretches(true);
     connect(Waveform, &WaveformPanel::stretchesFound, this, &FrmSrt_2::updateAutoAlign);
+    alignment_ = new SpeechAlignment(this);
+    connect(alignment_, &SpeechAlignment::finished, this, &FrmSrt_2::alignmentFinished);
     loadLines();
 
     // A mark is taken when its key goes down, at the key's own time.
@@ -375,124 +356,6 @@ void FrmSrt_2::MarkEnd(qint64 atMs)
     lines_[1] = lines_[2];
     setLine(Label3, timing.lineText(timing.CurrentLine + 1));
     setTextColour(Label2, kGrey);
-}
-
-void FrmSrt_2::updateAutoAlign()
-{
-    CmdAutoAlign->setEnabled(!MediaPath.isEmpty() && Waveform->stretches() && !timing.Finished &&
-                             timing.CurrentLine <= timing.LineCount && !(aligning_ && aligning_->isRunning()));
-}
-
-FrmSrt_2::AlignedFrom FrmSrt_2::alignedFrom() const
-{
-    const qint64 line = timing.CurrentLine;
-    const bool started = CmdAdd2->isEnabled();
-    return {MediaPath, line, timing.LineCount, started,
-            started && line < qint64(timing.LineTimes.size()) ? timing.LineTimes[size_t(line)].start : TimeParts{}};
-}
-
-void FrmSrt_2::autoAlign()
-{
-    updateAutoAlign();
-    const std::vector<speech::Stretch>* stretches = Waveform->stretches();
-    if (!CmdAutoAlign->isEnabled() || !stretches)
-        return;
-    const qint64 first = timing.CurrentLine;
-    // A started line keeps its place; else the lines follow the last one
-    // timed; with none timed, they start where the player stands (an intro
-    // skipped).
-    double from = 0;
-    if (CmdAdd2->isEnabled())
-        from = markSeconds(timing.LineTimes[size_t(first)].start);
-    else if (first > 1)
-        from = markSeconds(timing.LineTimes[size_t(first - 1)].end);
-    else
-        from = qMax(0.0, MediaPlayer1->currentPosition());
-    QStringList lines;
-    for (qint64 i = first; i <= timing.LineCount; ++i)
-        lines.append(timing.lineText(i));
-
-    if (!aligning_) {
-        aligning_ = new QFutureWatcher<std::vector<speech::Placed>>(this);
-        connect(aligning_, &QFutureWatcherBase::finished, this, [this] {
-            const bool current = alignedFrom() == alignRequest_;
-            const std::vector<speech::Placed> placed = aligning_->result();
-            updateAutoAlign();
-            // Marked, jumped or edited meanwhile: the result no longer fits.
-            if (current)
-                placeAligned(placed);
-        });
-    }
-    alignRequest_ = alignedFrom();
-    auto promise = std::make_shared<QPromise<std::vector<speech::Placed>>>();
-    promise->start();
-    aligning_->setFuture(promise->future());
-    QThreadPool::globalInstance()->start(
-        [promise, lines, stretches = *stretches, from, params = speech::paramsFrom(services_.settings)] {
-            promise->addResult(speech::align(lines, stretches, from, params));
-            promise->finish();
-        });
-    updateAutoAlign();
-}
-
-void FrmSrt_2::placeAligned(const std::vector<speech::Placed>& placed)
-{
-    // Each line is marked as F9 and F10 would mark it; a line the speech
-    // ran out for is left, with those after it, to be marked by hand.
-    QStringList doubtful;
-    qint64 count = 0;
-    bool finished = false;
-    for (const speech::Placed& p : placed) {
-        const TimeParts start = snappedParts(p.start);
-        const TimeParts end = snappedParts(p.end);
-        if (!partsEarlier(start, end))
-            break;
-        const qint64 line = timing.CurrentLine;
-        timing.markStart(start);
-        finished = timing.markEnd(end);
-        ++count;
-        if (p.confidence < speech::kLowConfidence) {
-            if (doubtful.size() < kLowConfidenceShown)
-                doubtful.append(QString::number(line));
-            else if (doubtful.size() == kLowConfidenceShown)
-                doubtful.append(QStringLiteral("…"));
-        }
-        if (finished)
-            break;
-    }
-    if (count == 0) {
-        QApplication::beep();
-        return;
-    }
-
-    writeRecord();
-    CmdAdd2->setEnabled(false);
-    if (finished) {
-        // As after the last F10, but the transport stays: the user is to
-        // listen to the result, and the jump back takes lines back.
-        stop();
-        CmdAdd->setEnabled(false);
-        setLine(Label1, timing.lineText(timing.LineCount - 1));
-        setLine(Label2, timing.lineText(timing.LineCount));
-        setLine(Label3, timing.lineText(timing.LineCount + 1));
-        setTextColour(Label2, kBlack);
-        CmdFinish->setEnabled(true);
-        CmdFinish->setFocus(Qt::OtherFocusReason);
-    } else {
-        CmdAdd->setEnabled(true);
-        if (CmdAdd->isVisibleTo(this))
-            CmdAdd->setFocus();
-        ShowLines();
-        setTextColour(Label2, kGrey);
-    }
-    showMarksOnStrip();
-    CmdBackStep->setEnabled(!timing.holdsMarks());
-    updateAutoAlign();
-
-    QString text = QStringLiteral("已按语音对齐%1行，请逐条校对。").arg(count);
-    if (!doubtful.isEmpty())
-        text += QLatin1Char('\n') + QStringLiteral("把握较低的行：") + doubtful.join(QStringLiteral("、"));
-    services_.dialogs.message(this, text, MsgIcon::Information, MsgButtons::Ok, kAppTitle);
 }
 
 void FrmSrt_2::writeRecord()
@@ -708,50 +571,6 @@ void FrmSrt_2::chooseFont()
     fitLines();
 }
 
-void FrmSrt_2::finish()
-{
-    FileDialogRequest req;
-    req.title = QStringLiteral("另存为");
-    req.filter = kSrtFileTypes;
-    req.fileType = srtFileType(services_.settings.srtEncoding());
-    req.startFolder = folderOf(MediaPath);
-    req.proposedName = nameAfterMedia(MediaPath, kSrtExtension);
-    QString destination;
-    for (;;) {
-        const SaveChoice choice = services_.dialogs.showSave(this, req).value_or(SaveChoice());
-        if (choice.fileName.isEmpty())
-            return;
-        // Asked again after a refusal, the dialog keeps the type just chosen.
-        req.fileType = choice.fileType;
-        services_.settings.setSrtEncoding(srtEncodingOfType(choice.fileType));
-        destination = withDefaultExtension(choice.fileName, kSrtExtension);
-        if (isWorkFile(destination, services_.folder.path())) {
-            services_.dialogs.message(this, kWorkFileRefused, MsgIcon::Exclamation, MsgButtons::Ok);
-            continue;
-        }
-        QFile probe(destination);
-        if (!probe.open(QIODevice::ReadOnly))
-            break; // new file
-        probe.close();
-        if (services_.dialogs.askBeforeLoss(this, kOverwriteQuestion) == MsgResult::Yes)
-            break;
-    }
-
-    // Nothing is lost when the write fails: the form keeps its lines and
-    // marks, and makesrt2.tmp stays.
-    if (!writeAtomic(destination, timingSrt(timing.lines(), timing.LineCount, srtEncodingOfType(req.fileType)),
-                     Durability::SyncedOrInPlace)) {
-        services_.dialogs.message(this, kDiskWriteError, MsgIcon::Exclamation, MsgButtons::Ok);
-        return;
-    }
-    SrtSaved = true;
-    services_.settings.setValue(kLastSrtKey, QFileInfo(destination).absoluteFilePath());
-    services_.settings.setValue(kLastSrtMediaKey, MediaPath);
-    removeFile(workFile(kMakeSrt2Tmp));
-    services_.dialogs.message(this, kSaveDone, MsgIcon::Information, MsgButtons::Ok);
-    close();
-}
-
 void FrmSrt_2::toggleWaveform()
 {
     Waveform->setShown(ChkWaveform->isChecked());
@@ -891,8 +710,7 @@ bool FrmSrt_2::unload()
     Timer2->stop();
     Timer_Hotkey->stop();
     disconnect(&services_.keys.notifier(), nullptr, this, nullptr);
-    if (aligning_)
-        aligning_->disconnect(this);
+    alignment_->cancel();
     Waveform->cancel();
     if (!backStep_)
         emit mainMenuRequested();

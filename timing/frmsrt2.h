@@ -18,14 +18,13 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QSessionManager;
-template <class T>
-class QFutureWatcher;
 class QPushButton;
 class QTimer;
 
 namespace velmora {
 
 class PressTimes;
+class SpeechAlignment;
 class WaveformPanel;
 
 // Step 2 of the timing workflow: timing the lines against the media.
@@ -167,6 +166,7 @@ private:
     void writeRecord();
     void takeKeyTime(qint64 atMs);
     void placeAligned(const std::vector<speech::Placed>& placed);
+    void alignmentFinished(const std::vector<speech::Placed>& placed);
 
     Services services_;
     PressTimes* pressTimes_ = nullptr;
@@ -183,7 +183,7 @@ private:
     qint64 stripLines_ = -1;
     // The alignment runs off the GUI thread (an hour takes a good part of a
     // second); its result is taken only if nothing was marked meanwhile.
-    QFutureWatcher<std::vector<speech::Placed>>* aligning_ = nullptr;
+    SpeechAlignment* alignment_ = nullptr;
     struct AlignedFrom {
         QString media;
         qint64 line = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace velmora::speech {
 
@@ -280,162 +281,219 @@ double fitCost(double seconds, double weight, double secondsPerUnit)
 
 } // namespace
 
-std::vector<Placed> align(const QStringList& lines, const std::vector<Stretch>& stretches, double from,
-                          const Params& params)
-{
-    const int k = int(lines.size());
-    std::vector<Placed> out(static_cast<size_t>(k));
-    const std::vector<Atom> atoms = atomsFrom(stretches, from, params);
-    const int m = int(atoms.size());
-    if (k == 0)
-        return out;
-    if (m == 0) {
-        for (Placed& p : out)
-            p = {from, from, 0};
-        return out;
-    }
-    std::vector<double> weight(static_cast<size_t>(k));
-    double totalWeight = 0;
-    for (int j = 0; j < k; ++j) {
-        weight[size_t(j)] = std::max(readingLength(lines[j]), 0.5);
-        totalWeight += weight[size_t(j)];
-    }
-    // The speaking rate, from all the voice there is against all the text.
-    double voiced = 0;
-    for (int i = 0; i < m; ++i) {
-        voiced += atoms[size_t(i)].voiceEnd - atoms[size_t(i)].start;
-        if (i > 0 && !atoms[size_t(i)].afterGap)
-            voiced += atoms[size_t(i)].start - atoms[size_t(i - 1)].voiceEnd;
-    }
-    const double perUnit = voiced / totalWeight;
-    auto skipCost = [&](int i) {
-        return kSkipCost + kSkipCostPerSecond * (atoms[size_t(i)].voiceEnd - atoms[size_t(i)].start);
-    };
+namespace {
 
-    // cost[j][i]: lines [0, j) placed on atoms [0, i). The cells lie in a band
-    // around the diagonal, so that an hour stays small.
-    // kBandLines lines' worth of atoms either way: text and voice may drift
-    // apart by that much (an untexted song, lines without voice).
-    const int band = std::max(kLeastBand, int(kBandLines * double(m) / k));
-    auto lo = [&](int j) { return std::max(0, int(std::floor(double(j) * m / k)) - band); };
-    auto hi = [&](int j) { return std::min(m, int(std::ceil(double(j) * m / k)) + band); };
+// The dynamic-programming grid of lines against atoms: cost[j][i] is the
+// least cost of lines [0, j) placed on atoms [0, i). The cells lie in a band
+// around the diagonal, so that an hour stays small.
+class LineAligner {
+public:
+    LineAligner(const QStringList& lines, std::vector<Atom> atoms) : atoms_(std::move(atoms))
+    {
+        k_ = int(lines.size());
+        m_ = int(atoms_.size());
+        weight_.resize(size_t(k_));
+        double totalWeight = 0;
+        for (int j = 0; j < k_; ++j) {
+            weight_[size_t(j)] = std::max(readingLength(lines[j]), 0.5);
+            totalWeight += weight_[size_t(j)];
+        }
+        // The speaking rate, from all the voice there is against all the text.
+        double voiced = 0;
+        for (int i = 0; i < m_; ++i) {
+            voiced += atoms_[size_t(i)].voiceEnd - atoms_[size_t(i)].start;
+            if (i > 0 && !atoms_[size_t(i)].afterGap)
+                voiced += atoms_[size_t(i)].start - atoms_[size_t(i - 1)].voiceEnd;
+        }
+        perUnit_ = voiced / totalWeight;
+        // kBandLines lines' worth of atoms either way: text and voice may
+        // drift apart by that much (an untexted song, lines without voice).
+        band_ = std::max(kLeastBand, int(kBandLines * double(m_) / k_));
+        cells_.resize(size_t(k_ + 1));
+        for (int j = 0; j <= k_; ++j)
+            cells_[size_t(j)].resize(size_t(hi(j) - lo(j) + 1));
+    }
+
+    void fill()
+    {
+        if (Cell* c = cell(0, 0))
+            c->cost = 0;
+        for (int j = 0; j <= k_; ++j) {
+            for (int i = lo(j); i <= hi(j); ++i) {
+                const Cell* here = cell(j, i);
+                if (!here || !std::isfinite(here->cost))
+                    continue;
+                const double base = here->cost;
+                if (i < m_)
+                    relax(j, i + 1, base + skipCost(i), j, i);
+                if (j == k_ || i == m_)
+                    continue;
+                relaxOneLine(j, i, base);
+                relaxSharedAtom(j, i, base);
+            }
+        }
+    }
+
+    // The best end: every line placed, the atoms left over skipped; -1: none.
+    int bestEnd() const
+    {
+        int endAtom = -1;
+        double best = std::numeric_limits<double>::infinity();
+        double tail = 0; // skipping atoms [i, m)
+        for (int i = m_; i >= 0; --i) {
+            if (i < m_)
+                tail += skipCost(i);
+            const Cell* c = cell(k_, i);
+            if (c && std::isfinite(c->cost) && c->cost + tail < best) {
+                best = c->cost + tail;
+                endAtom = i;
+            }
+        }
+        return endAtom;
+    }
+
+    // Walks back from the end and places every line.
+    void place(int endAtom, std::vector<Placed>& out) const
+    {
+        int j = k_;
+        int i = endAtom;
+        while (j > 0) {
+            const Cell* c = cell(j, i);
+            const int fj = c->fromLine;
+            const int fi = c->fromAtom;
+            if (fj == j) { // a skipped atom
+                i = fi;
+                continue;
+            }
+            const Atom& first = atoms_[size_t(fi)];
+            const Atom& last = atoms_[size_t(i - 1)];
+            if (j - fj == 1) {
+                // Its share of the cost: what the cell adds to where it came from.
+                const double added = c->cost - cell(fj, fi)->cost;
+                out[size_t(fj)] = {first.start, last.end, std::exp(-added / 2)};
+            } else {
+                placeShared(fj, j, first, out);
+            }
+            j = fj;
+            i = fi;
+        }
+    }
+
+private:
     struct Cell {
         double cost = std::numeric_limits<double>::infinity();
         int fromLine = -1;
         int fromAtom = -1;
     };
-    std::vector<std::vector<Cell>> cells(size_t(k + 1));
-    for (int j = 0; j <= k; ++j)
-        cells[size_t(j)].resize(size_t(hi(j) - lo(j) + 1));
-    auto cell = [&](int j, int i) -> Cell* {
+
+    int lo(int j) const { return std::max(0, int(std::floor(double(j) * m_ / k_)) - band_); }
+    int hi(int j) const { return std::min(m_, int(std::ceil(double(j) * m_ / k_)) + band_); }
+    const Cell* cell(int j, int i) const
+    {
         if (i < lo(j) || i > hi(j))
             return nullptr;
-        return &cells[size_t(j)][size_t(i - lo(j))];
-    };
-    auto relax = [&](int j, int i, double cost, int fj, int fi) {
+        return &cells_[size_t(j)][size_t(i - lo(j))];
+    }
+    Cell* cell(int j, int i) { return const_cast<Cell*>(std::as_const(*this).cell(j, i)); }
+    void relax(int j, int i, double cost, int fj, int fi)
+    {
         Cell* c = cell(j, i);
         if (c && cost < c->cost)
             *c = {cost, fj, fi};
-    };
-    if (Cell* c = cell(0, 0))
-        c->cost = 0;
-    for (int j = 0; j <= k; ++j) {
-        for (int i = lo(j); i <= hi(j); ++i) {
-            const Cell* here = cell(j, i);
-            if (!here || !std::isfinite(here->cost))
-                continue;
-            const double base = here->cost;
-            if (i < m)
-                relax(j, i + 1, base + skipCost(i), j, i);
-            if (j == k || i == m)
-                continue;
-            // One line on atoms [i, i2): their voice and inner pauses; a
-            // pause between stretches costs, and a long one is not spanned.
-            // Atoms are added while the line could still want them.
-            const double longest = kMaxLineFactor * weight[size_t(j)] * perUnit + 1.0;
-            double seconds = 0;
-            double spanCost = 0;
-            for (int i2 = i + 1; i2 <= m; ++i2) {
-                const Atom& a = atoms[size_t(i2 - 1)];
-                if (i2 > i + 1) {
-                    const double gap = a.start - atoms[size_t(i2 - 2)].voiceEnd;
-                    if (a.afterGap) {
-                        if (gap > kMaxSpanSeconds)
-                            break;
-                        spanCost += kSpanCostPerSecond * gap;
-                    } else {
-                        seconds += gap;
-                    }
+    }
+    double skipCost(int i) const
+    {
+        return kSkipCost + kSkipCostPerSecond * (atoms_[size_t(i)].voiceEnd - atoms_[size_t(i)].start);
+    }
+
+    // One line on atoms [i, i2): their voice and inner pauses; a pause
+    // between stretches costs, and a long one is not spanned. Atoms are
+    // added while the line could still want them.
+    void relaxOneLine(int j, int i, double base)
+    {
+        const double longest = kMaxLineFactor * weight_[size_t(j)] * perUnit_ + 1.0;
+        double seconds = 0;
+        double spanCost = 0;
+        for (int i2 = i + 1; i2 <= m_; ++i2) {
+            const Atom& a = atoms_[size_t(i2 - 1)];
+            if (i2 > i + 1) {
+                const double gap = a.start - atoms_[size_t(i2 - 2)].voiceEnd;
+                if (a.afterGap) {
+                    if (gap > kMaxSpanSeconds)
+                        break;
+                    spanCost += kSpanCostPerSecond * gap;
+                } else {
+                    seconds += gap;
                 }
-                seconds += a.voiceEnd - a.start;
-                if (seconds > longest)
-                    break;
-                relax(j + 1, i2, base + spanCost + fitCost(seconds, weight[size_t(j)], perUnit), j, i);
             }
-            // Several lines sharing atom i, cut in proportion.
-            double w = weight[size_t(j)];
-            const double atomSeconds = atoms[size_t(i)].voiceEnd - atoms[size_t(i)].start;
-            for (int q = 2; q <= kMaxLinesPerAtom && j + q <= k; ++q) {
-                w += weight[size_t(j + q - 1)];
-                relax(j + q, i + 1, base + q * fitCost(atomSeconds, w, perUnit) + (q - 1) * kCutCost, j, i);
-            }
+            seconds += a.voiceEnd - a.start;
+            if (seconds > longest)
+                break;
+            relax(j + 1, i2, base + spanCost + fitCost(seconds, weight_[size_t(j)], perUnit_), j, i);
         }
     }
 
-    // The best end: every line placed, the atoms left over skipped.
-    int endAtom = -1;
-    double best = std::numeric_limits<double>::infinity();
-    double tail = 0; // skipping atoms [i, m)
-    for (int i = m; i >= 0; --i) {
-        if (i < m)
-            tail += skipCost(i);
-        const Cell* c = cell(k, i);
-        if (c && std::isfinite(c->cost) && c->cost + tail < best) {
-            best = c->cost + tail;
-            endAtom = i;
+    // Several lines sharing atom i, cut in proportion.
+    void relaxSharedAtom(int j, int i, double base)
+    {
+        double w = weight_[size_t(j)];
+        const double atomSeconds = atoms_[size_t(i)].voiceEnd - atoms_[size_t(i)].start;
+        for (int q = 2; q <= kMaxLinesPerAtom && j + q <= k_; ++q) {
+            w += weight_[size_t(j + q - 1)];
+            relax(j + q, i + 1, base + q * fitCost(atomSeconds, w, perUnit_) + (q - 1) * kCutCost, j, i);
         }
     }
-    if (endAtom < 0) {
+
+    // Lines [fj, j) cut from one atom in proportion to their reading length.
+    void placeShared(int fj, int j, const Atom& atom, std::vector<Placed>& out) const
+    {
+        double w = 0;
+        for (int a = fj; a < j; ++a)
+            w += weight_[size_t(a)];
+        const double seconds = atom.voiceEnd - atom.start;
+        const double fit = fitCost(seconds, w, perUnit_);
+        double t = atom.start;
+        double done = 0;
+        for (int a = fj; a < j; ++a) {
+            done += weight_[size_t(a)];
+            const double cut = a + 1 == j ? atom.end : atom.start + seconds * done / w;
+            // A cut without a pause is a guess: worth a look.
+            out[size_t(a)] = {t, cut, std::exp(-(fit + kCutCost) / 2)};
+            t = cut;
+        }
+    }
+
+    std::vector<Atom> atoms_;
+    int k_ = 0;
+    int m_ = 0;
+    std::vector<double> weight_;
+    double perUnit_ = 0;
+    int band_ = 0;
+    std::vector<std::vector<Cell>> cells_;
+};
+
+} // namespace
+
+std::vector<Placed> align(const QStringList& lines, const std::vector<Stretch>& stretches, double from,
+                          const Params& params)
+{
+    std::vector<Placed> out(static_cast<size_t>(lines.size()));
+    std::vector<Atom> atoms = atomsFrom(stretches, from, params);
+    if (lines.isEmpty())
+        return out;
+    const auto unplaced = [&] {
         for (Placed& p : out)
             p = {from, from, 0};
         return out;
-    }
-    // Walk back and place.
-    int j = k;
-    int i = endAtom;
-    while (j > 0) {
-        const Cell* c = cell(j, i);
-        const int fj = c->fromLine;
-        const int fi = c->fromAtom;
-        if (fj == j) { // a skipped atom
-            i = fi;
-            continue;
-        }
-        const Atom& first = atoms[size_t(fi)];
-        const Atom& last = atoms[size_t(i - 1)];
-        if (j - fj == 1) {
-            // Its share of the cost: what the cell adds to where it came from.
-            const double added = c->cost - cell(fj, fi)->cost;
-            out[size_t(fj)] = {first.start, last.end, std::exp(-added / 2)};
-        } else {
-            double w = 0;
-            for (int a = fj; a < j; ++a)
-                w += weight[size_t(a)];
-            const double seconds = first.voiceEnd - first.start;
-            const double fit = fitCost(seconds, w, perUnit);
-            double t = first.start;
-            double done = 0;
-            for (int a = fj; a < j; ++a) {
-                done += weight[size_t(a)];
-                const double cut = a + 1 == j ? first.end : first.start + seconds * done / w;
-                // A cut without a pause is a guess: worth a look.
-                out[size_t(a)] = {t, cut, std::exp(-(fit + kCutCost) / 2)};
-                t = cut;
-            }
-        }
-        j = fj;
-        i = fi;
-    }
+    };
+    if (atoms.empty())
+        return unplaced();
+    LineAligner aligner(lines, std::move(atoms));
+    aligner.fill();
+    const int endAtom = aligner.bestEnd();
+    if (endAtom < 0)
+        return unplaced();
+    aligner.place(endAtom, out);
     return out;
 }
 

@@ -58,7 +58,9 @@ const QByteArray kEntryGbkSrt =
     QByteArray("1\r\n00:00:01,500 --> 00:00:03,250\r\n") + QByteArray::fromHex("D4E7C9CFBAC3") + "\r\n\r\n";
 const QByteArray kEntryUtf8 =
     QByteArray("1\r\n00:00:01,500 --> 00:00:03,250\r\n") + QByteArray::fromHex("E697A9E4B88AE5A5BD") + "\r\n\r\n";
-const QString kSrtTypes = QStringLiteral("SRT字幕文件 GBK (*.srt)|*.srt|SRT字幕文件 UTF-8 (*.srt)|*.srt");
+const QString kSrtTypes = QStringLiteral("SRT字幕文件 GBK (*.srt)|*.srt|SRT字幕文件 UTF-8 (*.srt)|*.srt|"
+                                         "WebVTT字幕文件 (*.vtt)|*.vtt|LRC歌词文件 (*.lrc)|*.lrc|"
+                                         "ASS字幕文件 (*.ass)|*.ass");
 
 } // namespace
 
@@ -329,8 +331,7 @@ private slots:
         f->CmdBrowse->click();
         QCOMPARE(env->dialogs.calls.at(0).kind, QStringLiteral("save"));
         QCOMPARE(env->dialogs.calls.at(0).title, QStringLiteral("保存"));
-        QCOMPARE(env->dialogs.calls.at(0).filter,
-                 QStringLiteral("SRT字幕文件 GBK (*.srt)|*.srt|SRT字幕文件 UTF-8 (*.srt)|*.srt"));
+        QCOMPARE(env->dialogs.calls.at(0).filter, kSrtTypes);
         QVERIFY(!env->dialogs.calls.at(0).cancelError);
         // A name typed without an extension is an SRT file.
         QCOMPARE(f->TxtFile->text(), QStringLiteral("/out/film.srt"));
@@ -726,7 +727,9 @@ private slots:
 
         f->CmdBrowse->click();
         QCOMPARE(types,
-                 (QStringList{QStringLiteral("SRT字幕文件 GBK (*.srt)"), QStringLiteral("SRT字幕文件 UTF-8 (*.srt)")}));
+                 (QStringList{QStringLiteral("SRT字幕文件 GBK (*.srt)"), QStringLiteral("SRT字幕文件 UTF-8 (*.srt)"),
+                              QStringLiteral("WebVTT字幕文件 (*.vtt)"), QStringLiteral("LRC歌词文件 (*.lrc)"),
+                              QStringLiteral("ASS字幕文件 (*.ass)")}));
         QCOMPARE(f->TxtFile->text(), QDir::toNativeSeparators(destination));
         QCOMPARE(f->CboEncoding->currentText(), QStringLiteral("UTF-8"));
         QCOMPARE(env->settings.encoding, SrtEncoding::Utf8);

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 using namespace velmora;
 using namespace velmora::formats_test;
@@ -65,6 +66,28 @@ QStringList withText(const std::vector<SrtEntry>& entries)
     return describeEntries(kept);
 }
 
+// The entries FFmpeg reads from `path`, as it converts them to SRT; the
+// errors it printed in `errors`.
+std::optional<std::vector<SrtEntry>> ffmpegEntries(const QString& path, bool gbk, QByteArray& errors)
+{
+    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                     QStringLiteral("error")};
+    if (gbk)
+        args << QStringLiteral("-sub_charenc") << QStringLiteral("GBK");
+    args << QStringLiteral("-i") << path << QStringLiteral("-f") << QStringLiteral("srt") << QStringLiteral("-");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), args);
+    if (!ffmpeg.waitForFinished(30000))
+        return std::nullopt;
+    errors = ffmpeg.readAllStandardError();
+    if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0 || !errors.isEmpty())
+        return std::nullopt;
+    const SrtReadResult read = parseSrt(ffmpeg.readAllStandardOutput());
+    if (read.status != SrtReadStatus::Ok)
+        return std::nullopt;
+    return read.document.entries;
+}
+
 } // namespace
 
 class TestSubtitleFfmpeg : public QObject {
@@ -110,22 +133,11 @@ private slots:
         const QString path = dir.filePath(name);
         QVERIFY(saveSubtitleFile(path, format, file, options));
 
-        QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                         QStringLiteral("error")};
-        if (encoding == ImportEncoding::Gbk)
-            args << QStringLiteral("-sub_charenc") << QStringLiteral("GBK");
-        args << QStringLiteral("-i") << path << QStringLiteral("-f") << QStringLiteral("srt") << QStringLiteral("-");
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"), args);
-        QVERIFY2(ffmpeg.waitForFinished(30000), "ffmpeg ends");
-        const QByteArray errors = ffmpeg.readAllStandardError();
-        QCOMPARE(ffmpeg.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(ffmpeg.exitCode() == 0, errors.constData());
-        QVERIFY2(errors.isEmpty(), errors.constData());
-        const SrtReadResult read = parseSrt(ffmpeg.readAllStandardOutput());
-        QCOMPARE(read.status, SrtReadStatus::Ok);
+        QByteArray errors;
+        const auto read = ffmpegEntries(path, encoding == ImportEncoding::Gbk, errors);
+        QVERIFY2(read, errors.constData());
         const QStringList expected = expectedEntries(format);
-        QCOMPARE(withText(read.document.entries), expected);
+        QCOMPARE(withText(*read), expected);
 
         if (!subtitleFormatInfo(format).canRead)
             return;
@@ -143,6 +155,55 @@ private slots:
         }
         QCOMPARE(describeEntries(entries), expected);
         QCOMPARE(ours.file.document.encoding, encoding);
+    }
+
+    // A file saved in one format, opened and saved in the next: each file
+    // on the way read by FFmpeg and by our reader alike.
+    void chainsReadByFfmpegAndUs_data()
+    {
+        QTest::addColumn<bool>("fromVtt");
+        QTest::addColumn<QList<SubtitleFormat>>("chain");
+        QTest::addColumn<QStringList>("expected"); // the last file's entries with text
+        const QStringList exact = describeEntries(sourceEntries());
+        QTest::newRow("SRT to WebVTT to SRT") << false << QList{SubtitleFormat::WebVtt, SubtitleFormat::Srt} << exact;
+        QTest::newRow("SRT to LRC") << false << QList{SubtitleFormat::Lrc} << expectedEntries(SubtitleFormat::Lrc);
+        QTest::newRow("SRT to LRC to SRT")
+            << false << QList{SubtitleFormat::Lrc, SubtitleFormat::Srt} << expectedEntries(SubtitleFormat::Lrc);
+        QTest::newRow("WebVTT with settings and NOTE to SRT to WebVTT")
+            << true << QList{SubtitleFormat::Srt, SubtitleFormat::WebVtt} << exact;
+        QTest::newRow("WebVTT with settings and NOTE to LRC")
+            << true << QList{SubtitleFormat::Lrc} << expectedEntries(SubtitleFormat::Lrc);
+    }
+
+    void chainsReadByFfmpegAndUs()
+    {
+        QFETCH(bool, fromVtt);
+        QFETCH(QList<SubtitleFormat>, chain);
+        QFETCH(QStringList, expected);
+        SubtitleFile file =
+            fromVtt ? readSubtitle(SubtitleFormat::WebVtt, kVttSource).file : subtitleFileOf(sourceEntries());
+        QTemporaryDir dir;
+        int step = 0;
+        for (const SubtitleFormat format : chain) {
+            const QString path =
+                dir.filePath(QStringLiteral("step%1.").arg(++step) + subtitleFormatInfo(format).extensions.front());
+            QVERIFY(saveSubtitleFile(path, format, file));
+            QByteArray errors;
+            const auto theirs = ffmpegEntries(path, false, errors);
+            QVERIFY2(theirs, errors.constData());
+            const SubtitleReadResult ours = readSubtitleFile(path);
+            QCOMPARE(ours.status, SrtReadStatus::Ok);
+            std::vector<SrtEntry> plain = ours.file.document.entries;
+            for (SrtEntry& e : plain)
+                e.timeTail.clear();
+            // FFmpeg leaves out LRC's empty tags, as it leaves out settings.
+            QCOMPARE(withText(*theirs), withText(plain));
+            file = ours.file;
+        }
+        QCOMPARE(withText(file.document.entries), expected);
+        // WebVTT's cue settings do not outlive a step through SRT.
+        if (fromVtt && chain.contains(SubtitleFormat::Srt))
+            QVERIFY(file.document.entries.front().timeTail.isEmpty());
     }
 };
 

@@ -97,9 +97,8 @@ private slots:
         QVERIFY(open(path("two.srt")));
         QCOMPARE(env->lastPlayer()->url(), path("two.mp4"));
         close();
-        // The first one's choice was replaced by the second's file: the one
-        // beside it is missing, so the dialog asks again.
-        env->dialogs.answerOpen(path("elsewhere.mp4"));
+        // Both stay among the recent files, each with its own media: the
+        // first finds the one chosen for it by hand without asking again.
         QVERIFY(open(path("one.srt")));
         QCOMPARE(env->lastPlayer()->url(), path("elsewhere.mp4"));
         QVERIFY(env->dialogs.allAnswersUsed());

@@ -155,7 +155,8 @@ private slots:
                     items[title] << a->text();
         }
         QCOMPARE(titles, (QStringList{"文件", "编辑", "修正", "播放"}));
-        QCOMPARE(items["文件"], (QStringList{"打开…", "保存", "另存为", "以其他编码重新打开", "关闭"}));
+        QCOMPARE(items["文件"],
+                 (QStringList{"打开…", "最近的文件(&R)", "保存", "另存为", "以其他编码重新打开", "关闭"}));
         QCOMPARE(items["编辑"], (QStringList{"撤销", "重做", "拆分", "合并", "插入", "删除"}));
         QCOMPARE(items["修正"],
                  (QStringList{"延长过快字幕", "合并短间隔", "消除重叠", "最短时长", "整体平移…", "以当前位置对齐"}));
