@@ -101,7 +101,6 @@ FrmReview::FrmReview(const Services& services) : Form(QStringLiteral("FrmReview"
     // A size that fits the screen, whatever it is.
     const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
     resize(qMin(1100, screen.width() * 9 / 10), qMin(760, screen.height() * 9 / 10));
-    setMinimumSize(640, 480);
     showTitle();
     updateButtons();
 }
@@ -138,7 +137,8 @@ void FrmReview::makeControls()
     MediaPlayer1 = services_.players.create(playerBox);
     QWidget* playerWidget = MediaPlayer1->widget();
     playerWidget->setObjectName(QStringLiteral("MediaPlayer1"));
-    playerWidget->setMinimumSize(320, 200);
+    // The picture gives way first when the window is small.
+    playerWidget->setMinimumSize(160, 90);
     playerWidget->setToolTip(QStringLiteral("播放器"));
 
     LblSpeed = new QLabel(QStringLiteral("速度："), this);
@@ -214,127 +214,6 @@ void FrmReview::makeControls()
     playerBox->setLayout(new QVBoxLayout);
     playerBox->layout()->setContentsMargins(0, 0, 0, 0);
     playerBox->layout()->addWidget(playerWidget);
-}
-
-void FrmReview::layOut()
-{
-    QWidget* playerBox = findChild<QWidget*>(QStringLiteral("PlayerBox"));
-    auto* playerColumn = new QVBoxLayout;
-    playerColumn->addWidget(playerBox, 1);
-    auto* switches = new QHBoxLayout;
-    switches->addWidget(ChkSubtitles);
-    switches->addWidget(ChkWaveform);
-    switches->addWidget(ChkSnap);
-    switches->addStretch(1);
-    switches->addWidget(LblSpeed);
-    switches->addWidget(CboSpeed);
-    playerColumn->addLayout(switches);
-    auto* openRow = new QHBoxLayout;
-    openRow->addWidget(CmdOpenMedia);
-    openRow->addStretch(1);
-    openRow->addWidget(LblLimits);
-    openRow->addWidget(CboLimits);
-    playerColumn->addLayout(openRow);
-    auto* encodingRow = new QHBoxLayout;
-    encodingRow->addWidget(LblEncoding);
-    encodingRow->addWidget(CmdEncoding);
-    encodingRow->addStretch(1);
-    playerColumn->addLayout(encodingRow);
-
-    auto* playRow = new QHBoxLayout;
-    playRow->addWidget(CmdPlay);
-    playRow->addWidget(ChkLoop);
-    playRow->addSpacing(12);
-    playRow->addWidget(CmdStartEarlier);
-    playRow->addWidget(CmdStartLater);
-    playRow->addWidget(CmdEndEarlier);
-    playRow->addWidget(CmdEndLater);
-    playRow->addSpacing(12);
-    playRow->addWidget(CmdPrevProblem);
-    playRow->addWidget(CmdNextProblem);
-    playRow->addStretch(1);
-    playRow->addWidget(CmdUndo);
-    playRow->addWidget(CmdRedo);
-    playRow->addSpacing(12);
-    playRow->addWidget(CmdSave);
-    playRow->addWidget(CmdSaveAs);
-
-    auto* top = new QHBoxLayout;
-    top->addLayout(playerColumn, 2);
-    auto* help = new QLabel(
-        QStringLiteral("选中一条后按“播放本条”（或回车、双击）试听；播放时F9重标开始，F10重标结束并转到下一条。"
-                       "F8转到下一个问题，Shift+F8转到上一个。"),
-        this);
-    help->setObjectName(QStringLiteral("LblHelp"));
-    help->setWordWrap(true);
-    help->setTextFormat(Qt::PlainText);
-    auto* side = new QVBoxLayout;
-    side->addWidget(help);
-    side->addWidget(LblStatus);
-    side->addStretch(1);
-    top->addLayout(side, 3);
-
-    auto* fixRow = new QHBoxLayout;
-    auto* fixLabel = new QLabel(QStringLiteral("修正："), this);
-    fixLabel->setObjectName(QStringLiteral("LblFix"));
-    fixRow->addWidget(fixLabel);
-    for (QPushButton* b : {CmdFixFast, CmdFixGaps, CmdFixOverlaps, CmdFixShort, CmdAdjustToSpeech})
-        fixRow->addWidget(b);
-    fixRow->addSpacing(12);
-    fixRow->addWidget(CmdShift);
-    fixRow->addWidget(CmdAlign);
-    fixRow->addStretch(1);
-    auto* editRow = new QHBoxLayout;
-    for (QPushButton* b : {CmdSplit, CmdMerge, CmdInsert, CmdDelete})
-        editRow->addWidget(b);
-    editRow->addSpacing(12);
-    editRow->addWidget(ChkProblemsOnly);
-    editRow->addWidget(CmdLocate);
-    editRow->addStretch(1);
-
-    auto* all = new QVBoxLayout(this);
-    all->addLayout(top, 2);
-    all->addLayout(playRow);
-    all->addWidget(TblEntries, 5);
-    all->addLayout(fixRow);
-    all->addLayout(editRow);
-    all->addWidget(stripHost_);
-
-    // The tab chain in reading order.
-    QWidget* chain[] = {MediaPlayer1->widget(),
-                        ChkSubtitles,
-                        ChkWaveform,
-                        ChkSnap,
-                        CboSpeed,
-                        CmdOpenMedia,
-                        CboLimits,
-                        CmdEncoding,
-                        CmdPlay,
-                        ChkLoop,
-                        CmdStartEarlier,
-                        CmdStartLater,
-                        CmdEndEarlier,
-                        CmdEndLater,
-                        CmdPrevProblem,
-                        CmdNextProblem,
-                        CmdUndo,
-                        CmdRedo,
-                        CmdSave,
-                        CmdSaveAs,
-                        TblEntries,
-                        CmdFixFast,
-                        CmdFixGaps,
-                        CmdFixOverlaps,
-                        CmdFixShort,
-                        CmdAdjustToSpeech,
-                        CmdSplit,
-                        CmdMerge,
-                        CmdInsert,
-                        CmdDelete,
-                        ChkProblemsOnly,
-                        CmdLocate};
-    for (size_t i = 1; i < std::size(chain); ++i)
-        setTabOrder(chain[i - 1], chain[i]);
 }
 
 void FrmReview::wire()

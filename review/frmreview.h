@@ -20,6 +20,7 @@ class QCheckBox;
 class QComboBox;
 class QKeyEvent;
 class QLabel;
+class QLayout;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -47,6 +48,9 @@ class FrmReview final : public Form, public ReviewView {
 public:
     explicit FrmReview(const Services& services);
     ~FrmReview() override;
+
+    // The table shows at least this many rows at any size of the window.
+    static constexpr int kLeastTableRows = 8;
 
     // Reads `srtPath`. Says why and returns false when nothing could be opened.
     bool openFile(const QString& srtPath, EncodingChoice encoding = EncodingChoice::Auto);
@@ -204,7 +208,13 @@ private:
     // See reviewcommands.cpp.
     void makeCommands();
     void makeMenus();
+    // See frmreviewlayout.cpp.
     void layOut();
+    QLayout* playerColumn();
+    QLayout* commandColumn();
+    void keepTableRows();
+    void keepHelpWhole(QLayout* commands);
+    void chainTabs();
     void wire();
     void restoreChoices();
     // Sets a switch without running its handler.

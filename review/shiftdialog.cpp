@@ -1,12 +1,15 @@
 #include "review/shiftdialog.h"
 
 #include "formats/srttools.h"
+#include "window/buttonstyle.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -35,6 +38,8 @@ ShiftDialog::ShiftDialog(QWidget* parent, bool hasSelection) : QDialog(parent)
     LblError = new QLabel(this);
     LblError->setObjectName(QStringLiteral("LblError"));
     LblError->setTextFormat(Qt::PlainText);
+    // The message wraps inside the dialog's width instead of widening it.
+    LblError->setWordWrap(true);
     LblError->setStyleSheet(QStringLiteral("color: #b00000"));
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("CmdOk"));
@@ -51,7 +56,25 @@ ShiftDialog::ShiftDialog(QWidget* parent, bool hasSelection) : QDialog(parent)
     all->addWidget(OptFromSelected);
     all->addWidget(LblError);
     all->addWidget(buttons);
+    useNativeButtonHeight(*this);
+    // The example shows whole in the empty box.
+    TxtOffset->setMinimumWidth(lineEditWidth(*TxtOffset, TxtOffset->placeholderText()));
+    // The width it opens with stays when the message comes.
+    setFixedWidth(sizeHint().width());
     TxtOffset->setFocus();
+}
+
+int ShiftDialog::lineEditWidth(const QLineEdit& edit, const QString& text)
+{
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.lineWidth = edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit);
+    const QMargins margins = edit.textMargins();
+    // QLineEdit keeps two pixels free on each side of its text.
+    const int across = edit.fontMetrics().horizontalAdvance(text) + 4 + margins.left() + margins.right();
+    return edit.style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(across, edit.fontMetrics().height()), &edit)
+        .width();
 }
 
 ShiftScope ShiftDialog::scope() const
@@ -68,6 +91,11 @@ void ShiftDialog::accept()
     const auto offset = parseOffset(TxtOffset->text());
     if (!offset) {
         LblError->setText(QStringLiteral("平移的格式不对：请输入秒数（如 +1.250、-0,5）或时间（如 00:00:01,250）"));
+        // Taller by the message's lines, as wide as before.
+        QLayout* rows = layout();
+        rows->activate();
+        const int needed = rows->hasHeightForWidth() ? rows->totalHeightForWidth(width()) : sizeHint().height();
+        resize(width(), qMax(height(), needed));
         TxtOffset->setFocus();
         TxtOffset->selectAll();
         return;

@@ -37,6 +37,9 @@ public:
 
     void accept() override;
 
+    // The width `edit` needs to show `text` whole inside its frame.
+    static int lineEditWidth(const QLineEdit& edit, const QString& text);
+
 private:
     qint64 offset_ = 0;
 };

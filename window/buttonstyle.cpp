@@ -1,6 +1,9 @@
 #include "window/buttonstyle.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 namespace velmora {
 
@@ -25,5 +28,27 @@ QString buttonStyleSheet()
 }
 
 void applyButtonStyle(QApplication& app) { app.setStyleSheet(buttonStyleSheet()); }
+
+int nativeButtonHeight(const QPushButton& button)
+{
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    if (button.autoDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    const QString measured = button.text().isEmpty() ? QStringLiteral("XXXX") : button.text();
+    const QSize text = button.fontMetrics().size(Qt::TextShowMnemonic, measured);
+    option.rect.setSize(text);
+    // Asked without the widget, a style sheet has no rule to apply and
+    // answers with the style underneath it.
+    return button.style()->sizeFromContents(QStyle::CT_PushButton, &option, text, nullptr).height();
+}
+
+void useNativeButtonHeight(QWidget& root)
+{
+    root.ensurePolished();
+    for (QPushButton* b : root.findChildren<QPushButton*>())
+        b->setMinimumHeight(nativeButtonHeight(*b));
+}
 
 } // namespace velmora

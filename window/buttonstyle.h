@@ -2,6 +2,8 @@
 #include <QString>
 
 class QApplication;
+class QPushButton;
+class QWidget;
 
 namespace velmora {
 
@@ -19,5 +21,11 @@ QString buttonStyleSheet();
 
 // Puts buttonStyleSheet() on the whole application.
 void applyButtonStyle(QApplication& app);
+
+// The height the platform's own style gives a push button with this caption
+// and font; the thin look above alone would make it only as tall as its text.
+int nativeButtonHeight(const QPushButton& button);
+// Makes every push button inside `root` at least that tall.
+void useNativeButtonHeight(QWidget& root);
 
 } // namespace velmora

@@ -1,6 +1,7 @@
-// Screenshots of the two sizable forms at their designed size and stretched
-// to the screen, of the main menu with a focused button and of the timing
-// form with a long current line, for the docs. Run under Xvfb:
+// Screenshots of the two sizable forms (and, given --media, the review form)
+// at their designed size, their least size and stretched to the screen, of
+// the main menu with a focused button and of the timing form with a long
+// current line, for the docs. Run under Xvfb:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./shoot_forms <docs folder>
 // With --all, every form once at its designed size, straight after loading:
 // pictures to compare pixel for pixel before and after a change of the code.
@@ -219,6 +220,8 @@ bool shootAll(const Shots& shots, const QString& workFolder)
     return ok;
 }
 
+FrmReview* makeReview(const Shots& shots, const QString& workFolder);
+
 bool shootDocs(const Shots& shots, const QString& workFolder)
 {
     // A few lines handed over by the text step.
@@ -235,6 +238,9 @@ bool shootDocs(const Shots& shots, const QString& workFolder)
     ok = shootLongLine(shots) && ok;
 
     ok = shoot(makeCapture(shots), shots, QStringLiteral("frmlrcmake2")) && ok;
+    // The review plays with the real player only what really is a media file.
+    if (!shots.media.isEmpty())
+        ok = shoot(makeReview(shots, workFolder), shots, QStringLiteral("frmreview")) && ok;
     // The menu has no strip: its picture is the same either way.
     if (shots.suffix.isEmpty())
         ok = shootMenuFocus(shots) && ok;
@@ -319,7 +325,7 @@ Form* makeForm(const QString& name, const Shots& shots, QObject* keeper)
 }
 
 // The review form on a three-entry SRT file whose second entry is read too
-// fast, with a media file the fake player plays.
+// fast, with the run's media, or else a media file only the fake player plays.
 FrmReview* makeReview(const Shots& shots, const QString& workFolder)
 {
     const QString srt = QDir(workFolder).filePath(QStringLiteral("review.srt"));
@@ -336,7 +342,7 @@ FrmReview* makeReview(const Shots& shots, const QString& workFolder)
         review->discard();
         return nullptr;
     }
-    review->setMedia(QDir(workFolder).filePath(QStringLiteral("review.mkv")));
+    review->setMedia(shots.media.isEmpty() ? QDir(workFolder).filePath(QStringLiteral("review.mkv")) : shots.media);
     return review;
 }
 
