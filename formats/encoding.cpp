@@ -129,7 +129,15 @@ bool gbkCommon(unsigned char lead, unsigned char trail)
     return trail >= 0xA1 && trail <= 0xFE && ((lead >= 0xA1 && lead <= 0xA3) || (lead >= 0xB0 && lead <= 0xD7));
 }
 
-PairScan scanGbk(QByteArrayView bytes)
+// What the character at a high lead byte is in one encoding: how many bytes
+// it takes (1 when it is no character there) and whether it is a common one.
+struct PairStep {
+    int length = 1;
+    bool common = false;
+};
+
+template <class Rule>
+PairScan scanPairs(QByteArrayView bytes, Rule rule)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
@@ -142,16 +150,22 @@ PairScan scanGbk(QByteArrayView bytes)
         }
         ++scan.characters;
         const unsigned char t = i + 1 < n ? p[i + 1] : 0;
-        if (b >= 0x81 && b <= 0xFE && t >= 0x30 && t <= 0x39 && i + 3 < n) {
-            i += 4; // a four-byte GB18030 character: rare in Chinese text
-        } else if (b >= 0x81 && b <= 0xFE && ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFE))) {
-            scan.common += gbkCommon(b, t) ? 1 : 0;
-            i += 2;
-        } else {
-            ++i;
-        }
+        const PairStep step = rule(b, t, n - i);
+        scan.common += step.common ? 1 : 0;
+        i += step.length;
     }
     return scan;
+}
+
+PairScan scanGbk(QByteArrayView bytes)
+{
+    return scanPairs(bytes, [](unsigned char b, unsigned char t, qsizetype left) -> PairStep {
+        if (b >= 0x81 && b <= 0xFE && t >= 0x30 && t <= 0x39 && left > 3)
+            return {4, false}; // a four-byte GB18030 character: rare in Chinese text
+        if (b >= 0x81 && b <= 0xFE && ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFE)))
+            return {2, gbkCommon(b, t)};
+        return {};
+    });
 }
 
 bool big5Common(unsigned char lead, unsigned char trail)
@@ -167,25 +181,11 @@ bool big5Common(unsigned char lead, unsigned char trail)
 
 PairScan scanBig5(QByteArrayView bytes)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype n = bytes.size();
-    PairScan scan;
-    for (qsizetype i = 0; i < n;) {
-        const unsigned char b = p[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        ++scan.characters;
-        const unsigned char t = i + 1 < n ? p[i + 1] : 0;
-        if (b >= 0x81 && b <= 0xFE && ((t >= 0x40 && t <= 0x7E) || (t >= 0xA1 && t <= 0xFE))) {
-            scan.common += big5Common(b, t) ? 1 : 0;
-            i += 2;
-        } else {
-            ++i;
-        }
-    }
-    return scan;
+    return scanPairs(bytes, [](unsigned char b, unsigned char t, qsizetype) -> PairStep {
+        if (b >= 0x81 && b <= 0xFE && ((t >= 0x40 && t <= 0x7E) || (t >= 0xA1 && t <= 0xFE)))
+            return {2, big5Common(b, t)};
+        return {};
+    });
 }
 
 // The share of high bytes that stand alone between ASCII bytes, as accented
