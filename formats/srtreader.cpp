@@ -470,31 +470,34 @@ SrtReadResult parseSrt(const QByteArray& bytes, EncodingChoice choice)
     return result;
 }
 
+SrtReadStatus readSubtitleBytes(const QString& path, QByteArray& bytes)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return SrtReadStatus::NotAFile;
+    if (info.size() > kSrtMaxBytes)
+        return SrtReadStatus::TooLarge;
+    auto read = readFileBytes(path);
+    if (!read)
+        return SrtReadStatus::CannotRead;
+    // It may have grown since it was looked at.
+    if (read->size() > kSrtMaxBytes)
+        return SrtReadStatus::TooLarge;
+    bytes = std::move(*read);
+    return SrtReadStatus::Ok;
+}
+
 SrtReadResult readSrtFile(const QString& path, QByteArray* bytesOut, EncodingChoice choice)
 {
-    SrtReadResult result;
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) {
-        result.status = SrtReadStatus::NotAFile;
-        return result;
-    }
-    if (info.size() > kSrtMaxBytes) {
-        result.status = SrtReadStatus::TooLarge;
-        return result;
-    }
-    const auto bytes = readFileBytes(path);
-    if (!bytes) {
-        result.status = SrtReadStatus::CannotRead;
-        return result;
-    }
-    // It may have grown since it was looked at.
-    if (bytes->size() > kSrtMaxBytes) {
-        result.status = SrtReadStatus::TooLarge;
+    QByteArray bytes;
+    if (const SrtReadStatus status = readSubtitleBytes(path, bytes); status != SrtReadStatus::Ok) {
+        SrtReadResult result;
+        result.status = status;
         return result;
     }
     if (bytesOut)
-        *bytesOut = *bytes;
-    return parseSrt(*bytes, choice);
+        *bytesOut = bytes;
+    return parseSrt(bytes, choice);
 }
 
 QString srtText(const SrtDocument& document)

@@ -90,8 +90,10 @@ SrtReadResult parseSrtText(const QString& text);
 // Decodes (see decodeText) and reads, keeping each entry's bytes.
 SrtReadResult parseSrt(const QByteArray& bytes, EncodingChoice choice = EncodingChoice::Auto);
 
-// Reads a plain file of at most kSrtMaxBytes, deciding before any open.
-// `bytes`, when given, receives the file's bytes.
+// A subtitle file's bytes: a plain file of at most kSrtMaxBytes, decided
+// before any open; Ok with `bytes` filled, else why not.
+SrtReadStatus readSubtitleBytes(const QString& path, QByteArray& bytes);
+// Reads an SRT file so; `bytes`, when given, receives the file's bytes.
 SrtReadResult readSrtFile(const QString& path, QByteArray* bytes = nullptr,
                           EncodingChoice choice = EncodingChoice::Auto);
 

@@ -206,33 +206,19 @@ SubtitleReadResult readSubtitle(SubtitleFormat format, const QByteArray& bytes)
 SubtitleReadResult readSubtitleFile(const QString& path, QByteArray* bytesOut)
 {
     SubtitleReadResult result;
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) {
-        result.status = SrtReadStatus::NotAFile;
+    QByteArray bytes;
+    result.status = readSubtitleBytes(path, bytes);
+    if (result.status != SrtReadStatus::Ok)
         return result;
-    }
-    if (info.size() > kSrtMaxBytes) {
-        result.status = SrtReadStatus::TooLarge;
-        return result;
-    }
-    const auto bytes = readFileBytes(path);
-    if (!bytes) {
-        result.status = SrtReadStatus::CannotRead;
-        return result;
-    }
-    if (bytes->size() > kSrtMaxBytes) {
-        result.status = SrtReadStatus::TooLarge;
-        return result;
-    }
     if (bytesOut)
-        *bytesOut = *bytes;
+        *bytesOut = bytes;
     if (const SubtitleFormatInfo* named = subtitleFormatForPath(path))
-        return readSubtitle(named->format, *bytes);
+        return readSubtitle(named->format, bytes);
     // A name that says nothing: the first format that reads it.
     for (const SubtitleFormatInfo& format : subtitleFormats()) {
         if (!format.canRead)
             continue;
-        result = format.read(*bytes);
+        result = format.read(bytes);
         if (result.status == SrtReadStatus::Ok)
             return result;
     }
