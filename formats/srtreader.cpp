@@ -1,6 +1,7 @@
 #include "formats/srtreader.h"
 
 #include "formats/atomicwrite.h"
+#include "formats/subtitletext.h"
 #include "formats/textfile.h"
 
 #include <QFileInfo>
@@ -10,20 +11,12 @@
 
 namespace velmora {
 
+using subtitle_text::isBlank;
+using subtitle_text::isBlankLine;
+using subtitle_text::isDigit;
+using subtitle_text::readNumber;
+
 namespace {
-
-bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
-
-bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-
-bool isBlankLine(QStringView line)
-{
-    for (const QChar c : line) {
-        if (!isBlank(c))
-            return false;
-    }
-    return true;
-}
 
 // A line holding only a whole number (blanks around it allowed): an entry's
 // number, whatever its value.
@@ -37,21 +30,6 @@ bool isNumberLine(QStringView line)
             return false;
     }
     return true;
-}
-
-// Reads up to `maxDigits` digits at `i`; -1 when there is none.
-qint64 readNumber(QStringView s, qsizetype& i, int maxDigits, int* digits = nullptr)
-{
-    qint64 value = 0;
-    int count = 0;
-    while (i < s.size() && count < maxDigits && isDigit(s[i])) {
-        value = value * 10 + (s[i].unicode() - '0');
-        ++i;
-        ++count;
-    }
-    if (digits)
-        *digits = count;
-    return count == 0 ? -1 : value;
 }
 
 // One time code at `i`, moving `i` past it; -1 when there is none.
@@ -132,12 +110,6 @@ qint64 lenientTime(QStringView s)
     return i == withFraction.size() ? ms : -1;
 }
 
-// Lines split at CR LF, a lone CR or a lone LF alike: people's files mix them.
-struct SplitText {
-    std::vector<QStringView> lines;
-    SrtLineEnd firstEnd = SrtLineEnd::CrLf;
-};
-
 // A byte-order mark at the start of a line is left out: files joined end to
 // end carry their marks into the middle, where they would hide a number.
 QStringView withoutMarks(QStringView line)
@@ -147,35 +119,13 @@ QStringView withoutMarks(QStringView line)
     return line;
 }
 
-SplitText splitAnyLineEnd(const QString& text)
+// Lines split at CR LF, a lone CR or a lone LF alike: people's files mix them.
+subtitle_text::Lines splitAnyLineEnd(const QString& text)
 {
-    SplitText out;
-    bool seenEnd = false;
-    const qsizetype n = text.size();
-    out.lines.reserve(n / 16 + 1);
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        out.lines.push_back(withoutMarks(QStringView(text).sliced(start, i - start)));
-        SrtLineEnd end = SrtLineEnd::Lf;
-        if (c == QLatin1Char('\r')) {
-            end = SrtLineEnd::Cr;
-            if (i + 1 < n && text[i + 1] == QLatin1Char('\n')) {
-                end = SrtLineEnd::CrLf;
-                ++i;
-            }
-        }
-        if (!seenEnd) {
-            out.firstEnd = end;
-            seenEnd = true;
-        }
-        start = i + 1;
-    }
-    if (start < n)
-        out.lines.push_back(withoutMarks(QStringView(text).sliced(start)));
-    return out;
+    subtitle_text::Lines split = subtitle_text::splitLines(text);
+    for (QStringView& line : split.lines)
+        line = withoutMarks(line);
+    return split;
 }
 
 QString joinViews(const std::vector<QStringView>& lines, qsizetype from, qsizetype to)
@@ -450,7 +400,7 @@ SrtReadResult parseSrtText(const QString& text)
 {
     if (text.contains(QChar(0)))
         return {}; // binary
-    const SplitText split = splitAnyLineEnd(text);
+    const subtitle_text::Lines split = splitAnyLineEnd(text);
     return parseLines(split.lines, split.firstEnd, nullptr);
 }
 
@@ -459,7 +409,7 @@ SrtReadResult parseSrt(const QByteArray& bytes, EncodingChoice choice)
     const DecodedText decoded = decodeText(bytes, choice);
     if (decoded.text.contains(QChar(0)))
         return {}; // binary
-    const SplitText split = splitAnyLineEnd(decoded.text);
+    const subtitle_text::Lines split = splitAnyLineEnd(decoded.text);
     std::vector<BlockSpan> spans;
     SrtReadResult result = parseLines(split.lines, split.firstEnd, &spans);
     if (result.status != SrtReadStatus::Ok)
